@@ -1,0 +1,94 @@
+// Cards, piles, meld summaries and rank counts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// Internal consistency failure: a pile, index, rank or card id out of range.
+class ERangeError : public std::out_of_range {
+public:
+    using std::out_of_range::out_of_range;
+};
+
+constexpr int MaxPileCards = 108;
+constexpr int RankColumns = 14;
+constexpr int ColumnStep = 12;  // pixels between the cards of a column
+
+constexpr std::uint8_t JokerId = 53;
+constexpr std::uint8_t RedThreeDiamond = 28;
+constexpr std::uint8_t RedThreeHeart = 41;
+constexpr std::uint8_t BlackThreeSpade = 2;
+constexpr std::uint8_t BlackThreeClub = 15;
+
+#pragma pack(push, 1)
+struct TCard {
+    std::uint8_t Id = 0;
+    std::uint8_t Rank = 0;
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    std::int32_t Points = 0;
+    bool FaceUp = false;
+    std::uint8_t Deck = 0;
+
+    bool IsWild() const { return Rank < 2; }
+    bool IsRedThree() const { return Id == RedThreeDiamond || Id == RedThreeHeart; }
+    bool IsBlackThree() const { return Id == BlackThreeSpade || Id == BlackThreeClub; }
+    bool operator==(const TCard&) const = default;
+};
+#pragma pack(pop)
+
+struct TColumnOrigin {
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    bool operator==(const TColumnOrigin&) const = default;
+};
+
+struct TPile {
+    std::array<TCard, MaxPileCards> Cards{};
+    std::uint8_t Count = 0;
+    std::array<TColumnOrigin, RankColumns> Columns{};
+
+    // Checked access to a valid card (index below Count).
+    TCard& At(int index);
+    const TCard& At(int index) const;
+    TCard& Top() { return At(Count - 1); }
+    const TCard& Top() const { return At(Count - 1); }
+    bool Empty() const { return Count == 0; }
+    TColumnOrigin& Column(int column);
+    const TColumnOrigin& Column(int column) const;
+};
+
+struct TMeldSummary {
+    std::int32_t Count = 0;
+    std::array<std::uint8_t, RankColumns> Kind{};      // 0 none, 1 mixed, 2 natural, 3 wild
+    std::array<std::uint8_t, RankColumns> Naturals{};
+    bool operator==(const TMeldSummary&) const = default;
+};
+
+using TRankCounts = std::array<std::int32_t, RankColumns>;
+
+extern const char* const CanastaKindNames[4];
+extern const char* const SuitWords[4];
+extern const char* const FaceWords[13];
+
+// Name = suit word + face word; Id = Suit * 13 + Face + 1.
+std::string CardResourceName(int suit, int face, std::uint8_t* id = nullptr);
+int RankOf(int id);
+// Points of a card id; a bare rank 1..13 gives the points of a natural card of
+// that rank, and 0 gives 20.
+int CardPoints(int id);
+bool SameCard(const TCard& a, const TCard& b);
+// A card as created by the deal: rank and points from the id, face down.
+TCard MakeCard(int id, int deck);
+void CheckCardId(int id);
+void CheckRank(int rank);
+
+void PilePush(TPile& pile, const TCard& card);
+TCard PilePop(TPile& pile);
+void PileRemoveCard(TPile& pile, const TCard& card);
+TCard PileRemoveAt(TPile& pile, int direction, int index, int column, bool keepColumn);
+void PilePlaceInColumn(TPile& pile, bool down, bool keepColumn, TCard& card);
+void PilePlaceInColumnAt(TPile& pile, bool down, bool keepColumn, TCard& card, int column);
+void ClearMeldSummary(TMeldSummary& summary);

@@ -1,0 +1,154 @@
+#include "engine/engine.h"
+
+const char* const GameStateTexts[10] = {
+    "Draw a card by clicking on the stock or the discard pile",
+    "Meld a card by clicking it, discard a card by right-clicking it",
+    "Meld by clicking a card, discard by right-clicking it twice",
+    "Meld by clicking left, undo taking discard pile by clicking it",
+    "Draw a second card from the stock",
+    "Select a card to meld by typing one of the characters 2 thru 9, 0 (for 10), J, Q, K, A or W for a wildcard",
+    "Select a card to discard by typing one of the characters 2 thru 9, 0 (for 10), J, Q, K, A or W for a wildcard",
+    "Select a card to add a wildcard to by typing one of the characters 2 thru 9, 0 (for 10), J, Q, K or A",
+    "It's the turn of your opponent now",
+    "Please wait for the next hand to be dealt",
+};
+
+const char* const ErrorTexts[10] = {
+    "",
+    "You cannot meld before drawing; please draw first by clicking on the stock or the discard pile",
+    "You cannot discard before drawing; please draw first by clicking on the stock or the discard pile",
+    "You have already drawn",
+    "Discarding is not possible now: ",
+    "Taking the discard pile is not possible now because you cannot meld the top card",
+    "Black Threes can only be melded as the last cards when going out",
+    "You need at least seven wildcards to create a wildcard Canasta",
+    "Wildcard Canastas are not allowed with the current rules",
+    "You cannot take a pile with one card if you only have one card in hand",
+};
+
+TVelEngine::TVelEngine()
+    : Window_(&NullWindow_), Link_(&NullLink_), Settings_(&NullSettings_), Random_(&ProgramRandom())
+{
+    Layout = LayoutFor(ScreenClass);
+    OldLayout = OldLayoutOf(ScreenClass, Layout);
+}
+
+void TVelEngine::SetGameState(std::uint8_t state)
+{
+    if (state > 9)
+        throw ERangeError("Game state out of range: " + std::to_string(state));
+    if (state == 1 && MouseOptions == 1)
+        state = 2;
+    else if (state == 2 && MouseOptions == 0)
+        state = 1;
+
+    std::string text = GameStateTexts[state];
+    if (state == 0 && StockExhausted)
+        text = "Stock exhausted; take discard pile or end hand";
+    else if (state == 8)
+        text = NetworkGameActive() ? "It's " + OpponentName + "'s turn" : "It's the computer's turn";
+
+    GameState = state;
+    SetError(0);
+    Window().ShowStatusText(text, false);
+    Window().SetEndHandButton(StockExhausted, state == 0);
+    Link().ReassertConnectionStatus();
+    Window().RefreshStatusBar();
+}
+
+std::string TVelEngine::ErrorText(std::uint8_t code) const
+{
+    if (code > 9)
+        throw ERangeError("Error code out of range: " + std::to_string(code));
+    std::string text = ErrorTexts[code];
+    if (code == 4)
+        text += MeldErrorReason;
+    return text;
+}
+
+void TVelEngine::SetError(std::uint8_t code)
+{
+    const std::string text = ErrorText(code);
+    ErrorCode = code;
+    if (code == 0) {
+        Window().ShowStatusText(GameStateTexts[GameState], false);
+    } else {
+        Window().Beep();
+        Window().ShowStatusText(text, true);
+    }
+    Window().RefreshStatusBar();
+}
+
+int TVelEngine::ColumnOfX(int x) const
+{
+    const int stride = Layout.ColumnStride > 0 ? Layout.ColumnStride : 1;
+    const int column = (x - LeftMargin) / stride;
+    CheckRank(column);
+    return column;
+}
+
+void TVelEngine::CountRanks()
+{
+    PlayerColumnCounts.fill(0);
+    PlayerHandCounts.fill(0);
+    OpponentHandCounts.fill(0);
+    OpponentColumnCounts.fill(0);
+    for (int i = 0; i < PlayerHand.Count; ++i)
+        ++PlayerHandCounts[PlayerHand.Cards[i].Rank];
+    for (int i = 0; i < OpponentHand.Count; ++i)
+        ++OpponentHandCounts[OpponentHand.Cards[i].Rank];
+    for (int i = 0; i < PlayerTable.Count; ++i)
+        ++PlayerColumnCounts[ColumnOfX(PlayerTable.Cards[i].X)];
+    for (int i = 0; i < OpponentTable.Count; ++i)
+        ++OpponentColumnCounts[ColumnOfX(OpponentTable.Cards[i].X)];
+}
+
+void TVelEngine::CountVisibleCards()
+{
+    PlayerColumnCounts.fill(0);
+    OpponentColumnCounts.fill(0);
+    OpponentHandCounts.fill(0);
+    DiscardCounts.fill(0);
+    KnownByRank.fill(0);
+    PlayerTableByRank.fill(0);
+    OpponentTableByRank.fill(0);
+    for (int i = 0; i < OpponentHand.Count; ++i)
+        ++OpponentHandCounts[OpponentHand.Cards[i].Rank];
+    for (int i = 0; i < PlayerTable.Count; ++i) {
+        const TCard& c = PlayerTable.Cards[i];
+        ++PlayerColumnCounts[ColumnOfX(c.X)];
+        ++PlayerTableByRank[c.Rank];
+    }
+    for (int i = 0; i < OpponentTable.Count; ++i) {
+        const TCard& c = OpponentTable.Cards[i];
+        ++OpponentTableByRank[c.Rank];
+        ++OpponentColumnCounts[ColumnOfX(c.X)];
+    }
+    for (int i = 0; i < DiscardPile.Count; ++i)
+        ++DiscardCounts[DiscardPile.Cards[i].Rank];
+    for (int i = 0; i < KnownPlayerCards.Count; ++i)
+        ++KnownByRank[KnownPlayerCards.Cards[i].Rank];
+    for (int r = 2; r < RankColumns; ++r)
+        VisibleByRank[r] = OpponentHandCounts[r] + OpponentTableByRank[r] + PlayerTableByRank[r] + KnownByRank[r] +
+                           DiscardCounts[r];
+}
+
+void TVelEngine::PushUndo(const TCard& card)
+{
+    UndoStack_.push_back({card, Layout.ColumnStride});
+}
+
+void TVelEngine::PopUndo(TCard& card, std::int32_t& stride)
+{
+    if (UndoStack_.empty())
+        return;
+    card = UndoStack_.back().Card;
+    stride = UndoStack_.back().Stride;
+    UndoStack_.pop_back();
+}
+
+void TVelEngine::ComputerPlayTurn()
+{
+    if (Computer_)
+        Computer_->PlayTurn(*this, ComputerLevel);
+}

@@ -1,0 +1,115 @@
+// The game engine: the game state with the rules and moves that work on it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/game_state.h"
+#include "engine/random.h"
+#include "engine/services.h"
+
+extern const char* const GameStateTexts[10];
+extern const char* const ErrorTexts[10];
+
+struct TUndoEntry {
+    TCard Card;
+    std::int32_t Stride = 0;
+};
+
+// Per-deal repaint areas and texts are computed from the layout values.
+class TVelEngine : public TGameState {
+public:
+    TVelEngine();
+
+    // Services; each defaults to a harmless stand-in.
+    void SetWindow(IGameWindow* window) { Window_ = window ? window : &NullWindow_; }
+    void SetLink(IGameLink* link) { Link_ = link ? link : &NullLink_; }
+    void SetSettings(ISettingsReader* settings) { Settings_ = settings ? settings : &NullSettings_; }
+    void SetComputer(IComputerPlayer* computer) { Computer_ = computer; }
+    void SetRandom(TRandom* random) { Random_ = random ? random : &ProgramRandom(); }
+    IGameWindow& Window() { return *Window_; }
+    IGameLink& Link() { return *Link_; }
+    ISettingsReader& Settings() { return *Settings_; }
+    TRandom& Rng() { return *Random_; }
+    IComputerPlayer* Computer() { return Computer_; }
+    bool NetworkGameActive() const { return Link_->NetworkGameActive(); }
+    void SendGameCommand(TNetToken token, const std::string& payload = {}) { Link_->SendGameCommand(token, payload); }
+
+    // Game states and errors
+    void SetGameState(std::uint8_t state);
+    void SetError(std::uint8_t code);
+    std::string ErrorText(std::uint8_t code) const;
+
+    // Counting
+    void CountRanks();
+    void CountVisibleCards();
+
+    // Undo stack of the player's melds
+    void PushUndo(const TCard& card);
+    void PopUndo(TCard& card, std::int32_t& stride);
+    bool UndoStackHasOne() const { return UndoStack_.size() == 1; }
+    bool UndoStackEmpty() const { return UndoStack_.empty(); }
+    std::size_t UndoStackSize() const { return UndoStack_.size(); }
+    void ClearUndoStack() { UndoStack_.clear(); }
+    const std::vector<TUndoEntry>& UndoEntries() const { return UndoStack_; }
+
+    // Dealing
+    void NewHand(bool startSound);
+    void SaveUndoSnapshot();
+    static std::int32_t FirstMeldMinimum(std::int32_t total);
+    std::int32_t MeldPoints(bool allColumns);
+    void SetStockExhausted(bool flag);
+    // The deal text of the last NewHand (starter character and one slot per card).
+    const std::string& LastDealText() const { return LastDealText_; }
+
+    // Meld rules
+    bool ValidateMelds();
+    bool IsMeldValid();
+    bool CheckDiscard(const TCard& card);
+    void UpdateBlackThreesAllowed();
+    bool MustPassDiscard();
+    bool CompleteCanasta(TPile& pile, bool isPlayer, std::int32_t columnX);
+    bool IsPileFrozenForMover();
+    bool IsForced(std::uint8_t handCount, const TRankCounts& columns);
+    bool PlayerMayTakePile(bool allowForced);
+    bool ComputerMayTakePile(const TCard& top, bool frozen);
+
+    // Layout
+    int ColumnOfX(int x) const;
+    int ColumnX(int column) const { return LeftMargin + column * Layout.ColumnStride; }
+    // Sets the layout values for the current class and client width.
+    void ComputeLayout(int clientWidth);
+    // Moves every placed card and column origin from the old layout to the
+    // current one (undo copies included); the window part is the caller's.
+    void RelayoutCards();
+
+    // Hit test of the table: kinds 0 nothing, 1 stock, 2 discard pile, 3 natural
+    // hand card, 4 player's table card, 5 threes column, 6 wild hand card.
+    void HitTest(int x, int y, std::uint8_t& kind, int& index);
+    int HandColumnHeight(int rank) const;
+    void CollapseDiscardPile();
+
+    // Turn hand-over and the end of a hand; the computer plays through
+    // the IComputerPlayer service.
+    void ComputerPlayTurn();
+    bool EndOfHand();
+    TCard DrawFromStock();
+
+private:
+    bool RuleVerdict(int r, const TRankCounts& h, const TRankCounts& c, bool frozen) const;
+    void DealCards(bool toPlayer);
+    static void RelayoutPile(TPile& pile, int oldStride, int newStride, int dy, bool columns);
+
+    IGameWindow* Window_;
+    IGameLink* Link_;
+    ISettingsReader* Settings_;
+    IComputerPlayer* Computer_ = nullptr;
+    TRandom* Random_;
+    std::vector<TUndoEntry> UndoStack_;  // newest last
+    std::string LastDealText_;
+
+    IGameWindow NullWindow_;
+    IGameLink NullLink_;
+    ISettingsReader NullSettings_;
+};

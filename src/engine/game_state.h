@@ -1,0 +1,136 @@
+// The whole game: piles, summaries, flags, totals, states and rule variants.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/cards.h"
+#include "table/geometry/layout.h"
+
+struct TRuleSettings {
+    bool CanastaRequired = false;
+    std::int32_t NumberOfCanastas = 1;
+    std::int32_t NumberOfCards = 1;
+    bool AddToCanasta = true;
+    bool TopCardCounts = true;
+    bool InitialBlock = true;
+    bool InitialBlockForBoth = true;
+    bool NaturalPair = true;
+    bool AddExistingMeld = false;
+    bool DrawExtra = true;
+    bool ThreeBlock = false;
+    bool BonusCounts = false;
+    bool WildcardCanasta = true;
+    bool operator==(const TRuleSettings&) const = default;
+};
+
+// Rule values that must be 1 or 2: anything else reads as 1.
+inline std::int32_t OneOrTwo(std::int32_t v)
+{
+    return v == 2 ? 2 : 1;
+}
+
+struct TGameState {
+    // Piles
+    TPile Stock;
+    TPile DiscardPile;
+    TPile OpponentHand;
+    TPile PlayerHand;
+    TPile OpponentTable;
+    TPile PlayerTable;
+    TPile DiscardUndo;
+    TPile HandUndo;
+    TPile TableUndo;
+    TPile KnownPlayerCards;
+    TCard PileTopCard;
+    TMeldSummary PlayerMelds;
+    TMeldSummary OpponentMelds;
+    TMeldSummary MeldsUndo;
+
+    // Flags
+    bool PileFrozen = false;
+    bool HasDrawn = false;
+    bool MayDraw = false;
+    bool TakingPile = false;
+    bool MustMeldTopCard = false;
+    bool BlackThreesAllowed = false;
+    bool GameInProgress = false;
+    bool OpponentToMove = false;
+    bool StockExhausted = false;
+    bool HandOverRequested = false;
+    bool PlayerDrawsFirst = false;
+    bool DeferGameData = false;
+
+    // Numbers
+    std::int32_t PlayerTotal = 0;
+    std::int32_t OpponentTotal = 0;
+    std::int32_t OpponentMeldPoints = 0;
+    std::int32_t WhoWentOut = 2;
+    std::int32_t PlayerMeldPointsAtTurn = 0;
+    std::int32_t OpponentMeldPointsAtTurn = 0;
+    std::int32_t FirstMeldRequired = 0;
+    std::uint8_t DrawCount = 0;
+    std::uint8_t PendingRank = 0;
+    std::int32_t PendingColumnBefore = 0;
+    std::int32_t PendingNaturalsBefore = 0;
+    bool PendingNeedsNaturalPair = false;
+
+    // States and texts
+    std::uint8_t GameState = 0;
+    std::uint8_t OpponentState = 0;
+    std::uint8_t ErrorCode = 0;
+    std::uint8_t ConnectionStatus = 0;
+    std::string MeldErrorReason;
+
+    // Count tables (caches: recount before reading)
+    TRankCounts PlayerColumnCounts{};
+    TRankCounts PlayerHandCounts{};
+    TRankCounts OpponentHandCounts{};
+    TRankCounts OpponentColumnCounts{};
+    TRankCounts DiscardCounts{};
+    TRankCounts KnownByRank{};
+    TRankCounts PlayerTableByRank{};
+    TRankCounts OpponentTableByRank{};
+    TRankCounts VisibleByRank{};
+
+    // Rule variants
+    TRuleSettings Rules;
+
+    // Options
+    std::int32_t MoveDelay = 0;
+    std::int32_t ComputerLevel = 0;  // 0 Beginner, 1 Advanced, 2 Expert
+    std::int32_t MouseOptions = 0;   // 0 single right click, 1 double right click
+    bool OpenComputerHand = false;
+    std::uint8_t OpponentHandSpacing = 10;
+    std::int32_t Aggression = 0;
+    bool ShowTurns = false;
+    bool WindowActive = true;  // the main or chat window is the active window
+
+    // The right-click counter of the discard
+    std::int32_t RightClickCount = 0;
+    std::int32_t RightClickIndex = -1;
+
+    // The Expert's values kept between its routines
+    bool Aggressive = false;
+    bool BlackThreeStops = false;
+    bool PileBringsCanasta = false;
+    std::uint8_t RememberedDiscardRank = 0;
+    std::int32_t PairBudget = 0;
+    std::int32_t OpeningMethod = 0;
+
+    // Display state the engine steers
+    bool DiscardPileSpread = false;
+    std::int32_t DiscardSpreadHeight = 0;  // recomputed by every paint
+    bool HandFromSavedGame = false;
+    bool NetworkHand = false;
+    bool Animating = false;
+    bool RuleDifferencesPending = false;
+
+    std::string OpponentName;
+    std::string OwnNickname;
+
+    // Layout
+    TScreenClass ScreenClass = 0;
+    TLayout Layout;
+    TOldLayout OldLayout;
+};

@@ -1,0 +1,61 @@
+#include "engine/engine.h"
+
+namespace {
+bool Inside(int x, int y, int left, int top, int width, int height)
+{
+    return x >= left && x <= left + width && y >= top && y <= top + height;
+}
+} // namespace
+
+void TVelEngine::HitTest(int x, int y, std::uint8_t& kind, int& index)
+{
+    kind = 0;
+    index = 0;
+    if (GameState == 9)
+        return;
+    const int w = Layout.CardWidth;
+    const int h = Layout.CardHeight;
+    if (!StockExhausted && Inside(x, y, LeftMargin, Layout.StockY, w, h)) {
+        kind = 1;
+    } else if (Inside(x, y, LeftMargin, Layout.DiscardY, w, h)) {
+        kind = 2;
+    } else {
+        for (int i = 0; i < PlayerHand.Count && kind == 0; ++i) {
+            const TCard& c = PlayerHand.Cards[i];
+            const bool whole = c.Y == PlayerHand.Column(c.Rank).Y;
+            if (Inside(x, y, c.X, c.Y, w, whole ? h : ColumnStep)) {
+                kind = c.IsWild() ? 6 : 3;
+                index = i;
+            }
+        }
+        for (int i = 0; i < PlayerTable.Count && kind == 0; ++i) {
+            const TCard& c = PlayerTable.Cards[i];
+            const int column = ColumnOfX(c.X);
+            const bool whole = c.Y == PlayerTable.Column(column).Y;
+            if (Inside(x, y, c.X, c.Y, w, whole ? h : ColumnStep)) {
+                kind = c.X == ColumnX(2) ? 5 : 4;
+                index = i;
+            }
+        }
+    }
+    if (kind >= 1 && kind <= 3)
+        GameInProgress = true;
+}
+
+int TVelEngine::HandColumnHeight(int rank) const
+{
+    int largest = 0;
+    for (int i = 0; i < PlayerHand.Count; ++i)
+        if (PlayerHand.Cards[i].Rank == rank && PlayerHand.Cards[i].Y > largest)
+            largest = PlayerHand.Cards[i].Y;
+    return largest - Layout.PlayerHandY + Layout.CardHeight;
+}
+
+void TVelEngine::CollapseDiscardPile()
+{
+    if (!DiscardPileSpread)
+        return;
+    DiscardPileSpread = false;
+    Window().InvalidateArea(0, Layout.DiscardY, Layout.CardWidth + LeftMargin + 10,
+                            Layout.CardHeight + DiscardSpreadHeight + 30);
+}

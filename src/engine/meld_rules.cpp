@@ -1,0 +1,273 @@
+#include "engine/engine.h"
+
+bool TVelEngine::ValidateMelds()
+{
+    CountRanks();
+    const TRankCounts& c = PlayerColumnCounts;
+
+    for (int col = 3; col < RankColumns; ++col) {
+        if (c[col] != 0 && c[col] < 3) {
+            MeldErrorReason = "every melded rank must contain at least three cards";
+            return false;
+        }
+    }
+
+    std::int32_t total = 0;
+    for (int i = 0; i < PlayerTable.Count; ++i)
+        total += PlayerTable.Cards[i].Points;
+    const bool firstMeldOk = total >= FirstMeldRequired || (Rules.BonusCounts && PlayerMelds.Count > 0) ||
+                             total == 0 || PlayerHand.Count == 0;
+    if (!firstMeldOk) {
+        MeldErrorReason = "your first meld must be at least " + std::to_string(FirstMeldRequired) +
+                          " points (currently " + std::to_string(total) + " points)";
+        return false;
+    }
+
+    TRankCounts naturals{};
+    TRankCounts wilds{};
+    int blackThrees = 0;
+    for (int i = 0; i < PlayerTable.Count; ++i) {
+        const TCard& card = PlayerTable.Cards[i];
+        const int col = ColumnOfX(card.X);
+        if (card.IsWild())
+            ++wilds[col];
+        else if (card.IsBlackThree())
+            ++blackThrees;
+        else
+            ++naturals[col];
+    }
+    for (int col = 3; col < RankColumns; ++col) {
+        if (naturals[col] < wilds[col]) {
+            MeldErrorReason = "there are too many wildcards within one rank";
+            return false;
+        }
+    }
+
+    const bool threesOk = PlayerHand.Count > 0 ? blackThrees == 0 : (blackThrees == 0 || blackThrees >= 3);
+    if (!threesOk) {
+        MeldErrorReason = "the Black Threes have not been melded correctly";
+        return false;
+    }
+
+    if (c[1] != 0 && c[1] < 7) {
+        MeldErrorReason = "wildcards must be melded as a canasta";
+        return false;
+    }
+    return true;
+}
+
+bool TVelEngine::IsMeldValid()
+{
+    if (!ValidateMelds())
+        return false;
+    if (MustMeldTopCard) {
+        MeldErrorReason = "you have not melded the top card correctly";
+        return false;
+    }
+    return true;
+}
+
+bool TVelEngine::CheckDiscard(const TCard& card)
+{
+    if (card.IsRedThree() && !Rules.ThreeBlock)
+        return false;
+    if (card.IsWild() || card.IsRedThree())
+        PileFrozen = true;
+    return true;
+}
+
+void TVelEngine::UpdateBlackThreesAllowed()
+{
+    CountRanks();
+    if (BlackThreesAllowed)
+        return;
+    const int threes = PlayerHandCounts[2];
+    BlackThreesAllowed = PlayerMelds.Count >= OneOrTwo(Rules.NumberOfCanastas) && threes >= 3 &&
+                         PlayerHand.Count - threes <= 1;
+}
+
+bool TVelEngine::MustPassDiscard()
+{
+    const int noc = OneOrTwo(Rules.NumberOfCanastas);
+    if (PlayerHand.Count != 1 || PlayerMelds.Count >= noc)
+        return false;
+    if (MustMeldTopCard && DiscardPile.Count != 0)
+        return false;
+    if (!IsMeldValid())
+        return false;
+    if (PlayerMelds.Count == 0 && noc == 2)
+        return true;
+
+    CountRanks();
+    const TCard& last = PlayerHand.Cards[0];
+    if (!last.IsWild())
+        return PlayerColumnCounts[last.Rank] != 6;
+    for (int col = 3; col < RankColumns; ++col) {
+        if (PlayerColumnCounts[col] != 6)
+            continue;
+        const int x = ColumnX(col);
+        int wild = 0;
+        for (int i = 0; i < PlayerTable.Count; ++i)
+            if (PlayerTable.Cards[i].X == x && PlayerTable.Cards[i].IsWild())
+                ++wild;
+        if (wild < 3)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+bool IsBlackNatural(const TCard& c)
+{
+    return !c.IsWild() && c.Id >= 1 && c.Id <= 26;
+}
+bool IsRedNatural(const TCard& c)
+{
+    return !c.IsWild() && c.Id >= 27 && c.Id <= 52;
+}
+} // namespace
+
+bool TVelEngine::CompleteCanasta(TPile& pile, bool isPlayer, std::int32_t columnX)
+{
+    const int col = ColumnOfX(columnX);
+    if (columnX == ColumnX(2))
+        return false;
+
+    int n = 0;
+    int k = 0;
+    int lastIndex = -1;
+    for (int i = 0; i < pile.Count; ++i) {
+        if (pile.Cards[i].X != columnX)
+            continue;
+        ++n;
+        if (!pile.Cards[i].IsWild())
+            ++k;
+        lastIndex = i;
+    }
+    if (n < 7 || (k < 4 && col != 1))
+        return false;
+
+    TMeldSummary& s = isPlayer ? PlayerMelds : OpponentMelds;
+    const std::uint8_t kind = col == 1 ? 3 : (k == n ? 2 : 1);
+    // A column is recorded the first time it holds seven or more cards, even
+    // when a wild-card addition took it from six to eight at once.
+    const bool isNew = s.Kind[col] == 0;
+    const int baseY = isPlayer ? Layout.PlayerTableY + 12 : Layout.ComputerTableY - 12;
+
+    if (isNew) {
+        ++s.Count;
+        if (isPlayer)
+            Window().PlayEventSound(kind == 1 ? seMixedCanasta : seNaturalCanasta);
+    }
+
+    bool reordered = false;
+    for (int i = 0; i < pile.Count; ++i)
+        if (pile.Cards[i].X == columnX)
+            pile.Cards[i].Y = baseY;
+    if (col != 1) {
+        int show = -1;
+        if (kind == 1)
+            for (int i = 0; i < pile.Count; ++i)
+                if (pile.Cards[i].X == columnX && IsBlackNatural(pile.Cards[i]))
+                    show = i;
+        if (show < 0)
+            for (int i = 0; i < pile.Count; ++i)
+                if (pile.Cards[i].X == columnX && IsRedNatural(pile.Cards[i]))
+                    show = i;
+        if (show >= 0 && show != lastIndex) {
+            std::swap(pile.Cards[show], pile.Cards[lastIndex]);
+            reordered = true;
+        }
+    }
+    pile.Column(col).Y = baseY;
+
+    if (isNew)
+        s.Kind[col] = kind;
+    s.Naturals[col] = static_cast<std::uint8_t>(k);
+
+    const int gap = (Layout.ColumnStride - Layout.CardWidth) / 2;
+    const int left = columnX - gap;
+    if (isPlayer) {
+        if (isNew || reordered)
+            Window().InvalidateArea(left, baseY, Layout.ColumnStride, Layout.CardHeight + 100);
+        else
+            Window().InvalidateArea(left, Layout.PlayerTableY + Layout.CardHeight + 5, Layout.ColumnStride, 70);
+    } else {
+        if (isNew || reordered)
+            Window().InvalidateArea(left, baseY - 60 - Layout.SmallCardHeight, Layout.ColumnStride,
+                                    Layout.CardHeight + 150);
+        else
+            Window().InvalidateArea(left, Layout.ComputerTableY - 45, Layout.ColumnStride, 45);
+        Window().Delay(MoveDelay);
+    }
+    return true;
+}
+
+bool TVelEngine::IsPileFrozenForMover()
+{
+    if (PileFrozen)
+        return true;
+    if (Rules.InitialBlock && Rules.InitialBlockForBoth)
+        return OpponentToMove ? OpponentMeldPoints == 0 : MeldPoints(false) == 0;
+    return false;
+}
+
+bool TVelEngine::IsForced(std::uint8_t handCount, const TRankCounts& columns)
+{
+    if (DiscardPile.Count == 0 || PileFrozen)
+        return false;
+    const int r = DiscardPile.Top().Rank;
+    if (r < 3)
+        return false;
+    if (DiscardPile.Count == 1 && handCount == 1)
+        return false;
+    const int n = columns[r];
+    return (n >= 3 && n <= 6) || ((n == 7 || n == 8) && Rules.AddToCanasta);
+}
+
+bool TVelEngine::RuleVerdict(int r, const TRankCounts& h, const TRankCounts& c, bool frozen) const
+{
+    const int wild = h[0] + h[1];
+    if (h[r] >= 2)
+        return c[r] >= 7 ? Rules.AddToCanasta : true;
+    if (frozen)
+        return false;
+    if (c[r] >= 3) {
+        if (Rules.AddExistingMeld)
+            return false;
+        return c[r] >= 7 ? Rules.AddToCanasta : true;
+    }
+    if (Rules.NaturalPair)
+        return false;
+    return h[r] == 1 && wild > 0;
+}
+
+bool TVelEngine::PlayerMayTakePile(bool allowForced)
+{
+    if (DiscardPile.Count == 0)
+        return false;
+    const bool frozen = IsPileFrozenForMover();
+    CountRanks();
+    const int r = DiscardPile.Top().Rank;
+    const bool verdict = RuleVerdict(r, PlayerHandCounts, PlayerColumnCounts, frozen);
+    const bool forced = allowForced && StockExhausted && IsForced(PlayerHand.Count, PlayerColumnCounts);
+    bool result = (verdict || forced) && r >= 3;
+    if (PlayerColumnCounts[r] == 0 && PlayerMelds.Count < OneOrTwo(Rules.NumberOfCanastas))
+        result = result && PlayerHand.Count + DiscardPile.Count > 3;
+    if (DiscardPile.Count == 1 && PlayerHand.Count == 1)
+        result = false;
+    return result;
+}
+
+bool TVelEngine::ComputerMayTakePile(const TCard& top, bool frozen)
+{
+    CountVisibleCards();
+    const int r = top.Rank;
+    CheckRank(r);
+    const bool verdict = RuleVerdict(r, OpponentHandCounts, OpponentColumnCounts, frozen);
+    const bool forced = StockExhausted && IsForced(OpponentHand.Count, OpponentColumnCounts);
+    bool result = r >= 3 && (verdict || forced) && !(DiscardPile.Count == 1 && OpponentHand.Count == 1);
+    if (OpponentColumnCounts[r] == 0)
+        result = result && OpponentHand.Count + DiscardPile.Count > 3;
+    return result;
+}

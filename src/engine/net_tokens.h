@@ -1,0 +1,35 @@
+// Game command tokens in wire order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum TNetToken : std::uint8_t {
+    ntOK,
+    ntSendAgain,
+    ntQuit,
+    ntChat,
+    ntPlayerId,
+    ntDeal,
+    ntMeld,
+    ntUn,
+    ntDiscard,
+    ntDrawNew,
+    ntDrawPileTop,
+    ntDrawPileRest,
+    ntUndoPile,
+    ntMeldWildcard,
+    ntDiscardRedThree,
+    ntPassDiscard,
+    ntRules,
+    ntNewGame,
+    ntHandOver,
+    ntUnknown,
+    ntLoadGame,
+};
+
+constexpr int NetTokenCount = 21;
+extern const char* const NetTokenNames[NetTokenCount];
+
+constexpr char FieldSeparator = '\xFE';
+constexpr char FrameEnd = '\xFF';
