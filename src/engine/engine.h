@@ -12,6 +12,14 @@
 extern const char* const GameStateTexts[10];
 extern const char* const ErrorTexts[10];
 
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+
+struct TShiftState {
+    bool Shift = false;
+    bool Alt = false;
+    bool Ctrl = false;
+};
+
 struct TUndoEntry {
     TCard Card;
     std::int32_t Stride = 0;
@@ -83,6 +91,11 @@ public:
     // Moves every placed card and column origin from the old layout to the
     // current one (undo copies included); the window part is the caller's.
     void RelayoutCards();
+
+    // The player's moves: every click on the table enters here.
+    void FormMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void miUndoMeldClick();
+    void miUndoAllClick();
 
     // Hit test of the table: kinds 0 nothing, 1 stock, 2 discard pile, 3 natural
     // hand card, 4 player's table card, 5 threes column, 6 wild hand card.
