@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+#include "notation.h"
+
+TEST(Cards, RankAndPointsById)
+{
+    struct Case {
+        int id;
+        int rank;
+        int points;
+    } cases[] = {
+        {1, 1, 20},    // two of spades
+        {2, 2, 5},     // black three
+        {15, 2, 5},    // black three (clubs)
+        {28, 2, 0},    // red three (diamonds)
+        {41, 2, 0},    // red three (hearts)
+        {3, 3, 5},     // four
+        {6, 6, 5},     // seven
+        {7, 7, 10},    // eight
+        {12, 12, 10},  // king of spades
+        {13, 13, 20},  // ace of spades
+        {26, 13, 20},  // ace of clubs
+        {39, 13, 20},  // ace of diamonds
+        {52, 13, 20},  // ace of hearts
+        {53, 0, 50},   // joker
+        {0, 13, 20},   // bare rank 0 reads as 20
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RankOf(c.id), c.rank) << "id " << c.id;
+        EXPECT_EQ(CardPoints(c.id), c.points) << "id " << c.id;
+    }
+    // A bare rank passed for an id gives the points of a natural card of that rank.
+    EXPECT_EQ(CardPoints(2), 5);
+    EXPECT_EQ(CardPoints(13), 20);
+}
+
+TEST(Cards, ResourceNames)
+{
+    std::uint8_t id = 0;
+    EXPECT_EQ(CardResourceName(3, 10, &id), "heartv");
+    EXPECT_EQ(id, 50);
+    EXPECT_EQ(CardResourceName(0, 0, &id), "spade2");
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(CardResourceName(2, 8), "diamond10");
+    EXPECT_EQ(CardResourceName(1, 12), "cluba");
+    EXPECT_THROW(CardResourceName(4, 0), ERangeError);
+}
+
+TEST(Cards, NotationRoundTrip)
+{
+    EXPECT_EQ(Card("QH").Id, 50);
+    EXPECT_EQ(Card("10D").Id, Card("TD").Id);
+    EXPECT_EQ(Card("JK'").Deck, 1);
+    EXPECT_EQ(Describe([] {
+                  TPile p;
+                  for (const TCard& c : Cards("KS 2C JK' 3D"))
+                      PilePush(p, c);
+                  return p;
+              }()),
+              "KS 2C JK' 3D");
+}
+
+TEST(Piles, RemoveCardMatchesIdOnlyAndTakesTheFirst)
+{
+    TPile p;
+    for (const TCard& c : Cards("KS 7H' 7H 2C"))
+        PilePush(p, c);
+    PileRemoveCard(p, Card("9D"));
+    EXPECT_EQ(Describe(p), "KS 7H' 7H 2C");
+    PileRemoveCard(p, Card("7H"));  // deck 0 asked, the lower index (deck 1) goes
+    EXPECT_EQ(Describe(p), "KS 7H 2C");
+}
+
+TEST(Piles, RemoveAtClosesTheColumnUnlessKept)
+{
+    TVelEngine e;
+    ClearTable(e);
+    SetPlayerHand(e, "7S 7H 7D 9C");
+    const int y0 = e.Layout.PlayerHandY;
+    // The three sevens (rank 6) lie at y0+12, +24, +36.
+    TPile kept = e.PlayerHand;
+    const TCard a = PileRemoveAt(kept, 1, 0, 6, true);
+    EXPECT_EQ(a.Id, Card("7S").Id);
+    EXPECT_EQ(kept.Columns[6].Y, y0 + 36);
+    EXPECT_EQ(kept.Cards[0].Y, y0 + 24);
+
+    TPile closed = e.PlayerHand;
+    PileRemoveAt(closed, 1, 0, 6, false);
+    EXPECT_EQ(closed.Columns[6].Y, y0 + 24);
+    EXPECT_EQ(Describe(closed), "7H 7D 9C");
+    EXPECT_EQ(closed.Cards[0].Y, y0 + 12);
+    EXPECT_EQ(closed.Cards[1].Y, y0 + 24);
+    EXPECT_EQ(closed.Cards[2].Y, y0 + 12);  // another column is untouched
+
+    // The opponent's table grows upwards: direction -1.
+    SetOpponentTable(e, "8: 8S 8H 8D");
+    const int cy = e.Layout.ComputerTableY;
+    PileRemoveAt(e.OpponentTable, -1, 1, 7, false);
+    EXPECT_EQ(e.OpponentTable.Columns[7].Y, cy - 24);
+    EXPECT_EQ(e.OpponentTable.Cards[0].Y, cy - 12);
+    EXPECT_EQ(e.OpponentTable.Cards[1].Y, cy - 24);
+}
+
+TEST(Piles, PlaceInColumnStartsOneStepIntoTheRow)
+{
+    TVelEngine e;
+    ClearTable(e);
+    TCard k = Card("KS");
+    PilePlaceInColumn(e.PlayerTable, true, false, k);
+    EXPECT_EQ(k.X, e.ColumnX(12));
+    EXPECT_EQ(k.Y, e.Layout.PlayerTableY + 12);
+    TCard q = Card("QS");
+    PilePlaceInColumn(e.OpponentTable, false, false, q);
+    EXPECT_EQ(q.Y, e.Layout.ComputerTableY - 12);
+    // Kept column: the card takes the origin without moving it.
+    TCard q2 = Card("QH");
+    PilePlaceInColumn(e.OpponentTable, false, true, q2);
+    EXPECT_EQ(q2.Y, e.Layout.ComputerTableY - 12);
+    // The explicit column takes the origin first, then moves it.
+    TCard j = Card("JK");
+    PilePlaceInColumnAt(e.PlayerTable, true, false, j, 9);
+    EXPECT_EQ(j.X, e.ColumnX(9));
+    EXPECT_EQ(j.Y, e.Layout.PlayerTableY);
+    EXPECT_EQ(e.PlayerTable.Columns[9].Y, e.Layout.PlayerTableY + 12);
+}
+
+TEST(Piles, BoundsAreConsistencyFailures)
+{
+    TPile p;
+    EXPECT_THROW(PilePop(p), ERangeError);
+    EXPECT_THROW(p.At(0), ERangeError);
+    for (int i = 0; i < MaxPileCards; ++i)
+        PilePush(p, Card("5S"));
+    EXPECT_THROW(PilePush(p, Card("5S")), ERangeError);
+    EXPECT_THROW(p.At(108), ERangeError);
+    EXPECT_THROW(p.Column(14), ERangeError);
+    EXPECT_THROW(MakeCard(56, 0), ERangeError);
+}
+
+TEST(UndoStack, PushPopAndCount)
+{
+    TVelEngine e;
+    TCard out = Card("AS");
+    std::int32_t stride = -1;
+    e.PopUndo(out, stride);  // empty: outputs untouched
+    EXPECT_EQ(out.Id, Card("AS").Id);
+    EXPECT_EQ(stride, -1);
+    EXPECT_FALSE(e.UndoStackHasOne());
+
+    e.PushUndo(Card("KS"));
+    EXPECT_TRUE(e.UndoStackHasOne());
+    e.PushUndo(Card("QS"));
+    EXPECT_FALSE(e.UndoStackHasOne());
+    e.PopUndo(out, stride);
+    EXPECT_EQ(CardCode(out), "QS");
+    EXPECT_EQ(stride, e.Layout.ColumnStride);
+    e.ClearUndoStack();
+    EXPECT_TRUE(e.UndoStackEmpty());
+}
+
+TEST(Counting, VisibleCardsCountWhatTheOpponentSees)
+{
+    TVelEngine e;
+    ClearTable(e);
+    SetPlayerHand(e, "KS KH 5D");
+    SetOpponentHand(e, "KD 7C JK");
+    SetPlayerTable(e, "Q: QS QH QD 2C | 3: 3H");
+    SetOpponentTable(e, "K: KC KS' KH' JK");
+    SetDiscardPile(e, "4S KD' 4H");
+    SetKnownPlayerCards(e, "KS");
+    e.VisibleByRank[0] = 77;
+    e.VisibleByRank[1] = 88;
+    e.PlayerHandCounts.fill(9);
+    e.CountVisibleCards();
+    EXPECT_EQ(e.PlayerHandCounts[12], 9);  // untouched
+    EXPECT_EQ(e.PlayerColumnCounts[11], 4);
+    EXPECT_EQ(e.PlayerTableByRank[11], 3);
+    EXPECT_EQ(e.PlayerTableByRank[1], 1);
+    EXPECT_EQ(e.OpponentColumnCounts[12], 4);
+    EXPECT_EQ(e.OpponentTableByRank[0], 1);
+    EXPECT_EQ(e.DiscardCounts[3], 2);
+    // Kings: opponent hand 1, opponent table 3, known 1, discard 1.
+    EXPECT_EQ(e.VisibleByRank[12], 6);
+    EXPECT_EQ(e.VisibleByRank[0], 77);
+    EXPECT_EQ(e.VisibleByRank[1], 88);
+
+    e.CountRanks();
+    EXPECT_EQ(e.PlayerHandCounts[12], 2);
+    EXPECT_EQ(e.OpponentHandCounts[0], 1);
+}
