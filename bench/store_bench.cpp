@@ -1,0 +1,88 @@
+// The writes of a match end: high-score tables of every level, match history and
+// player profiles, a few hundred values, each its own durable transaction.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "storage/registry_veltora.h"
+
+namespace {
+
+const char* const kLevels[] = {"Beginner", "Advanced", "Expert", "NetworkGame"};
+
+struct TBenchStore {
+    std::string Folder;
+    std::unique_ptr<TRegistryVeltora> Store;
+
+    TBenchStore()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "veltora-bench-XXXXXX").string();
+        Folder = mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+        Store = std::make_unique<TRegistryVeltora>(TStoreFiles{Folder + "/user.db", Folder + "/machine.db"});
+        Store->Key = kVeltoraKey;
+    }
+    ~TBenchStore()
+    {
+        Store.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(Folder, ec);
+    }
+};
+
+// 4 levels x 60 high-score values + 40 match-history values + 10 profiles = 290 writes.
+int WriteMatchEnd(TRegistryVeltora& s, int round, bool changeAll)
+{
+    int writes = 0;
+    const int salt = changeAll ? round : 0;
+    for (const char* level : kLevels) {
+        for (const std::string& table : {std::string(level), std::string(level) + "Match"}) {
+            for (int i = 1; i <= 10; ++i) {
+                const std::string n = std::to_string(i);
+                s.WriteValue(table + "\\Score" + n, std::int32_t{5000 - i * 100 + salt});
+                s.WriteValue(table + "\\Name" + n, "Player " + n);
+                s.WriteValue(table + "\\Date" + n, "2026-12-" + std::to_string(1 + (i + salt) % 28));
+                writes += 3;
+            }
+        }
+    }
+    for (int i = 1; i <= 40; ++i, ++writes)
+        s.WriteValue("MatchHistory\\Match" + std::to_string(i), "Player," + std::to_string(5000 + i + round) + ",Expert");
+    for (int i = 1; i <= 10; ++i, ++writes)
+        s.WriteValue("Player Names\\PlayerName" + std::to_string(i), "Player " + std::to_string(i) + ",3,4");
+    return writes;
+}
+
+void BM_MatchEndWrites(benchmark::State& state)
+{
+    TBenchStore b;
+    const bool changeAll = state.range(0) != 0;
+    int round = 0;
+    WriteMatchEnd(*b.Store, round++, true);
+    int writes = 0;
+    for (auto _ : state)
+        writes = WriteMatchEnd(*b.Store, round++, changeAll);
+    state.counters["writes"] = writes;
+}
+// Arg 1: every value changes; arg 0: only the match history changes (the usual case).
+BENCHMARK(BM_MatchEndWrites)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_StartupReads(benchmark::State& state)
+{
+    TBenchStore b;
+    WriteMatchEnd(*b.Store, 0, true);
+    for (auto _ : state) {
+        for (const char* level : kLevels)
+            for (int i = 1; i <= 10; ++i)
+                benchmark::DoNotOptimize(b.Store->ReadInteger(std::string(level) + "\\Score" + std::to_string(i), 0));
+        // Missing values take the fallback to the older key.
+        for (int i = 1; i <= 40; ++i)
+            benchmark::DoNotOptimize(b.Store->ReadString("Sound\\Missing" + std::to_string(i), ""));
+    }
+}
+BENCHMARK(BM_StartupReads)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,85 @@
+#include "app/support/general_helpers.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+// Where the folder chooser opens.
+QString BrowseStartFolder;
+
+QString ApplicationTitle()
+{
+    const QString title = QGuiApplication::applicationDisplayName();
+    return title.isEmpty() ? QStringLiteral("Veltora") : title;
+}
+
+int RunMessageBox(const QString& msg, QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), msg, buttons, QApplication::activeWindow());
+    return box.exec();
+}
+
+} // namespace
+
+void BeginWait()
+{
+    if (QApplication::overrideCursor())
+        QApplication::changeOverrideCursor(QCursor(Qt::WaitCursor));
+    else
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void EndWait()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void ShowInfo(const QString& msg)
+{
+    RunMessageBox(msg, QMessageBox::Ok);
+}
+
+int AskYesNo(const QString& msg)
+{
+    return RunMessageBox(msg, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes ? idYes : idNo;
+}
+
+QString LongPathOf(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return path;
+    return QDir::cleanPath(info.absoluteFilePath());
+}
+
+QString ProgramFolder()
+{
+    QString file = LongPathOf(QCoreApplication::applicationFilePath());
+    return file.left(file.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString EncodeSpaces(const QString& s)
+{
+    QString r = s;
+    r.replace(QLatin1Char(' '), QStringLiteral("%20"));
+    return r;
+}
+
+bool BrowseForFolder(const QString& title, QString& folder, const QString& startFolder, QWidget* owner)
+{
+    folder.clear();
+    BrowseStartFolder = startFolder;
+    QFileDialog dialog(owner, title, BrowseStartFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    folder = dialog.selectedFiles().constFirst();
+    return true;
+}

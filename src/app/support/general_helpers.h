@@ -1,0 +1,33 @@
+// Small routines that many windows share: the wait cursor, message boxes titled with
+// the application title, paths and folders, the escaping of blanks in URLs.
+#pragma once
+
+#include <QString>
+
+#include "storage/store_paths.h" // UserDataFolder(): where the program writes its files
+
+class QWidget;
+
+// Button codes that AskYesNo returns.
+inline constexpr int idYes = 6;
+inline constexpr int idNo = 7;
+
+// The application-wide wait cursor. No nesting: EndWait always brings back the normal cursor.
+void BeginWait();
+void EndWait();
+
+// Modal message box with the application title, no icon, one OK button.
+void ShowInfo(const QString& msg);
+// Modal message box with the application title, no icon, Yes and No: idYes or idNo.
+int AskYesNo(const QString& msg);
+
+// The absolute, cleaned form of an existing path; any other path unchanged.
+QString LongPathOf(const QString& path);
+// The folder of the program file, with a trailing slash: where read-only data lies.
+QString ProgramFolder();
+// Every blank as "%20"; nothing else is escaped.
+QString EncodeSpaces(const QString& s);
+
+// The folder chooser, opened at StartFolder. True and the chosen folder in Folder when
+// the user confirms one; otherwise False with Folder empty.
+bool BrowseForFolder(const QString& title, QString& folder, const QString& startFolder, QWidget* owner);

@@ -1,0 +1,185 @@
+#include "storage/registry_enhanced.h"
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+std::string JoinKey(const std::vector<std::string>& parts)
+{
+    std::string key;
+    for (const std::string& p : parts) {
+        if (!key.empty())
+            key += '\\';
+        key += p;
+    }
+    return key;
+}
+
+} // namespace
+
+TRegistryEnhanced::TRegistryEnhanced() : TRegistryEnhanced(DefaultStoreFiles()) {}
+
+TRegistryEnhanced::TRegistryEnhanced(const TStoreFiles& files)
+    : Files_(files),
+      User_(std::make_unique<TRegistryDatabase>(files.UserFile, true)),
+      Machine_(std::make_unique<TRegistryDatabase>(files.MachineFile, false))
+{
+}
+
+TRegistryEnhanced::~TRegistryEnhanced() = default;
+
+std::vector<std::string> TRegistryEnhanced::Split(const std::string& s)
+{
+    Splitter_.BreakString = "\\";
+    Splitter_.AllowEmptyString = false;
+    Splitter_.BaseString = s;
+    Splitter_.BreakApart();
+    return Splitter_.StringList;
+}
+
+std::string TRegistryEnhanced::NormalizePath(const std::string& s)
+{
+    if (s.empty() || s == "\\")
+        return {};
+    std::string r = s;
+    if (r.back() == '\\')
+        r.pop_back();
+    if (r.empty() || r.front() != '\\')
+        r.insert(r.begin(), '\\');
+    return r;
+}
+
+std::string TRegistryEnhanced::KeyPartOf(const std::string& path)
+{
+    std::vector<std::string> parts = Split(path);
+    if (parts.size() < 2)
+        return {};
+    parts.pop_back();
+    return "\\" + JoinKey(parts);
+}
+
+std::string TRegistryEnhanced::ValueNameOf(const std::string& path)
+{
+    std::vector<std::string> parts = Split(path);
+    return parts.size() >= 2 ? parts.back() : path;
+}
+
+std::string TRegistryEnhanced::ValueKey(const std::string& path)
+{
+    return JoinKey(Split(NormalizePath(Key) + KeyPartOf(path)));
+}
+
+std::string TRegistryEnhanced::KeyOfKeyPath(const std::string& path)
+{
+    return JoinKey(Split(NormalizePath(Key) + NormalizePath(path)));
+}
+
+TRegistryDatabase* TRegistryEnhanced::Root()
+{
+    switch (RootKey) {
+    case hkCurrentUser:
+        return User_.get();
+    case hkLocalMachine:
+        return Machine_.get();
+    default:
+        return nullptr; // the other roots have no file here
+    }
+}
+
+bool TRegistryEnhanced::CanRead() const
+{
+    return Access == kAllAccess || Access == kRead || Access == kExecute;
+}
+
+bool TRegistryEnhanced::CanWrite() const
+{
+    return Access == kAllAccess || Access == kWrite;
+}
+
+TSettingValue TRegistryEnhanced::ReadValue(const std::string& path, const TSettingValue& def)
+{
+    TRegistryDatabase* db = Root();
+    if (!db || !CanRead())
+        return def;
+    const std::optional<TRawValue> raw = db->ReadValue(ValueKey(path), ValueNameOf(path));
+    if (!raw)
+        return def;
+    switch (raw->Type) {
+    case rtString:
+    case rtExpandString:
+        if (raw->IsInteger)
+            return def;
+        return TSettingValue(raw->Bytes);
+    case rtDword:
+        // A 32-bit number; stored signed or as its unsigned 32-bit pattern.
+        if (!raw->IsInteger || raw->Integer < std::numeric_limits<std::int32_t>::min() ||
+            raw->Integer > static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max()))
+            return def;
+        return TSettingValue(static_cast<std::int32_t>(static_cast<std::uint32_t>(raw->Integer)));
+    case rtBinary:
+        if (raw->IsInteger || raw->Bytes.size() > kBinaryBufferSize)
+            return def;
+        std::memcpy(Buffer_.data(), raw->Bytes.data(), raw->Bytes.size());
+        return TSettingValue(static_cast<std::int32_t>(raw->Bytes.size()));
+    default:
+        return def;
+    }
+}
+
+void TRegistryEnhanced::WriteValue(const std::string& path, const TSettingValue& value)
+{
+    TRegistryDatabase* db = Root();
+    if (Key.empty() || !db || !CanWrite())
+        return;
+    TRawValue raw;
+    switch (value.Kind()) {
+    case TSettingValue::TKind::Integer:
+    case TSettingValue::TKind::Boolean:
+        raw.Type = rtDword;
+        raw.IsInteger = true;
+        raw.Integer = value.Integer();
+        break;
+    case TSettingValue::TKind::Text:
+        raw.Type = rtString;
+        raw.Bytes = value.Text();
+        break;
+    }
+    db->WriteValue(ValueKey(path), ValueNameOf(path), raw);
+}
+
+bool TRegistryEnhanced::ValueExists(const std::string& path)
+{
+    TRegistryDatabase* db = Root();
+    if (!db || !CanRead())
+        return false;
+    return db->ReadValue(ValueKey(path), ValueNameOf(path)).has_value();
+}
+
+bool TRegistryEnhanced::KeyExists(const std::string& path)
+{
+    // Tested with read rights only, whatever Access says.
+    TRegistryDatabase* db = Root();
+    return db && db->KeyExists(KeyOfKeyPath(path));
+}
+
+void TRegistryEnhanced::GetKeyNames(const std::string& path, std::vector<std::string>& names)
+{
+    TRegistryDatabase* db = Root();
+    if (!db || !CanRead())
+        return;
+    if (auto found = db->SubkeyNames(KeyOfKeyPath(path)))
+        names = std::move(*found);
+}
+
+bool TRegistryEnhanced::DeleteKey(const std::string& name)
+{
+    TRegistryDatabase* db = Root();
+    if (Key.empty() || !db || !CanWrite())
+        return false;
+    const std::string base = KeyOfKeyPath("");
+    const std::string sub = JoinKey(Split(name));
+    if (sub.empty() || !db->KeyExists(base))
+        return false;
+    return db->DeleteTree(base.empty() ? sub : base + "\\" + sub);
+}

@@ -1,0 +1,73 @@
+// The generic settings store with the registry's semantics, kept in one SQLite file
+// per root. A value path "Section\Name" splits at its last backslash into a key below
+// the base key Key and a value name. Every read passes a default and returns it when
+// the value cannot be read; the store shows nothing and raises nothing, except
+// ERegistryException for a write refused after its key was opened.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "storage/brkapart.h"
+#include "storage/registry_db.h"
+#include "storage/setting_value.h"
+#include "storage/store_paths.h"
+
+enum TAccess { kAllAccess, kExecute, kRead, kWrite };
+enum TRootKey { hkClassesRoot, hkCurrentConfig, hkCurrentUser, hkDynData, hkLocalMachine, hkPerformanceData, hkUsers };
+enum TBinaryType { btNone, btEncryptString, btExpandString, btBinary32BitMax, btBinary32BitMin };
+enum TLangType { ltFrench, ltEnglish };
+
+class TRegistryEnhanced {
+public:
+    static constexpr std::size_t kBinaryBufferSize = 2048;
+
+    // The roots live in DefaultStoreFiles() or in the files given.
+    TRegistryEnhanced();
+    explicit TRegistryEnhanced(const TStoreFiles& files);
+    ~TRegistryEnhanced();
+    TRegistryEnhanced(const TRegistryEnhanced&) = delete;
+    TRegistryEnhanced& operator=(const TRegistryEnhanced&) = delete;
+
+    TAccess Access = kAllAccess;
+    TBinaryType BinaryType = btNone; // only btNone is built
+    std::string Key;
+    TLangType LangType = ltEnglish;
+    bool RaiseExceptions = false;
+    TRootKey RootKey = hkCurrentUser;
+
+    std::string NormalizePath(const std::string& s);
+    std::string KeyPartOf(const std::string& path);
+    std::string ValueNameOf(const std::string& path);
+
+    TSettingValue ReadValue(const std::string& path, const TSettingValue& def);
+    void WriteValue(const std::string& path, const TSettingValue& value);
+    bool ValueExists(const std::string& path);
+    bool KeyExists(const std::string& path);
+    // Names of the direct subkeys; Names stays as it was when the key does not open.
+    void GetKeyNames(const std::string& path, std::vector<std::string>& names);
+    // Deletes a subkey of the base key with everything below it.
+    bool DeleteKey(const std::string& name);
+
+    // The data of the last binary value read (as many bytes as that read returned).
+    const std::array<std::uint8_t, kBinaryBufferSize>& BinaryBuffer() const { return Buffer_; }
+    const TStoreFiles& Files() const { return Files_; }
+
+private:
+    TRegistryDatabase* Root();
+    bool CanRead() const;
+    bool CanWrite() const;
+    // The canonical key of a value path and of a key path ("A\B", no leading backslash).
+    std::string ValueKey(const std::string& path);
+    std::string KeyOfKeyPath(const std::string& path);
+    std::vector<std::string> Split(const std::string& s);
+
+    TBrkApart Splitter_;
+    std::array<std::uint8_t, kBinaryBufferSize> Buffer_{};
+    TStoreFiles Files_;
+    std::unique_ptr<TRegistryDatabase> User_;
+    std::unique_ptr<TRegistryDatabase> Machine_;
+};
