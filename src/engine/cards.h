@@ -22,7 +22,6 @@ constexpr std::uint8_t RedThreeHeart = 41;
 constexpr std::uint8_t BlackThreeSpade = 2;
 constexpr std::uint8_t BlackThreeClub = 15;
 
-#pragma pack(push, 1)
 struct TCard {
     std::uint8_t Id = 0;
     std::uint8_t Rank = 0;
@@ -37,7 +36,6 @@ struct TCard {
     bool IsBlackThree() const { return Id == BlackThreeSpade || Id == BlackThreeClub; }
     bool operator==(const TCard&) const = default;
 };
-#pragma pack(pop)
 
 struct TColumnOrigin {
     std::int32_t X = 0;

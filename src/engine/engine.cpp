@@ -27,7 +27,8 @@ const char* const ErrorTexts[10] = {
 };
 
 TVelEngine::TVelEngine()
-    : Window_(&NullWindow_), Link_(&NullLink_), Settings_(&NullSettings_), Random_(&ProgramRandom())
+    : Window_(&NullWindow_), Link_(&NullLink_), Settings_(&NullSettings_), Random_(&ProgramRandom()),
+      Dialogs_(&NullDialogs_)
 {
     Layout = LayoutFor(ScreenClass);
     OldLayout = OldLayoutOf(ScreenClass, Layout);

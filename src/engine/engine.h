@@ -36,6 +36,8 @@ public:
     void SetSettings(ISettingsReader* settings) { Settings_ = settings ? settings : &NullSettings_; }
     void SetComputer(IComputerPlayer* computer) { Computer_ = computer; }
     void SetRandom(TRandom* random) { Random_ = random ? random : &ProgramRandom(); }
+    void SetDialogs(IGameDialogs* dialogs) { Dialogs_ = dialogs ? dialogs : &NullDialogs_; }
+    IGameDialogs& Dialogs() { return *Dialogs_; }
     IGameWindow& Window() { return *Window_; }
     IGameLink& Link() { return *Link_; }
     ISettingsReader& Settings() { return *Settings_; }
@@ -96,6 +98,27 @@ public:
     void FormMouseUp(TMouseButton button, TShiftState shift, int x, int y);
     void miUndoMeldClick();
     void miUndoAllClick();
+    // Moves one wild card from the hand onto a table column; false when the
+    // move ended there (the hand is over or the turn was passed).
+    bool AddWildCard(std::uint8_t column);
+    // Makes the player pass the discard when MustPassDiscard holds; true when
+    // the turn was passed.
+    bool CheckPassDiscard();
+    // Takes the newest meld back; false when nothing was undone.
+    bool UndoMeld(bool last);
+
+    // The player's pile take
+    void TakeDiscardPile();
+    void FinishPileTake();
+    void UndoTakePile();
+    void RestoreUndoSnapshot();
+
+    // Hand scoring: both sides' rows; ScoreHand also adds them to the totals
+    // and shows the dialogs. The rows of the last scored hand stay readable.
+    void CountHandScores(TScoreDetails& player, TScoreDetails& opponent);
+    void ScoreHand(std::int32_t& playerScore, std::int32_t& opponentScore);
+    const TScoreDetails& PlayerDetails() const { return PlayerDetails_; }
+    const TScoreDetails& OpponentDetails() const { return OpponentDetails_; }
 
     // Hit test of the table: kinds 0 nothing, 1 stock, 2 discard pile, 3 natural
     // hand card, 4 player's table card, 5 threes column, 6 wild hand card.
@@ -110,6 +133,17 @@ public:
     TCard DrawFromStock();
 
 private:
+    void DrawClick();
+    void MeldClick(int index, TShiftState shift);
+    void AddWildCardsClick(int index, TShiftState shift);
+    void WildCanastaClick(TShiftState shift);
+    void DiscardFromHand(int index);
+    void DiscardRedThree(int index);
+    void HandTurnOver();
+    bool AutomaticWildCard(int rank);
+    void TakeRestOfPile();
+    void PlaceInPlayerTable(TCard& card, int column);
+    void SpreadColumn(int column);
     bool RuleVerdict(int r, const TRankCounts& h, const TRankCounts& c, bool frozen) const;
     void DealCards(bool toPlayer);
     static void RelayoutPile(TPile& pile, int oldStride, int newStride, int dy, bool columns);
@@ -119,10 +153,14 @@ private:
     ISettingsReader* Settings_;
     IComputerPlayer* Computer_ = nullptr;
     TRandom* Random_;
+    IGameDialogs* Dialogs_;
     std::vector<TUndoEntry> UndoStack_;  // newest last
     std::string LastDealText_;
 
     IGameWindow NullWindow_;
     IGameLink NullLink_;
     ISettingsReader NullSettings_;
+    IGameDialogs NullDialogs_;
+    TScoreDetails PlayerDetails_;
+    TScoreDetails OpponentDetails_;
 };

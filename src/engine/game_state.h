@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/cards.h"
 #include "table/geometry/layout.h"
@@ -29,6 +30,16 @@ inline std::int32_t OneOrTwo(std::int32_t v)
 {
     return v == 2 ? 2 : 1;
 }
+
+// Wins and losses of one player profile.
+struct TWinRatio {
+    std::int32_t Wins = 0;
+    std::int32_t Losses = 0;
+};
+struct TPlayerProfile {
+    std::string Name;
+    TWinRatio Ratio;
+};
 
 struct TGameState {
     // Piles
@@ -60,6 +71,7 @@ struct TGameState {
     bool HandOverRequested = false;
     bool PlayerDrawsFirst = false;
     bool DeferGameData = false;
+    bool ScoringShown = false;  // the scoring dialog is open
 
     // Numbers
     std::int32_t PlayerTotal = 0;
@@ -128,6 +140,11 @@ struct TGameState {
 
     std::string OpponentName;
     std::string OwnNickname;
+
+    // Player profiles; CurrentPlayer is an index into Players or -1.
+    std::vector<TPlayerProfile> Players;
+    std::int32_t CurrentPlayer = -1;
+    bool AutoSave = false;
 
     // Layout
     TScreenClass ScreenClass = 0;

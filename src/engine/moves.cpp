@@ -1,6 +1,535 @@
+// The local player's moves: draws, melds, wild cards, discards and undo.
+#include <string>
+
 #include "engine/engine.h"
 
-// The player's moves land here.
-void TVelEngine::FormMouseUp(TMouseButton, TShiftState, int, int) {}
-void TVelEngine::miUndoMeldClick() {}
-void TVelEngine::miUndoAllClick() {}
+namespace {
+const char* const RulesLockedHint = " Changing the rules is only possible when starting a new game";
+const char* const PassDiscardText =
+    "You only have one card left, and not enough Canastas to go out.\r You have to pass the discard.";
+const char* const RedThreeRefusedReason = "a Red Three cannot be discarded with the current rules";
+} // namespace
+
+void TVelEngine::FormMouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (OpponentToMove)
+        return;
+    if (RuleDifferencesPending) {
+        Link().ShowRuleDifferences();
+        return;
+    }
+    std::uint8_t kind = 0;
+    int index = 0;
+    HitTest(x, y, kind, index);
+
+    if (button == TMouseButton::mbLeft) {
+        CollapseDiscardPile();
+        switch (kind) {
+        case 1:
+            DrawClick();
+            break;
+        case 2:
+            TakeDiscardPile();
+            break;
+        case 3:
+            MeldClick(index, shift);
+            break;
+        case 4:
+            AddWildCardsClick(index, shift);
+            break;
+        case 6:
+            WildCanastaClick(shift);
+            break;
+        default:
+            break;
+        }
+    } else if (button == TMouseButton::mbRight) {
+        if (kind == 3 || kind == 6)
+            DiscardFromHand(index);
+        else if (kind == 5)
+            DiscardRedThree(index);
+    }
+    Animating = false;
+}
+
+void TVelEngine::DrawClick()
+{
+    // Each pass draws one card; a second card of two, or the replacement of a
+    // red three, takes another pass.
+    for (;;) {
+        if (HasDrawn) {
+            SetError(3);
+            return;
+        }
+        if (Stock.Count == 0)
+            return;
+        Window().SetRulesHint(RulesLockedHint);
+
+        TCard card = DrawFromStock();
+        MayDraw = false;
+        ++DrawCount;
+        card.FaceUp = true;
+        SendGameCommand(ntDrawNew);
+        const int fromX = card.X;
+        const int fromY = card.Y;
+
+        const bool redThree = card.IsRedThree();
+        if (!redThree) {
+            PilePlaceInColumn(PlayerHand, true, false, card);
+            PilePush(PlayerHand, card);
+        } else {
+            PilePlaceInColumn(PlayerTable, true, false, card);
+            PilePush(PlayerTable, card);
+            if (Rules.DrawExtra && Stock.Count > 0) {
+                --DrawCount;
+                Window().AnimateCardMove(card, fromX, fromY, card.X, card.Y, true);
+                Window().InvalidateArea(card.X, card.Y, Layout.CardWidth, Layout.CardHeight);
+                Animating = false;
+                continue;
+            }
+            Window().AnimateCardMove(card, fromX, fromY, card.X, card.Y, false);
+            Window().InvalidateArea(card.X, card.Y, Layout.CardWidth, Layout.CardHeight);
+            if (CheckPassDiscard())
+                return;
+        }
+
+        if (DrawCount >= OneOrTwo(Rules.NumberOfCards) || Stock.Count == 0) {
+            SetGameState(1);
+            MustMeldTopCard = false;
+            HasDrawn = true;
+            TakingPile = false;
+            DrawCount = 0;
+            SaveUndoSnapshot();
+            if (!redThree) {
+                Window().AnimateCardMove(card, fromX, fromY, card.X, card.Y, true);
+                Window().InvalidateArea(card.X, card.Y, Layout.CardWidth, Layout.CardHeight);
+            }
+            return;
+        }
+        SetGameState(4);
+        if (!redThree) {
+            Window().AnimateCardMove(card, fromX, fromY, card.X, card.Y, false);
+            Window().InvalidateArea(card.X, card.Y, Layout.CardWidth, Layout.CardHeight);
+        }
+        Animating = false;
+    }
+}
+
+void TVelEngine::PlaceInPlayerTable(TCard& card, int column)
+{
+    // A recorded canasta keeps its origin: the card lies squared on it.
+    const bool canasta = PlayerMelds.Kind[static_cast<std::size_t>(column)] != 0;
+    TColumnOrigin& origin = PlayerTable.Column(column);
+    card.X = origin.X;
+    if (!canasta)
+        origin.Y += ColumnStep;
+    card.Y = origin.Y;
+    PilePush(PlayerTable, card);
+}
+
+bool TVelEngine::AutomaticWildCard(int rank)
+{
+    CountRanks();
+    if (PlayerHandCounts[rank] != 0)
+        return false;
+    bool pair = PlayerColumnCounts[rank] == 2;
+    if (rank == 2) {
+        int blackThrees = 0;
+        for (int i = 0; i < PlayerTable.Count; ++i)
+            if (PlayerTable.Cards[i].IsBlackThree())
+                ++blackThrees;
+        pair = blackThrees == 2;
+    }
+    if (!pair || PlayerHandCounts[0] + PlayerHandCounts[1] == 0)
+        return false;
+    return PlayerHand.Count > 1 || PlayerMelds.Count >= OneOrTwo(Rules.NumberOfCanastas) ||
+           (MustMeldTopCard && DiscardPile.Count != 0);
+}
+
+void TVelEngine::MeldClick(int index, TShiftState shift)
+{
+    if (!HasDrawn) {
+        SetError(1);
+        return;
+    }
+    if (GameState != 3)
+        SetGameState(1);
+
+    const TCard clicked = PlayerHand.At(index);
+    const int rank = clicked.Rank;
+    const int columnHeight = HandColumnHeight(rank);
+    const int noc = OneOrTwo(Rules.NumberOfCanastas);
+
+    if (!shift.Shift && !shift.Ctrl) {
+        UpdateBlackThreesAllowed();
+        if (clicked.IsBlackThree() && !BlackThreesAllowed) {
+            SetError(6);
+            return;
+        }
+        TCard card = PileRemoveAt(PlayerHand, 1, index, rank, false);
+        const int fromX = card.X;
+        const int fromY = card.Y;
+        Window().InvalidateArea(fromX, fromY, Layout.CardWidth, columnHeight);
+        PlaceInPlayerTable(card, rank);
+        SendGameCommand(ntMeld, std::to_string(card.Id));
+        PileRemoveCard(KnownPlayerCards, card);
+        PushUndo(card);
+        Window().SetUndoMenus(true, true);
+        Window().AnimateCardMove(card, fromX, fromY, card.X, card.Y, false);
+        Window().InvalidateArea(card.X, card.Y, Layout.CardWidth, Layout.CardHeight);
+
+        // A pair whose last card left the hand gets a wild card at once; the
+        // wild card ends the move itself.
+        if (AutomaticWildCard(rank))
+            return (void)AddWildCard(static_cast<std::uint8_t>(rank));
+
+        CompleteCanasta(PlayerTable, true, card.X);
+        FinishPileTake();
+        if (PlayerHand.Count == 0 && !MustMeldTopCard && IsMeldValid()) {
+            EndOfHand();
+            return;
+        }
+        CheckPassDiscard();
+        return;
+    }
+
+    // Several cards of the clicked rank at once.
+    CountRanks();
+    int n = shift.Ctrl ? 3 - PlayerColumnCounts[rank] : PlayerHandCounts[rank];
+    if (n <= 0)
+        return;
+    if (n == PlayerHand.Count && PlayerMelds.Count < noc)
+        --n;
+    const bool eachCheck = PlayerColumnCounts[rank] + PlayerHandCounts[rank] == 8 || rank >= 3;
+    const int columnX = ColumnX(rank);
+    int highestY = -1;
+    for (int k = 0; k < n; ++k) {
+        int at = -1;
+        for (int i = 0; i < PlayerHand.Count && at < 0; ++i)
+            if (PlayerHand.Cards[i].Rank == rank)
+                at = i;
+        if (at < 0)
+            break;
+        TCard card = PileRemoveAt(PlayerHand, 1, at, rank, false);
+        PlaceInPlayerTable(card, rank);
+        if (highestY < 0 || card.Y < highestY)
+            highestY = card.Y;
+        SendGameCommand(ntMeld, std::to_string(card.Id));
+        PileRemoveCard(KnownPlayerCards, card);
+        PushUndo(card);
+        Window().SetUndoMenus(true, true);
+        if (eachCheck)
+            CompleteCanasta(PlayerTable, true, columnX);
+    }
+    Window().InvalidateArea(clicked.X, Layout.PlayerHandY, Layout.CardWidth, columnHeight);
+    if (highestY >= 0)
+        Window().InvalidateArea(columnX, highestY, Layout.CardWidth, Layout.CardHeight + 100);
+
+    if (AutomaticWildCard(rank))
+        return (void)AddWildCard(static_cast<std::uint8_t>(rank));
+    if (!eachCheck)
+        CompleteCanasta(PlayerTable, true, columnX);
+    FinishPileTake();
+    if (PlayerHand.Count == 0 && !MustMeldTopCard && IsMeldValid()) {
+        EndOfHand();
+        return;
+    }
+    CheckPassDiscard();
+}
+
+void TVelEngine::AddWildCardsClick(int index, TShiftState shift)
+{
+    if (!HasDrawn) {
+        SetError(1);
+        return;
+    }
+    const int column = ColumnOfX(PlayerTable.At(index).X);
+    CountRanks();
+    const int count = PlayerColumnCounts[column];
+    if (shift.Shift) {
+        if (count >= 4 && count <= 6 && count + PlayerHandCounts[0] + PlayerHandCounts[1] >= 7)
+            for (int k = 0; k < 7 - count; ++k)
+                if (!AddWildCard(static_cast<std::uint8_t>(column)))
+                    break;
+        return;
+    }
+    if (PlayerHand.Count > 1 || PlayerMelds.Count >= OneOrTwo(Rules.NumberOfCanastas) || count == 6)
+        AddWildCard(static_cast<std::uint8_t>(column));
+}
+
+void TVelEngine::WildCanastaClick(TShiftState shift)
+{
+    if (!HasDrawn) {
+        SetError(1);
+        return;
+    }
+    if (!Rules.WildcardCanasta) {
+        SetError(8);
+        return;
+    }
+    CountRanks();
+    const int count = PlayerColumnCounts[1];
+    if (PlayerHandCounts[0] + PlayerHandCounts[1] + count < 7) {
+        SetError(7);
+        return;
+    }
+    const int n = shift.Shift ? 7 - count : shift.Ctrl ? 3 - count : 1;
+    for (int k = 0; k < n; ++k)
+        if (!AddWildCard(1))
+            break;
+}
+
+bool TVelEngine::AddWildCard(std::uint8_t column)
+{
+    CountRanks();
+    int at = -1;
+    for (int wildRank = 0; wildRank < 2 && at < 0; ++wildRank)
+        for (int i = 0; i < PlayerHand.Count && at < 0; ++i)
+            if (PlayerHand.Cards[i].Rank == wildRank)
+                at = i;
+    if (at < 0)
+        return true;
+
+    TColumnOrigin& origin = PlayerTable.Column(column);
+    if (PlayerMelds.Kind[column] == 0)
+        origin.Y += ColumnStep;
+    TCard card = PileRemoveAt(PlayerHand, 1, at, PlayerHand.At(at).Rank, false);
+    const int fromX = card.X;
+    const int fromY = card.Y;
+    card.X = origin.X;
+    card.Y = origin.Y;
+    PilePush(PlayerTable, card);
+    SendGameCommand(ntMeldWildcard, std::to_string(card.Id) + FieldSeparator + std::to_string(column));
+    PushUndo(card);
+    Window().SetUndoMenus(true, true);
+
+    Window().InvalidateArea(fromX, fromY, Layout.CardWidth, Layout.CardHeight + 84);
+    Window().AnimateCardMove(card, fromX, fromY, card.X, card.Y, false);
+    if (!CompleteCanasta(PlayerTable, true, card.X))
+        Window().InvalidateArea(card.X, card.Y, Layout.CardWidth, Layout.CardHeight);
+
+    FinishPileTake();
+    if (PlayerHand.Count == 0 && IsMeldValid() && !MustMeldTopCard) {
+        // An empty hand ends the move whether or not the hand is over.
+        EndOfHand();
+        return false;
+    }
+    return !CheckPassDiscard();
+}
+
+void TVelEngine::DiscardFromHand(int index)
+{
+    if (!HasDrawn) {
+        SetError(2);
+        return;
+    }
+    if (index != RightClickIndex) {
+        RightClickIndex = index;
+        RightClickCount = 0;
+    } else if (MouseOptions > RightClickCount) {
+        ++RightClickCount;
+    }
+    if (RightClickCount != MouseOptions)
+        return;
+    RightClickCount = 0;
+    RightClickIndex = -1;
+
+    const TCard card = PlayerHand.At(index);
+    // The melds are judged as if the card had already left the hand.
+    --PlayerHand.Count;
+    const bool valid = IsMeldValid();
+    ++PlayerHand.Count;
+    if (!valid) {
+        SetError(4);
+        return;
+    }
+    if (!CheckDiscard(card)) {
+        MeldErrorReason = RedThreeRefusedReason;
+        SetError(4);
+        return;
+    }
+
+    ClearUndoStack();
+    SetGameState(0);
+    Window().SetUndoMenus(false, false);
+    HasDrawn = false;
+    MayDraw = true;
+
+    SendGameCommand(ntDiscard, std::to_string(card.Id));
+    const int columnHeight = HandColumnHeight(card.Rank);
+    TCard discarded = PileRemoveAt(PlayerHand, 1, index, card.Rank, false);
+    Window().InvalidateArea(discarded.X, Layout.PlayerHandY, Layout.CardWidth, columnHeight);
+    const int fromX = discarded.X;
+    const int fromY = discarded.Y;
+    discarded.X = LeftMargin;
+    discarded.Y = Layout.DiscardY;
+    PilePush(DiscardPile, discarded);
+    PileRemoveCard(KnownPlayerCards, discarded);
+    Window().AnimateCardMove(discarded, fromX, fromY, discarded.X, discarded.Y, false);
+    Window().InvalidateArea(LeftMargin, Layout.DiscardY, Layout.CardWidth, Layout.CardHeight + 15);
+
+    HandTurnOver();
+}
+
+void TVelEngine::DiscardRedThree(int index)
+{
+    if (!Rules.ThreeBlock || !HasDrawn)
+        return;
+    // Only a red three may leave the threes column.
+    if (!PlayerTable.At(index).IsRedThree())
+        return;
+    if (!IsMeldValid()) {
+        SetError(4);
+        return;
+    }
+    HasDrawn = false;
+    SetGameState(0);
+    MayDraw = true;
+    PileFrozen = true;
+
+    TCard card = PileRemoveAt(PlayerTable, 1, index, 2, false);
+    SendGameCommand(ntDiscardRedThree, std::to_string(card.Id));
+    Window().InvalidateArea(card.X, card.Y, Layout.CardWidth, Layout.CardHeight + 100);
+    const int fromX = card.X;
+    const int fromY = card.Y;
+    card.X = LeftMargin;
+    card.Y = Layout.DiscardY;
+    PilePush(DiscardPile, card);
+    Window().AnimateCardMove(card, fromX, fromY, card.X, card.Y, false);
+    Window().InvalidateArea(LeftMargin, Layout.DiscardY, Layout.CardWidth, Layout.CardHeight + 15);
+
+    HandTurnOver();
+}
+
+// After a discard: the end-of-hand test, else the opponent's turn.
+void TVelEngine::HandTurnOver()
+{
+    OpponentToMove = true;
+    if (EndOfHand())
+        return;
+    ClearUndoStack();
+    Window().SetUndoMenus(false, false);
+    SetGameState(8);
+    OpponentState = 0;
+    if (!NetworkGameActive())
+        ComputerPlayTurn();
+}
+
+bool TVelEngine::CheckPassDiscard()
+{
+    if (!MustPassDiscard())
+        return false;
+    Window().ShowInfo(PassDiscardText);
+    ClearUndoStack();
+    OpponentToMove = true;
+    SendGameCommand(ntPassDiscard);
+    SetGameState(8);
+    OpponentState = 0;
+    if (!NetworkGameActive())
+        ComputerPlayTurn();
+
+    MustMeldTopCard = false;
+    HasDrawn = false;
+    TakingPile = false;
+    DrawCount = 0;
+    MayDraw = true;
+    Window().SetUndoMenus(false, false);
+    SaveUndoSnapshot();
+    return true;
+}
+
+// Lays out a column that stopped being a canasta: one card every 12 pixels
+// from the top row down.
+void TVelEngine::SpreadColumn(int column)
+{
+    TColumnOrigin& origin = PlayerTable.Column(column);
+    const int x = ColumnX(column);
+    origin.Y = Layout.PlayerTableY + ColumnStep;
+    for (int i = 0; i < PlayerTable.Count; ++i) {
+        if (PlayerTable.Cards[i].X != x)
+            continue;
+        PlayerTable.Cards[i].Y = origin.Y;
+        origin.Y += ColumnStep;
+    }
+    origin.Y -= ColumnStep;
+}
+
+bool TVelEngine::UndoMeld(bool /*last*/)
+{
+    if (Animating || UndoStackEmpty())
+        return false;
+    Animating = true;
+
+    TCard entry;
+    std::int32_t stride = Layout.ColumnStride;
+    PopUndo(entry, stride);
+    const int column = (entry.X - LeftMargin) / (stride > 0 ? stride : 1);
+
+    // The card of that meld: the same physical card in the same column (two
+    // jokers of one deck cannot be told apart otherwise); the last match counts.
+    int at = -1;
+    int anyColumn = -1;
+    for (int i = 0; i < PlayerTable.Count; ++i) {
+        if (!SameCard(PlayerTable.Cards[i], entry))
+            continue;
+        anyColumn = i;
+        if (ColumnOfX(PlayerTable.Cards[i].X) == column)
+            at = i;
+    }
+    if (at < 0)
+        at = anyColumn;
+    if (at < 0) {
+        Animating = false;
+        return false;
+    }
+
+    const int tableColumn = ColumnOfX(PlayerTable.Cards[at].X);
+    CountRanks();
+    const bool wasCanasta =
+        PlayerColumnCounts[tableColumn] == 7 && PlayerMelds.Kind[static_cast<std::size_t>(tableColumn)] != 0;
+    TCard card = PileRemoveAt(PlayerTable, 1, at, tableColumn, wasCanasta);
+    bool listed = false;
+    for (int i = 0; i < KnownPlayerCards.Count && !listed; ++i)
+        listed = SameCard(KnownPlayerCards.Cards[i], card);
+    if (!listed)
+        PilePush(KnownPlayerCards, card);
+
+    if (wasCanasta) {
+        --PlayerMelds.Count;
+        PlayerMelds.Kind[static_cast<std::size_t>(tableColumn)] = 0;
+        SpreadColumn(tableColumn);
+    }
+    CompleteCanasta(PlayerTable, true, card.X);
+    if (wasCanasta)
+        Window().InvalidateArea(card.X, Layout.PlayerTableY + 12, Layout.CardWidth, Layout.CardHeight + 150);
+    else
+        Window().InvalidateArea(card.X, card.Y, Layout.CardWidth, Layout.CardHeight + 12);
+
+    const int fromX = card.X;
+    const int fromY = card.Y;
+    PilePlaceInColumn(PlayerHand, true, false, card);
+    PilePush(PlayerHand, card);
+    Window().AnimateCardMove(card, fromX, fromY, card.X, card.Y, false);
+    Window().InvalidateArea(card.X, card.Y, Layout.CardWidth, Layout.CardHeight);
+
+    if (UndoStackEmpty())
+        Window().SetUndoMenus(false, false);
+
+    std::string payload;
+    EncodeCardByte(card, payload, tableColumn);
+    SendGameCommand(ntUn, payload);
+    Animating = false;
+    return true;
+}
+
+void TVelEngine::miUndoMeldClick()
+{
+    UndoMeld(true);
+}
+
+void TVelEngine::miUndoAllClick()
+{
+    while (!UndoStackEmpty())
+        if (!UndoMeld(UndoStackHasOne()))
+            break;
+}

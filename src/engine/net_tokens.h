@@ -33,3 +33,7 @@ extern const char* const NetTokenNames[NetTokenCount];
 
 constexpr char FieldSeparator = '\xFE';
 constexpr char FrameEnd = '\xFF';
+
+struct TCard;
+// Appends chr(32 + Id) and chr(32 + b): a card without its deck and a small number.
+void EncodeCardByte(const TCard& card, std::string& s, int b);

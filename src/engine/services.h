@@ -4,18 +4,27 @@
 // fake overrides only what it records.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/cards.h"
+#include "engine/game_state.h"
 #include "engine/net_tokens.h"
 
 // Sound events (index into the sound-event table).
 enum TSoundEventId : int {
     seDeal = 0,
+    seHighscore = 5,
+    seLoseHand = 6,
+    seLoseMatch = 7,
     seMixedCanasta = 8,
     seNaturalCanasta = 9,
     seStart = 10,
+    seTakeHugePile = 11,
+    seWinMatch = 12,
+    seWinHand = 13,
 };
 
 struct IGameWindow {
@@ -48,6 +57,12 @@ struct IGameWindow {
     virtual void ShowWhoseTurn(const std::string& /*text*/) {}
     // A modal warning after which the program ends.
     virtual void FatalMessage(const std::string& /*text*/) {}
+    // Modal message boxes with an OK button.
+    virtual void ShowInfo(const std::string& /*text*/) {}
+    virtual void ShowWarning(const std::string& /*text*/) {}
+    // Ctrl+F11: toggles OpenComputerHand, turns the opponent's hand cards over
+    // and repaints that row.
+    virtual void ToggleOpenComputerHand() {}
 };
 
 struct IGameLink {
@@ -57,6 +72,12 @@ struct IGameLink {
     // Called after every game-state change: a waiting connection puts its own
     // status text back.
     virtual void ReassertConnectionStatus() {}
+    // The inviting side of a network game deals the hands.
+    virtual bool IsNetworkHost() const { return true; }
+    // Posts the dispatch of received game commands (WM_GAMEDATA).
+    virtual void PostGameData() {}
+    // Shows the rule-differences window while the rules are not agreed yet.
+    virtual void ShowRuleDifferences() {}
 };
 
 // Reads of the settings store; every read passes its default.
@@ -65,6 +86,70 @@ struct ISettingsReader {
     virtual bool ReadBool(const std::string& /*path*/, bool def) { return def; }
     virtual std::int32_t ReadInteger(const std::string& /*path*/, std::int32_t def) { return def; }
     virtual std::string ReadString(const std::string& /*path*/, const std::string& def) { return def; }
+};
+
+// One side's hand score: rows 0 cards on the table, 1 cards in hand,
+// 2 canastas, 3 red threes, 4 finish bonus, 5 total.
+struct TScoreRow {
+    std::int32_t Number = 0;
+    std::int32_t Value = 0;
+    bool operator==(const TScoreRow&) const = default;
+};
+enum TScoreRowIndex : int { srTable = 0, srHand, srCanastas, srRedThrees, srFinishBonus, srTotal };
+struct TScoreDetails {
+    std::array<TScoreRow, 6> Rows{};
+    bool operator==(const TScoreDetails&) const = default;
+};
+
+// Names shared by the end of a hand with the statistics routines; built anew
+// at every end of hand.
+struct TEndOfHandContext {
+    std::string PlayerName;      // profile name or "Player"; the name prompt may replace it
+    std::string OpponentLabel;   // partner's nickname or "Computer"
+    std::string OpponentPhrase;  // partner's nickname or "the computer"
+    bool NameAsked = false;      // set once a high-score entry was made
+};
+
+// What the game-over dialog shows.
+struct TGameOverInfo {
+    std::string Comment;        // the result text
+    std::string OpponentCaption;  // OpponentLabel + "'s score:"
+    std::int32_t PlayerTotal = 0;
+    std::int32_t OpponentTotal = 0;
+    std::int32_t Difference = 0;
+    std::string OwnName;
+    std::string OpponentLabel;
+    bool NetworkMode = false;
+};
+
+// Result dialogs, statistics and the program's end, reached from the end of
+// a hand. The defaults behave as if the user closed each dialog with OK and
+// answered Yes to another game.
+struct IGameDialogs {
+    virtual ~IGameDialogs() = default;
+    // The scoring dialog; true when it was closed with "&Details >>".
+    virtual bool ShowScoring(const std::string& /*opponentCaption*/, std::int32_t /*playerScore*/,
+                             std::int32_t /*opponentScore*/)
+    {
+        return false;
+    }
+    virtual void ShowDetails(const std::string& /*opponentLabel*/, const TScoreDetails& /*player*/,
+                             const TScoreDetails& /*opponent*/)
+    {
+    }
+    // Kind 0 the hand table, 1 the match table.
+    virtual void UpdateHighScores(int /*kind*/, std::int32_t /*score*/, TEndOfHandContext& /*context*/) {}
+    virtual void AddMatchHistory(std::int32_t /*playerTotal*/, std::int32_t /*opponentTotal*/,
+                                 const TEndOfHandContext& /*context*/)
+    {
+    }
+    virtual void SavePlayerStats(const std::vector<TPlayerProfile>& /*players*/, std::int32_t /*currentPlayer*/) {}
+    // The game-over dialog; true for "&Yes" (or "&OK" in a network game).
+    virtual bool ShowGameOver(const TGameOverInfo& /*info*/) { return true; }
+    // The player declined another game: the autosave file goes and the
+    // application ends once control returns to the message loop.
+    virtual void DeleteAutoSave() {}
+    virtual void TerminateApplication() {}
 };
 
 class TVelEngine;

@@ -38,6 +38,19 @@ struct TRecordingWindow : IGameWindow {
     }
     void ShowWhoseTurn(const std::string& text) override { WhoseTurn.push_back(text); }
     void FatalMessage(const std::string& text) override { Fatal.push_back(text); }
+    std::vector<std::string> Infos;
+    std::vector<std::string> Warnings;
+    // Ctrl+F11 flips OpenComputerHand on the engine given here.
+    TGameState* OpenHandTarget = nullptr;
+    int OpenHandToggles = 0;
+    void ShowInfo(const std::string& text) override { Infos.push_back(text); }
+    void ShowWarning(const std::string& text) override { Warnings.push_back(text); }
+    void ToggleOpenComputerHand() override
+    {
+        ++OpenHandToggles;
+        if (OpenHandTarget)
+            OpenHandTarget->OpenComputerHand = !OpenHandTarget->OpenComputerHand;
+    }
 
     std::string LastStatus() const { return StatusTexts.empty() ? std::string() : StatusTexts.back().Text; }
     bool LastStatusIsError() const { return !StatusTexts.empty() && StatusTexts.back().Error; }
@@ -45,6 +58,10 @@ struct TRecordingWindow : IGameWindow {
 
 struct TRecordingLink : IGameLink {
     bool Active = false;
+    bool Host = true;
+    int GameDataPosts = 0;
+    bool IsNetworkHost() const override { return Host; }
+    void PostGameData() override { ++GameDataPosts; }
     std::vector<std::pair<TNetToken, std::string>> Sent;
     bool NetworkGameActive() const override { return Active; }
     void SendGameCommand(TNetToken token, const std::string& payload) override
@@ -72,12 +89,66 @@ struct TRecordingComputer : IComputerPlayer {
     }
 };
 
+struct TRecordingDialogs : IGameDialogs {
+    struct Scoring {
+        std::string Caption;
+        std::int32_t Player;
+        std::int32_t Opponent;
+    };
+    struct HighScore {
+        int Kind;
+        std::int32_t Score;
+        std::string Name;
+    };
+    std::vector<Scoring> Scorings;
+    std::vector<HighScore> HighScores;
+    std::vector<std::pair<std::int32_t, std::int32_t>> MatchHistory;
+    std::vector<TGameOverInfo> GameOvers;
+    std::vector<std::string> DetailsLabels;
+    int StatsSaves = 0;
+    int AutoSaveDeletes = 0;
+    int Terminations = 0;
+    bool AskDetails = false;  // close the scoring dialog with "Details"
+    bool PlayAgain = true;    // answer of the game-over dialog
+    bool OpenHandDuringDetails = false;
+    const TGameState* State = nullptr;
+
+    bool ShowScoring(const std::string& caption, std::int32_t player, std::int32_t opponent) override
+    {
+        Scorings.push_back({caption, player, opponent});
+        return AskDetails;
+    }
+    void ShowDetails(const std::string& label, const TScoreDetails&, const TScoreDetails&) override
+    {
+        DetailsLabels.push_back(label);
+        if (State)
+            OpenHandDuringDetails = State->OpenComputerHand;
+    }
+    void UpdateHighScores(int kind, std::int32_t score, TEndOfHandContext& context) override
+    {
+        HighScores.push_back({kind, score, context.PlayerName});
+    }
+    void AddMatchHistory(std::int32_t player, std::int32_t opponent, const TEndOfHandContext&) override
+    {
+        MatchHistory.emplace_back(player, opponent);
+    }
+    void SavePlayerStats(const std::vector<TPlayerProfile>&, std::int32_t) override { ++StatsSaves; }
+    bool ShowGameOver(const TGameOverInfo& info) override
+    {
+        GameOvers.push_back(info);
+        return PlayAgain;
+    }
+    void DeleteAutoSave() override { ++AutoSaveDeletes; }
+    void TerminateApplication() override { ++Terminations; }
+};
+
 // An engine wired to recording fakes, with a fixed random seed.
 struct TEngineFixture {
     TVelEngine E;
     TRecordingWindow Window;
     TRecordingLink Link;
     TRecordingComputer Computer;
+    TRecordingDialogs Dialogs;
     TRandom Random{12345};
 
     TEngineFixture()
@@ -87,5 +158,8 @@ struct TEngineFixture {
         E.SetLink(&Link);
         E.SetComputer(&Computer);
         E.SetRandom(&Random);
+        E.SetDialogs(&Dialogs);
+        Window.OpenHandTarget = &E;
+        Dialogs.State = &E;
     }
 };

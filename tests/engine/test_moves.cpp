@@ -1,0 +1,558 @@
+#include <gtest/gtest.h>
+
+#include "move_helpers.h"
+
+namespace {
+struct Moves : ::testing::Test {
+    TEngineFixture f;
+    TVelEngine& e = f.E;
+    void SetUp() override
+    {
+        f.Link.Active = true;  // record the game commands
+        StartPlayerTurn(f);
+    }
+};
+} // namespace
+
+// ---- Drawing from the stock -------------------------------------------------
+
+TEST_F(Moves, DrawsFromTheStock)
+{
+    struct Case {
+        const char* stock;  // last card is the top
+        int cards;          // NumberOfCards
+        bool drawExtra;
+        const char* hand;   // after the click
+        const char* threes; // the threes column after the click
+        const char* sent;
+        bool sawSecondCardState;
+    } cases[] = {
+        {"4C 5C KS", 1, true, "KS", "", "DRAWNEW", false},
+        {"4C 5C KS", 2, true, "KS 5C", "", "DRAWNEW DRAWNEW", true},
+        {"4C 5C 3D", 1, true, "5C", "3D", "DRAWNEW DRAWNEW", false},   // replacement of a red three
+        {"4C 5C 3D", 1, false, "", "3D", "DRAWNEW", false},            // no replacement
+        {"4C 3H 3D", 1, true, "4C", "3D 3H", "DRAWNEW DRAWNEW DRAWNEW", false},
+        {"4C 3D 5C", 2, true, "5C 4C", "3D", "DRAWNEW DRAWNEW DRAWNEW", true},
+        {"3D", 1, true, "", "3D", "DRAWNEW", false},                   // the stock ends with the red three
+        {"KS", 2, true, "KS", "", "DRAWNEW", false},                   // the stock ends after one of two
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stock + std::string(" / cards ") + std::to_string(c.cards));
+        StartPlayerTurn(f);
+        f.Link.Sent.clear();
+        e.Rules.NumberOfCards = c.cards;
+        e.Rules.DrawExtra = c.drawExtra;
+        SetStock(e, c.stock);
+        SetPlayerTable(e, "A: AS AH AD");
+        SetPlayerHand(e, "6D 7D");
+        ClickStock(e);
+        std::string hand;
+        for (int i = 2; i < e.PlayerHand.Count; ++i)
+            hand += (hand.empty() ? "" : " ") + CardCode(e.PlayerHand.Cards[i]);
+        EXPECT_EQ(hand, c.hand);
+        std::string threes;
+        for (int i = 0; i < e.PlayerTable.Count; ++i)
+            if (e.PlayerTable.Cards[i].X == e.ColumnX(2))
+                threes += (threes.empty() ? "" : " ") + CardCode(e.PlayerTable.Cards[i]);
+        EXPECT_EQ(threes, c.threes);
+        EXPECT_EQ(SentTokens(f.Link), c.sent);
+        EXPECT_EQ(e.GameState, 1);
+        EXPECT_TRUE(e.HasDrawn);
+        EXPECT_FALSE(e.MayDraw);
+        EXPECT_EQ(e.DrawCount, 0);
+        EXPECT_EQ(e.StockExhausted, e.Stock.Count == 0);
+        bool second = false;
+        for (const auto& s : f.Window.StatusTexts)
+            second = second || s.Text == GameStateTexts[4];
+        EXPECT_EQ(second, c.sawSecondCardState);
+        // The snapshot is the state after the draw.
+        EXPECT_EQ(e.HandUndo.Count, e.PlayerHand.Count);
+    }
+}
+
+TEST_F(Moves, SecondDrawIsRefused)
+{
+    SetStock(e, "4C 5C");
+    SetPlayerHand(e, "6D 7D");
+    AfterDraw(f);
+    ClickStock(e);
+    EXPECT_EQ(e.ErrorCode, 3);
+    EXPECT_EQ(e.Stock.Count, 2);
+    EXPECT_EQ(e.PlayerHand.Count, 2);
+    EXPECT_TRUE(f.Link.Sent.empty());
+}
+
+TEST_F(Moves, ClicksWhileTheOpponentMovesAreIgnored)
+{
+    SetStock(e, "4C 5C");
+    SetPlayerHand(e, "6D 7D");
+    e.OpponentToMove = true;
+    f.Window.StatusTexts.clear();
+    ClickStock(e);
+    ClickHand(e, "6D", TMouseButton::mbRight);
+    EXPECT_EQ(e.Stock.Count, 2);
+    EXPECT_EQ(e.PlayerHand.Count, 2);
+    EXPECT_TRUE(f.Window.StatusTexts.empty());
+    EXPECT_EQ(f.Window.Beeps, 0);
+}
+
+// ---- Melding from the hand -------------------------------------------------
+
+TEST_F(Moves, MeldBeforeDrawingIsRefused)
+{
+    SetPlayerHand(e, "KS KH KD 5C");
+    ClickHand(e, "KS");
+    EXPECT_EQ(e.ErrorCode, 1);
+    EXPECT_EQ(e.PlayerTable.Count, 0);
+    ClickHand(e, "KS", TMouseButton::mbLeft, ShiftKey);
+    EXPECT_EQ(e.PlayerTable.Count, 0);
+    EXPECT_TRUE(f.Link.Sent.empty());
+}
+
+TEST_F(Moves, SingleMeldMovesTheCardAndRecordsIt)
+{
+    SetPlayerHand(e, "KS KH KD 5C 6C");
+    SetKnownPlayerCards(e, "KS 5C");
+    AfterDraw(f);
+    ClickHand(e, "KS");
+    ASSERT_EQ(e.PlayerTable.Count, 1);
+    EXPECT_EQ(CardCode(e.PlayerTable.Cards[0]), "KS");
+    EXPECT_EQ(int{e.PlayerTable.Cards[0].X}, e.ColumnX(12));
+    EXPECT_EQ(int{e.PlayerTable.Cards[0].Y}, e.Layout.PlayerTableY + 12);
+    EXPECT_EQ(Describe(e.KnownPlayerCards), "5C");
+    EXPECT_EQ(e.UndoStackSize(), 1u);
+    ASSERT_EQ(f.Link.Sent.size(), 1u);
+    EXPECT_EQ(f.Link.Sent[0].first, ntMeld);
+    EXPECT_EQ(f.Link.Sent[0].second, std::to_string(Card("KS").Id));
+}
+
+TEST_F(Moves, PairAddsAWildCardAutomatically)
+{
+    SetPlayerTable(e, "K: KD");
+    SetPlayerHand(e, "KS 2C 5C 6D");
+    AfterDraw(f);
+    ClickHand(e, "KS");
+    EXPECT_EQ(ColumnCount(e, e.PlayerTable, 12), 3);
+    EXPECT_EQ(Describe(e.PlayerHand), "5C 6D");
+    EXPECT_EQ(SentTokens(f.Link), "MELD MELDWILDCARD");
+    EXPECT_EQ(f.Link.Sent[1].second, std::to_string(Card("2C").Id) + FieldSeparator + "12");
+    EXPECT_EQ(e.UndoStackSize(), 2u);
+}
+
+TEST_F(Moves, BlackThreeNeedsPermission)
+{
+    SetPlayerHand(e, "3S 5C 6D");
+    AfterDraw(f);
+    ClickHand(e, "3S");
+    EXPECT_EQ(e.ErrorCode, 6);
+    EXPECT_EQ(e.PlayerTable.Count, 0);
+    EXPECT_EQ(e.PlayerHand.Count, 3);
+}
+
+TEST_F(Moves, MultipleMelds)
+{
+    struct Case {
+        const char* table;
+        const char* hand;
+        TShiftState keys;
+        int canastas;
+        int column;  // kings after the click
+        const char* handAfter;
+    } cases[] = {
+        {"", "KS KH KD 5C", ShiftKey, 0, 3, "5C"},
+        {"", "KS KH KD", ShiftKey, 0, 2, "KD"},       // one card stays for the discard
+        {"K: KC", "KS KH KD 5C", CtrlKey, 0, 3, "KD 5C"},  // just enough for three
+        {"K: KC KC' KS'", "KS KH", CtrlKey, 0, 3, "KS KH"}, // nothing to do
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hand);
+        StartPlayerTurn(f);
+        SetPlayerTable(e, c.table);
+        SetPlayerHand(e, c.hand);
+        AfterDraw(f);
+        ClickHand(e, "KS", TMouseButton::mbLeft, c.keys);
+        EXPECT_EQ(ColumnCount(e, e.PlayerTable, 12), c.column);
+        EXPECT_EQ(Describe(e.PlayerHand), c.handAfter);
+    }
+}
+
+TEST_F(Moves, ShiftMeldCompletesACanasta)
+{
+    SetPlayerTable(e, "K: KS KH KD KC");
+    SetPlayerHand(e, "KS' KH' KD' 5C");
+    AfterDraw(f);
+    ClickHand(e, "KS'", TMouseButton::mbLeft, ShiftKey);
+    EXPECT_EQ(e.PlayerMelds.Count, 1);
+    EXPECT_EQ(e.PlayerMelds.Kind[12], 2);
+    EXPECT_EQ(f.Window.Sounds, std::vector<int>{seNaturalCanasta});
+    EXPECT_EQ(e.UndoStackSize(), 3u);
+}
+
+// ---- Wild cards ------------------------------------------------------------
+
+TEST_F(Moves, AddingWildCards)
+{
+    struct Case {
+        const char* table;
+        const char* hand;
+        TShiftState keys;
+        int canastasNeeded;
+        int kings;  // after the click
+        int canastas;
+    } cases[] = {
+        {"K: KS KH KD", "JK 5C 6C", NoKeys, 1, 4, 0},
+        {"K: KS KH KD", "JK", NoKeys, 1, 3, 0},                   // would empty the hand: refused
+        {"K: KS KH KD KC KS' KH'", "JK", NoKeys, 2, 7, 1},        // the last card completes a canasta
+        {"K: KS KH KD KC", "JK 2C 2D 5C", ShiftKey, 1, 7, 1},     // fills up to seven
+        {"K: KS KH KD", "JK 2C 2D 2H 5C", ShiftKey, 1, 3, 0},     // fewer than four: nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " / " + c.hand);
+        StartPlayerTurn(f);
+        e.Rules.NumberOfCanastas = c.canastasNeeded;
+        SetPlayerTable(e, c.table);
+        SetPlayerHand(e, c.hand);
+        AfterDraw(f);
+        ClickTableColumn(e, 12, TMouseButton::mbLeft, c.keys);
+        EXPECT_EQ(ColumnCount(e, e.PlayerTable, 12), c.kings);
+        EXPECT_EQ(e.PlayerMelds.Count, c.canastas);
+    }
+}
+
+TEST_F(Moves, WildCardCanasta)
+{
+    struct Case {
+        bool rule;
+        const char* hand;
+        TShiftState keys;
+        int error;
+        int column;
+    } cases[] = {
+        {false, "JK JK 2C 2D 2H 2S 2C' 5C", ShiftKey, 8, 0},
+        {true, "JK JK 2C 2D 2H 2S 5C", ShiftKey, 7, 0},
+        {true, "JK JK 2C 2D 2H 2S 2C' 5C", ShiftKey, 0, 7},
+        {true, "JK JK 2C 2D 2H 2S 2C' 5C", CtrlKey, 0, 3},
+        {true, "JK JK 2C 2D 2H 2S 2C' 5C", NoKeys, 0, 1},
+    };
+    for (const auto& c : cases) {
+        StartPlayerTurn(f);
+        e.Rules.WildcardCanasta = c.rule;
+        SetPlayerHand(e, c.hand);
+        AfterDraw(f);
+        ClickHand(e, "JK", TMouseButton::mbLeft, c.keys);
+        EXPECT_EQ(e.ErrorCode, c.error);
+        EXPECT_EQ(ColumnCount(e, e.PlayerTable, 1), c.column);
+    }
+    EXPECT_EQ(e.PlayerMelds.Count, 0);
+}
+
+// ---- Discards --------------------------------------------------------------
+
+TEST_F(Moves, DiscardHandsTheTurnToTheComputer)
+{
+    SetPlayerTable(e, "A: AS AH AD");
+    SetPlayerHand(e, "5C 6D");
+    SetDiscardPile(e, "9S");
+    SetKnownPlayerCards(e, "5C");
+    AfterDraw(f);
+    e.PushUndo(Card("AD"));
+    ClickHand(e, "5C", TMouseButton::mbRight);
+    EXPECT_EQ(Describe(e.DiscardPile), "9S 5C");
+    EXPECT_EQ(int{e.DiscardPile.Top().X}, LeftMargin);
+    EXPECT_EQ(int{e.DiscardPile.Top().Y}, e.Layout.DiscardY);
+    EXPECT_EQ(Describe(e.PlayerHand), "6D");
+    EXPECT_EQ(e.KnownPlayerCards.Count, 0);
+    EXPECT_EQ(SentTokens(f.Link), "DISCARD");
+    EXPECT_EQ(f.Computer.Turns, 0);  // a network game waits for the partner
+    EXPECT_EQ(e.GameState, 8);
+    EXPECT_TRUE(e.OpponentToMove);
+    EXPECT_TRUE(e.UndoStackEmpty());
+    EXPECT_FALSE(e.HasDrawn);
+    EXPECT_TRUE(e.MayDraw);
+
+    StartPlayerTurn(f);
+    f.Link.Active = false;
+    SetPlayerTable(e, "A: AS AH AD");
+    SetPlayerHand(e, "5C 6D");
+    AfterDraw(f);
+    ClickHand(e, "5C", TMouseButton::mbRight);
+    EXPECT_EQ(f.Computer.Turns, 1);
+    EXPECT_EQ(e.GameState, 0);
+}
+
+TEST_F(Moves, DoubleRightClick)
+{
+    e.MouseOptions = 1;
+    SetPlayerTable(e, "A: AS AH AD");
+    SetPlayerHand(e, "5C 6D 7H");
+    AfterDraw(f);
+    EXPECT_EQ(e.GameState, 2);
+    ClickHand(e, "5C", TMouseButton::mbRight);
+    EXPECT_EQ(e.PlayerHand.Count, 3);
+    ClickHand(e, "6D", TMouseButton::mbRight);  // another card starts the count anew
+    EXPECT_EQ(e.PlayerHand.Count, 3);
+    ClickHand(e, "5C", TMouseButton::mbRight);
+    EXPECT_EQ(e.PlayerHand.Count, 3);
+    ClickHand(e, "5C", TMouseButton::mbRight);
+    EXPECT_EQ(Describe(e.PlayerHand), "6D 7H");
+    EXPECT_EQ(e.RightClickIndex, -1);
+    EXPECT_EQ(e.RightClickCount, 0);
+}
+
+TEST_F(Moves, DiscardingAWildCardFreezesThePile)
+{
+    SetPlayerTable(e, "A: AS AH AD");
+    SetPlayerHand(e, "2C 6D");
+    AfterDraw(f);
+    ClickHand(e, "2C", TMouseButton::mbRight);
+    EXPECT_TRUE(e.PileFrozen);
+    EXPECT_EQ(CardCode(e.DiscardPile.Top()), "2C");
+}
+
+TEST_F(Moves, RefusedDiscards)
+{
+    struct Case {
+        const char* table;
+        const char* hand;
+        const char* card;
+        bool mustMeldTop;
+        int error;
+        const char* text;
+    } cases[] = {
+        {"K: KS KH", "5C 6D", "5C", false, 4,
+         "Discarding is not possible now: every melded rank must contain at least three cards"},
+        {"A: AS AH AD", "5C 6D", "5C", true, 4,
+         "Discarding is not possible now: you have not melded the top card correctly"},
+        // A red three in the hand reports its own reason, not the stale one.
+        {"A: AS AH AD", "3D 6D", "3D", false, 4,
+         "Discarding is not possible now: a Red Three cannot be discarded with the current rules"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        StartPlayerTurn(f);
+        e.MeldErrorReason = "every melded rank must contain at least three cards";
+        SetPlayerTable(e, c.table);
+        SetPlayerHand(e, c.hand);
+        AfterDraw(f);
+        e.MustMeldTopCard = c.mustMeldTop;
+        ClickHand(e, c.card, TMouseButton::mbRight);
+        EXPECT_EQ(e.ErrorCode, c.error);
+        EXPECT_EQ(f.Window.LastStatus(), c.text);
+        EXPECT_EQ(e.PlayerHand.Count, 2);
+        EXPECT_TRUE(e.HasDrawn);
+        EXPECT_FALSE(e.OpponentToMove);
+    }
+    ClickHand(e, "6D", TMouseButton::mbRight);
+    EXPECT_EQ(e.PlayerHand.Count, 1);
+    EXPECT_FALSE(e.PileFrozen);
+
+    StartPlayerTurn(f);
+    SetPlayerHand(e, "5C 6D");
+    ClickHand(e, "5C", TMouseButton::mbRight);
+    EXPECT_EQ(e.ErrorCode, 2);
+}
+
+TEST_F(Moves, RedThreeFromTheTable)
+{
+    for (bool threeBlock : {false, true}) {
+        StartPlayerTurn(f);
+        e.Rules.ThreeBlock = threeBlock;
+        SetPlayerTable(e, "A: AS AH AD | 3: 3D 3H");
+        SetPlayerHand(e, "5C 6D");
+        AfterDraw(f);
+        ClickTableColumn(e, 2, TMouseButton::mbRight);
+        EXPECT_EQ(e.PileFrozen, threeBlock);
+        EXPECT_EQ(ColumnCount(e, e.PlayerTable, 2), threeBlock ? 1 : 2);
+        EXPECT_EQ(e.ErrorCode, 0);
+    }
+    EXPECT_EQ(CardCode(e.DiscardPile.Top()), "3D");
+    EXPECT_EQ(f.Link.Sent.back().first, ntDiscardRedThree);
+    EXPECT_EQ(e.GameState, 8);
+
+    // A melded black three in that column stays.
+    StartPlayerTurn(f);
+    e.Rules.ThreeBlock = true;
+    SetPlayerTable(e, "A: AS AH AD | 3: 3S");
+    SetPlayerHand(e, "5C 6D");
+    AfterDraw(f);
+    ClickTableColumn(e, 2, TMouseButton::mbRight);
+    EXPECT_EQ(ColumnCount(e, e.PlayerTable, 2), 1);
+    EXPECT_EQ(e.DiscardPile.Count, 0);
+}
+
+// ---- Passing the discard ---------------------------------------------------
+
+TEST_F(Moves, ForcedPassAfterAMeld)
+{
+    f.Link.Active = false;
+    SetPlayerTable(e, "A: AS AH AD | K: KD KC KH");
+    SetPlayerHand(e, "KS 5C");
+    AfterDraw(f);
+    ClickHand(e, "KS");
+    ASSERT_EQ(f.Window.Infos.size(), 1u);
+    EXPECT_EQ(f.Window.Infos[0],
+              "You only have one card left, and not enough Canastas to go out.\r You have to pass the discard.");
+    EXPECT_EQ(f.Computer.Turns, 1);
+    EXPECT_FALSE(e.HasDrawn);
+    EXPECT_TRUE(e.MayDraw);
+    EXPECT_TRUE(e.UndoStackEmpty());
+    EXPECT_EQ(Describe(e.PlayerHand), "5C");
+    EXPECT_EQ(Describe(e.HandUndo), "5C");
+}
+
+TEST_F(Moves, PassAfterARedThreeDrawEndsTheMove)
+{
+    f.Link.Active = true;
+    e.Rules.DrawExtra = false;
+    SetStock(e, "4C 3D");
+    SetPlayerTable(e, "A: AS AH AD");
+    SetPlayerHand(e, "5C");
+    ClickStock(e);
+    EXPECT_EQ(SentTokens(f.Link), "DRAWNEW PASSDISCARD");
+    EXPECT_EQ(e.GameState, 8);  // the partner moves; nothing of the draw carries on
+    EXPECT_FALSE(e.HasDrawn);
+    EXPECT_TRUE(e.MayDraw);
+    EXPECT_EQ(e.DrawCount, 0);
+    EXPECT_EQ(e.Stock.Count, 1);
+}
+
+TEST_F(Moves, PassInAMultiCardAdditionEndsTheMove)
+{
+    f.Link.Active = false;
+    SetPlayerTable(e, "K: KS KH KD JK 2C");
+    SetPlayerHand(e, "JK JK'");
+    AfterDraw(f);
+    ClickTableColumn(e, 12, TMouseButton::mbLeft, ShiftKey);
+    EXPECT_EQ(f.Computer.Turns, 1);
+    EXPECT_EQ(e.PlayerHand.Count, 1);
+    EXPECT_EQ(ColumnCount(e, e.PlayerTable, 12), 6);
+    EXPECT_FALSE(e.HasDrawn);
+}
+
+// ---- Undo ------------------------------------------------------------------
+
+TEST_F(Moves, UndoAllTakesMeldsBackNewestFirst)
+{
+    SetPlayerTable(e, "A: AS AH AD");
+    SetPlayerHand(e, "KS KH KD 5C 6D JK");
+    AfterDraw(f);
+    ClickHand(e, "KS");
+    ClickHand(e, "KH");
+    ClickHand(e, "KD");
+    ClickTableColumn(e, 12);  // the joker
+    ASSERT_EQ(e.UndoStackSize(), 4u);
+    f.Link.Sent.clear();
+    e.miUndoAllClick();
+    EXPECT_TRUE(e.UndoStackEmpty());
+    EXPECT_EQ(ColumnCount(e, e.PlayerTable, 12), 0);
+    EXPECT_EQ(Describe(e.PlayerHand), "5C 6D JK KD KH KS");
+    ASSERT_EQ(f.Link.Sent.size(), 4u);
+    const char* order[] = {"JK", "KD", "KH", "KS"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(f.Link.Sent[i].first, ntUn);
+        std::string expected;
+        EncodeCardByte(Card(order[i]), expected, 12);
+        EXPECT_EQ(f.Link.Sent[i].second, expected);
+    }
+    // The column origin is back at its start.
+    EXPECT_EQ(e.PlayerTable.Column(12).Y, e.Layout.PlayerTableY);
+}
+
+TEST_F(Moves, UndoOfTheSeventhCardSpreadsTheColumn)
+{
+    SetPlayerTable(e, "K: KS KH KD KC KS' KH'");
+    SetPlayerHand(e, "KD' 5C 6D");
+    AfterDraw(f);
+    ClickHand(e, "KD'");
+    ASSERT_EQ(e.PlayerMelds.Count, 1);
+    e.miUndoMeldClick();
+    EXPECT_EQ(e.PlayerMelds.Count, 0);
+    EXPECT_EQ(e.PlayerMelds.Kind[12], 0);
+    int y = e.Layout.PlayerTableY + 12;
+    for (int i = 0; i < e.PlayerTable.Count; ++i, y += 12)
+        EXPECT_EQ(int{e.PlayerTable.Cards[i].Y}, y);
+    EXPECT_EQ(e.PlayerTable.Column(12).Y, e.Layout.PlayerTableY + 72);
+    EXPECT_EQ(Describe(e.PlayerHand), "5C 6D KD'");
+    // A further undo finds nothing; the menus were switched off.
+    e.miUndoMeldClick();
+    EXPECT_EQ(e.PlayerHand.Count, 3);
+}
+
+TEST_F(Moves, UndoTakesBackTheJokerOfItsOwnColumn)
+{
+    SetPlayerTable(e, "A: AS AH AD | K: KS KH KD KC KS' KH'");
+    RecordPlayerCanastas(e);
+    SetPlayerHand(e, "JK JK 5C 6D 7D");
+    AfterDraw(f);
+    ClickTableColumn(e, 13);  // a joker to the aces
+    ClickTableColumn(e, 12);  // the other joker completes the kings and is moved in the pile
+    ASSERT_EQ(e.PlayerMelds.Count, 1);
+    e.miUndoMeldClick();
+    EXPECT_EQ(ColumnCount(e, e.PlayerTable, 12), 6);
+    EXPECT_EQ(ColumnCount(e, e.PlayerTable, 13), 4);
+    EXPECT_EQ(e.PlayerMelds.Count, 0);
+}
+
+TEST_F(Moves, UndoListsACardAsSeenOnce)
+{
+    SetPlayerTable(e, "K: KS KH KD");
+    SetPlayerHand(e, "JK 5C 6D");
+    SetKnownPlayerCards(e, "JK");  // taken from the pile earlier
+    AfterDraw(f);
+    ClickTableColumn(e, 12);
+    EXPECT_EQ(Describe(e.KnownPlayerCards), "JK");  // an added wild card stays listed
+    e.miUndoMeldClick();
+    EXPECT_EQ(Describe(e.KnownPlayerCards), "JK");
+    // A melded card is listed again when it comes back.
+    ClickHand(e, "5C", TMouseButton::mbLeft);
+    ASSERT_EQ(ColumnCount(e, e.PlayerTable, 4), 1);
+    e.miUndoMeldClick();
+    EXPECT_EQ(Describe(e.KnownPlayerCards), "JK 5C");
+}
+
+TEST_F(Moves, UndoAllStopsWhenNothingIsUndone)
+{
+    SetPlayerTable(e, "K: KS KH KD");
+    SetPlayerHand(e, "5C 6D");
+    e.PushUndo(e.PlayerTable.Cards[2]);
+    e.Animating = true;  // an animation is still running
+    e.miUndoAllClick();
+    EXPECT_EQ(e.UndoStackSize(), 1u);
+    e.Animating = false;
+    e.miUndoAllClick();
+    EXPECT_TRUE(e.UndoStackEmpty());
+    EXPECT_EQ(ColumnCount(e, e.PlayerTable, 12), 2);
+}
+
+// ---- Going out -------------------------------------------------------------
+
+TEST_F(Moves, GoingOut)
+{
+    f.Link.Active = false;
+    struct Case {
+        const char* hand;
+        const char* card;
+        TMouseButton button;
+    } cases[] = {
+        {"5C", "5C", TMouseButton::mbRight},  // by the discard
+        {"AC", "AC", TMouseButton::mbLeft},   // by the last meld
+    };
+    for (const auto& c : cases) {
+        StartPlayerTurn(f);
+        f.Dialogs.Scorings.clear();
+        SetStock(e, "4C 5C 6C");
+        SetPlayerTable(e, "A: AS AH AD | K: KS KH KD KC KS' KH' KD'");
+        RecordPlayerCanastas(e);
+        SetPlayerHand(e, c.hand);
+        SetOpponentHand(e, "9S 9H");
+        AfterDraw(f);
+        e.PlayerMeldPointsAtTurn = 100;
+        const std::int32_t before = e.PlayerTotal;
+        ClickHand(e, c.card, c.button);
+        ASSERT_EQ(f.Dialogs.Scorings.size(), 1u);
+        EXPECT_EQ(e.WhoWentOut, 0);
+        EXPECT_EQ(e.PlayerDetails().Rows[srFinishBonus].Value, 100);
+        EXPECT_EQ(e.PlayerTotal - before, e.PlayerDetails().Rows[srTotal].Value);
+        EXPECT_EQ(e.PlayerHand.Count, 15);  // the next hand is dealt
+    }
+}
