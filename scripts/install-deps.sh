@@ -10,7 +10,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
   libgloox-dev libgnutls28-dev
-  prosody lua-bitop
+  prosody lua-bitop openssl
   qtkeychain-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick

@@ -1,0 +1,814 @@
+#include "net/lobby/gloox_lobby_client.h"
+
+#include <algorithm>
+
+#include <gloox/client.h>
+#include <gloox/disco.h>
+#include <gloox/error.h>
+#include <gloox/iq.h>
+#include <gloox/iqhandler.h>
+#include <gloox/message.h>
+#include <gloox/messagehandler.h>
+#include <gloox/presence.h>
+#include <gloox/presencehandler.h>
+#include <gloox/registration.h>
+#include <gloox/registrationhandler.h>
+#include <gloox/connectionlistener.h>
+#include <gloox/discohandler.h>
+#include <gloox/stanzaextension.h>
+#include <gloox/tag.h>
+#include <gloox/tlsdefault.h>
+
+#include <QMetaObject>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+
+#include "net/lobby/lobby_codec.h"
+#include "net/lobby/qt_gloox_connection.h"
+
+namespace lobby {
+namespace {
+
+const std::string kNsMuc = "http://jabber.org/protocol/muc";
+const std::string kNsMucUser = "http://jabber.org/protocol/muc#user";
+const std::string kNsMucOwner = "http://jabber.org/protocol/muc#owner";
+const std::string kNsMucAdmin = "http://jabber.org/protocol/muc#admin";
+const std::string kNsNick = "http://jabber.org/protocol/nick";
+const std::string kNsHints = "urn:xmpp:hints";
+const std::string kNsDelay = "urn:xmpp:delay";
+const std::string kNsData = "jabber:x:data";
+
+enum ExtensionType : int {
+    kExtMucUser = gloox::ExtUser + 101,
+    kExtNick,
+    kExtDelay,
+    kExtOut,
+};
+
+// A stanza child kept as a plain tag: our own view of the few elements the
+// lobby reads, and the carrier of the elements it writes.
+class RawExtension : public gloox::StanzaExtension {
+public:
+    RawExtension(int type, std::string filter, gloox::Tag* tag = nullptr)
+        : gloox::StanzaExtension(type), filter_(std::move(filter)), tag_(tag)
+    {
+    }
+    ~RawExtension() override { delete tag_; }
+    const std::string& filterString() const override { return filter_; }
+    gloox::StanzaExtension* newInstance(const gloox::Tag* tag) const override
+    {
+        return new RawExtension(extensionType(), filter_, tag ? tag->clone() : nullptr);
+    }
+    gloox::Tag* tag() const override { return tag_ ? tag_->clone() : nullptr; }
+    gloox::StanzaExtension* clone() const override { return newInstance(tag_); }
+    const gloox::Tag* raw() const { return tag_; }
+
+private:
+    std::string filter_;
+    gloox::Tag* tag_;
+};
+
+RawExtension* Outgoing(gloox::Tag* tag)
+{
+    return new RawExtension(kExtOut, "/never", tag);
+}
+
+const gloox::Tag* Find(const gloox::Stanza& stanza, int type)
+{
+    const auto* ext = stanza.findExtension<RawExtension>(type);
+    return ext ? ext->raw() : nullptr;
+}
+
+std::string Z(const QByteArray& text)
+{
+    const qsizetype end = text.indexOf('\0');
+    return end < 0 ? text.toStdString() : text.left(end).toStdString();
+}
+
+QByteArray Q(const std::string& text)
+{
+    return QByteArray::fromStdString(text);
+}
+
+void AddField(gloox::Tag* form, const std::string& var, const std::string& value)
+{
+    auto* field = new gloox::Tag(form, "field");
+    field->addAttribute("var", var);
+    new gloox::Tag(field, "value", value);
+}
+
+}  // namespace
+
+// One XMPP stream: a gloox client and the handlers it calls. A retired
+// session keeps quiet until it is deleted from the event loop.
+class GlooxLobbyClient::Session : public gloox::ConnectionListener,
+                                  public gloox::MessageHandler,
+                                  public gloox::PresenceHandler,
+                                  public gloox::DiscoHandler,
+                                  public gloox::IqHandler,
+                                  public gloox::RegistrationHandler {
+public:
+    Session(GlooxLobbyClient* owner, bool registering) : owner(owner), registering(registering) {}
+    ~Session() override
+    {
+        registration.reset();
+        client.reset();
+    }
+
+    void onConnect() override
+    {
+        if (owner)
+            owner->OnConnect(*this);
+    }
+    void onDisconnect(gloox::ConnectionError e) override
+    {
+        if (owner)
+            owner->OnDisconnect(*this, e);
+    }
+    void onResourceBindError(const gloox::Error* error) override
+    {
+        if (owner)
+            owner->OnBindError(*this, error ? error->error() : gloox::StanzaErrorUndefined);
+    }
+    void onSessionCreateError(const gloox::Error*) override
+    {
+        if (owner)
+            owner->OnBindError(*this, gloox::StanzaErrorUndefined);
+    }
+    bool onTLSConnect(const gloox::CertInfo& info) override
+    {
+        // status is the verification of the peer's chain against the CA
+        // file and of its name; gloox's own "chain" flag misses a server
+        // that sends no intermediate, so status alone decides.
+        return owner && owner->OnTls(*this, info.status);
+    }
+    void handleMessage(const gloox::Message& msg, gloox::MessageSession*) override
+    {
+        if (owner)
+            owner->OnMessage(msg);
+    }
+    void handlePresence(const gloox::Presence& presence) override
+    {
+        if (owner)
+            owner->OnPresence(presence);
+    }
+    void handleDiscoInfo(const gloox::JID&, const gloox::Disco::Info&, int context) override
+    {
+        if (owner)
+            owner->OnDiscoInfo(context, true);
+    }
+    void handleDiscoItems(const gloox::JID&, const gloox::Disco::Items& items, int context) override
+    {
+        if (!owner)
+            return;
+        std::vector<std::string> jids;
+        for (const gloox::Disco::Item* item : items.items())
+            jids.push_back(item->jid().full());
+        owner->OnDiscoItems(context, jids);
+    }
+    void handleDiscoError(const gloox::JID&, const gloox::Error*, int context) override
+    {
+        if (owner) {
+            owner->OnDiscoInfo(context, false);
+            owner->OnDiscoItems(context, {});
+        }
+    }
+    bool handleIq(const gloox::IQ&) override { return false; }
+    void handleIqID(const gloox::IQ& iq, int context) override
+    {
+        if (owner)
+            owner->OnIqResult(context, iq.subtype() == gloox::IQ::Result,
+                              iq.error() ? iq.error()->error() : gloox::StanzaErrorUndefined);
+    }
+    void handleRegistrationFields(const gloox::JID&, int, std::string) override {}
+    void handleAlreadyRegistered(const gloox::JID&) override {}
+    void handleRegistrationResult(const gloox::JID&, gloox::RegistrationResult result) override
+    {
+        if (owner)
+            owner->OnRegistrationResult(*this, result);
+    }
+    void handleDataForm(const gloox::JID&, const gloox::DataForm&) override {}
+    void handleOOB(const gloox::JID&, const gloox::OOB&) override {}
+
+    GlooxLobbyClient* owner;
+    bool registering;
+    bool registered = false;
+    bool tlsRejected = false;
+    int failureCode = 0;  // event to report when the stream ends
+    std::unique_ptr<gloox::Client> client;
+    std::unique_ptr<gloox::Registration> registration;
+};
+
+GlooxLobbyClient::GlooxLobbyClient(LobbyClientOptions options, QObject* parent)
+    : ILobbyClient(parent), options_(std::move(options))
+{
+    keepAlive_.setInterval(options_.keepAliveMs);
+    connect(&keepAlive_, &QTimer::timeout, this, [this] {
+        if (phase_ == Phase::LoggedIn && session_)
+            session_->client->whitespacePing();
+    });
+}
+
+GlooxLobbyClient::~GlooxLobbyClient()
+{
+    if (session_) {
+        session_->owner = nullptr;
+        session_->client->disconnect();
+    }
+    session_.reset();
+    retired_.clear();
+    delete preConnected_;
+}
+
+void GlooxLobbyClient::Post(int code, const std::string& text)
+{
+    const int generation = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, code, text = Q(text)] {
+            if (generation == generation_)
+                emit lobbyEvent(code, text);
+        },
+        Qt::QueuedConnection);
+}
+
+void GlooxLobbyClient::Retire()
+{
+    if (!session_)
+        return;
+    session_->owner = nullptr;
+    session_->client->disconnect();
+    retired_.push_back(std::move(session_));
+    QMetaObject::invokeMethod(this, [this] { retired_.clear(); }, Qt::QueuedConnection);
+}
+
+void GlooxLobbyClient::EndSession(bool report, const std::string& error)
+{
+    const bool wasOnline = phase_ != Phase::Offline;
+    Retire();
+    if (preConnected_) {
+        preConnected_->abort();
+        preConnected_->deleteLater();
+        preConnected_ = nullptr;
+    }
+    keepAlive_.stop();
+    phase_ = Phase::Offline;
+    ++generation_;
+    password_.clear();
+    motd_.clear();
+    motdReceived_ = motdWanted_ = false;
+    room_.clear();
+    occupants_.clear();
+    joining_.reset();
+    requests_.clear();
+    if (!wasOnline)
+        return;
+    if (!error.empty())
+        Post(kError, error);
+    if (report)
+        Post(kConnectionClosed);
+}
+
+int GlooxLobbyClient::KR_Connect(const QByteArray& host, qint32 port)
+{
+    if (phase_ != Phase::Offline)
+        EndSession(false);
+    if (host.isEmpty() || port <= 0 || port > 65535)
+        return -1;
+    host_ = QString::fromLatin1(Z(host));
+    port_ = static_cast<quint16>(port);
+    domain_ = options_.domain.isEmpty() ? Z(host) : Z(options_.domain);
+    roomService_ = options_.roomService.isEmpty() ? "rooms." + domain_ : Z(options_.roomService);
+    preConnected_ = QtGlooxConnection::ConnectAndWait(host_, port_, options_.connectTimeoutMs);
+    if (!preConnected_)
+        return -1;
+    phase_ = Phase::Open;
+    return 0;
+}
+
+void GlooxLobbyClient::StartSession(bool registering)
+{
+    Retire();
+    auto session = std::make_unique<Session>(this, registering);
+    if (registering) {
+        session->client = std::make_unique<gloox::Client>(domain_);
+    } else {
+        gloox::JID jid;
+        jid.setServer(domain_);
+        jid.setUsername(NicknameToNode(nickname_));
+        jid.setResource(gameId_ + "/" + QByteArray::number(QRandomGenerator::global()->generate(), 16).toStdString());
+        session->client = std::make_unique<gloox::Client>(jid, BytesToWire(password_));
+        session->client->disableRoster();
+    }
+    gloox::Client& client = *session->client;
+    client.setTls(gloox::TLSRequired);
+    client.setCompression(false);
+    auto* tls = new gloox::TLSDefault(&client, domain_, gloox::TLSDefault::VerifyingClient);
+    // init() trusts the system's authorities and ignores its CA argument;
+    // a CA file of our own is added to the credentials init() made.
+    tls->init();
+    if (!options_.caFile.isEmpty())
+        tls->setCACerts(gloox::StringList{options_.caFile.toStdString()});
+    client.setEncryptionImpl(tls);
+    client.setConnectionImpl(new QtGlooxConnection(&client, preConnected_, host_, port_, options_.connectTimeoutMs));
+    preConnected_ = nullptr;
+    client.registerConnectionListener(session.get());
+    client.registerMessageHandler(session.get());
+    client.registerPresenceHandler(session.get());
+    client.registerStanzaExtension(new RawExtension(kExtMucUser, "/presence/x[@xmlns='" + kNsMucUser + "']"));
+    client.registerStanzaExtension(new RawExtension(kExtNick, "/message/nick[@xmlns='" + kNsNick + "']"));
+    client.registerStanzaExtension(new RawExtension(kExtDelay, "/message/delay[@xmlns='" + kNsDelay + "']"));
+    if (registering) {
+        session->registration = std::make_unique<gloox::Registration>(&client);
+        session->registration->registerRegistrationHandler(session.get());
+    }
+    session_ = std::move(session);
+    session_->client->connect(false);
+}
+
+void GlooxLobbyClient::KR_Login(const QByteArray& nickname, const QByteArray& password, const QByteArray& gameId)
+{
+    if (phase_ != Phase::Open)
+        return;
+    nickname_ = Z(nickname);
+    password_ = Z(password);
+    gameId_ = Z(gameId);
+    gloox::JID check;
+    if (nickname_.empty() || !check.setUsername(NicknameToNode(nickname_))) {
+        Post(kNoSuchUser, nickname_);
+        return;
+    }
+    phase_ = Phase::LoggingIn;
+    StartSession(false);
+}
+
+void GlooxLobbyClient::KR_Register(const QByteArray& nickname, const QByteArray& password, const QByteArray&,
+                                   const QByteArray&, const QByteArray&, qint32, const QByteArray&,
+                                   const QByteArray&, const QByteArray&, const QByteArray&, const QByteArray&,
+                                   const QByteArray& gameId)
+{
+    if (phase_ != Phase::Open)
+        return;
+    nickname_ = Z(nickname);
+    password_ = Z(password);
+    gameId_ = Z(gameId);
+    if (nickname_.size() > static_cast<std::size_t>(kMaxNicknameLength)) {
+        Post(kNameTooLong, nickname_);
+        return;
+    }
+    phase_ = Phase::Registering;
+    StartSession(true);
+}
+
+void GlooxLobbyClient::KR_Disconnect()
+{
+    if (phase_ != Phase::Offline)
+        EndSession(true);
+}
+
+bool GlooxLobbyClient::OnTls(Session& s, int status)
+{
+    if (status == gloox::CertOk)
+        return true;
+    s.tlsRejected = true;
+    return false;
+}
+
+void GlooxLobbyClient::OnConnect(Session& s)
+{
+    if (s.registering) {
+        gloox::RegistrationFields fields;
+        fields.username = NicknameToNode(nickname_);
+        fields.password = BytesToWire(password_);
+        s.registration->createAccount(gloox::Registration::FieldUsername | gloox::Registration::FieldPassword,
+                                      fields);
+        return;
+    }
+    phase_ = Phase::LoggedIn;
+    password_.clear();  // not needed again in this session
+    keepAlive_.start();
+    Post(kLoginAccepted, nickname_);
+    Join("LOBBY-" + gameId_, JoinMode::DefaultLobby);
+}
+
+void GlooxLobbyClient::OnRegistrationResult(Session& s, int result)
+{
+    if (result == gloox::RegistrationSuccess)
+        s.registered = true;
+    else if (result == gloox::RegistrationConflict)
+        s.failureCode = kNameTaken;
+    else if (result == gloox::RegistrationNotAcceptable)
+        s.failureCode = nickname_.size() > static_cast<std::size_t>(kMaxNicknameLength) ? kNameTooLong : kError;
+    else
+        s.failureCode = kError;
+    s.client->disconnect();
+}
+
+void GlooxLobbyClient::OnBindError(Session& s, int condition)
+{
+    if (condition == gloox::StanzaErrorConflict)
+        s.failureCode = kAlreadyLoggedIn;
+    else if (condition == gloox::StanzaErrorNotAllowed)
+        s.failureCode = kUnknownVersion;
+    else
+        s.failureCode = kError;
+    s.client->disconnect();
+}
+
+void GlooxLobbyClient::OnDisconnect(Session& s, int error)
+{
+    const bool registering = s.registering;
+    const bool registered = s.registered;
+    const int failure = s.failureCode;
+    const bool tlsRejected = s.tlsRejected;
+    Retire();
+    if (tlsRejected) {
+        EndSession(true, "The lobby server's certificate is not trusted.");
+        return;
+    }
+    if (registering && registered) {
+        phase_ = Phase::LoggingIn;
+        StartSession(false);
+        return;
+    }
+    if (failure == kError) {
+        phase_ = Phase::Open;
+        Post(kError, registering ? "Cannot register this username." : "The lobby server refused the login.");
+        return;
+    }
+    if (failure != 0) {
+        phase_ = Phase::Open;
+        Post(failure, nickname_);
+        return;
+    }
+    if (!registering && phase_ == Phase::LoggingIn && error == gloox::ConnAuthenticationFailed) {
+        phase_ = Phase::Open;
+        Post(kNoSuchUser, nickname_);
+        return;
+    }
+    if (phase_ == Phase::LoggingIn || phase_ == Phase::Registering) {
+        EndSession(true, "The connection to the lobby server ended during the login.");
+        return;
+    }
+    EndSession(true);
+}
+
+gloox::JID GlooxLobbyClient::RoomJid(const std::string& room) const
+{
+    gloox::JID jid;
+    jid.setServer(roomService_);
+    jid.setUsername(RoomNode(gameId_, room));
+    return jid;
+}
+
+gloox::JID GlooxLobbyClient::AccountJid(const std::string& nickname) const
+{
+    gloox::JID jid;
+    jid.setServer(domain_);
+    jid.setUsername(NicknameToNode(nickname));
+    return jid;
+}
+
+bool GlooxLobbyClient::NickBelongsTo(const std::string& nickname, const std::string& accountNode) const
+{
+    gloox::JID expected;
+    return expected.setUsername(NicknameToNode(nickname)) && !accountNode.empty()
+        && expected.username() == accountNode;
+}
+
+int GlooxLobbyClient::NewRequest(Request kind, const std::string& room, JoinMode mode)
+{
+    const int context = nextContext_++;
+    requests_[context] = PendingRequest{kind, room, mode};
+    return context;
+}
+
+void GlooxLobbyClient::LeaveRoom()
+{
+    if (!room_.empty() && session_) {
+        gloox::JID to = RoomJid(room_);
+        to.setResource(BytesToWire(nickname_));
+        session_->client->send(gloox::Presence(gloox::Presence::Unavailable, to));
+    }
+    room_.clear();
+    occupants_.clear();
+}
+
+void GlooxLobbyClient::Join(const std::string& room, JoinMode mode)
+{
+    if (!session_)
+        return;
+    LeaveRoom();
+    joining_ = std::make_unique<PendingJoin>(PendingJoin{room, mode, {}});
+    gloox::JID to = RoomJid(room);
+    to.setResource(BytesToWire(nickname_));
+    gloox::Presence join(gloox::Presence::Available, to);
+    auto* x = new gloox::Tag("x", "xmlns", kNsMuc);
+    auto* history = new gloox::Tag(x, "history");
+    history->addAttribute("maxstanzas", "0");
+    join.addExtension(Outgoing(x));
+    session_->client->send(join);
+}
+
+void GlooxLobbyClient::Configure(const std::string& room, JoinMode mode)
+{
+    const bool game = mode == JoinMode::CreateGame;
+    gloox::IQ iq(gloox::IQ::Set, RoomJid(room));
+    auto* query = new gloox::Tag("query", "xmlns", kNsMucOwner);
+    auto* form = new gloox::Tag(query, "x", "xmlns", kNsData);
+    form->addAttribute("type", "submit");
+    AddField(form, "FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig");
+    AddField(form, "muc#roomconfig_roomname", BytesToWire(room));
+    AddField(form, "muc#roomconfig_publicroom", "1");
+    AddField(form, "muc#roomconfig_persistentroom", game ? "0" : "1");
+    AddField(form, "muc#roomconfig_membersonly", game ? "1" : "0");
+    AddField(form, "muc#roomconfig_whois", "anyone");
+    iq.addExtension(Outgoing(query));
+    session_->client->send(iq, session_.get(), NewRequest(Request::Configure, room, mode));
+}
+
+void GlooxLobbyClient::OnIqResult(int context, bool ok, int condition)
+{
+    auto it = requests_.find(context);
+    if (it == requests_.end())
+        return;
+    const PendingRequest request = it->second;
+    requests_.erase(it);
+    if (!ok) {
+        if (condition == gloox::StanzaErrorForbidden)
+            Post(kNotOwner, request.room);
+        else
+            Post(kJoinFailed, request.room);
+        return;
+    }
+    if (request.kind == Request::Configure && request.mode == JoinMode::CreateGame) {
+        // Only the players named in a game room's name may enter it.
+        gloox::IQ iq(gloox::IQ::Set, RoomJid(request.room));
+        auto* query = new gloox::Tag("query", "xmlns", kNsMucAdmin);
+        const std::string self = AccountJid(nickname_).bare();
+        for (const std::string& player : GameRoomPlayers(request.room)) {
+            if (AccountJid(player).bare() == self)
+                continue;
+            auto* item = new gloox::Tag(query, "item");
+            item->addAttribute("affiliation", "member");
+            item->addAttribute("jid", AccountJid(player).bare());
+        }
+        iq.addExtension(Outgoing(query));
+        session_->client->send(iq, session_.get(), NewRequest(Request::Members, request.room, request.mode));
+        return;
+    }
+    Post(request.mode == JoinMode::DefaultLobby ? kJoinedRoom : kJoinedNewRoom, request.room);
+}
+
+void GlooxLobbyClient::OnPresence(const gloox::Presence& presence)
+{
+    const gloox::JID& from = presence.from();
+    if (from.server() != roomService_ || gameId_.empty())
+        return;
+    const std::optional<std::string> room = RoomNameFromNode(from.username(), gameId_);
+    if (!room)
+        return;
+    const bool joiningThis = joining_ && joining_->room == *room;
+    if (presence.subtype() == gloox::Presence::Error) {
+        if (joiningThis) {
+            joining_.reset();
+            Post(kJoinFailed, *room);
+        }
+        return;
+    }
+    if (!joiningThis && *room != room_)
+        return;
+
+    const std::string nick = WireToBytes(from.resource());
+    std::set<std::string> codes;
+    std::string realNode;
+    if (const gloox::Tag* x = Find(presence, kExtMucUser)) {
+        for (const gloox::Tag* status : x->findChildren("status"))
+            codes.insert(status->findAttribute("code"));
+        if (const gloox::Tag* item = x->findChild("item"))
+            realNode = gloox::JID(item->findAttribute("jid")).username();
+    }
+    const bool available = presence.subtype() != gloox::Presence::Unavailable;
+    const bool self = codes.count("110") != 0;
+
+    if (self) {
+        if (!available) {
+            if (*room == room_) {
+                room_.clear();
+                occupants_.clear();
+            }
+            return;
+        }
+        if (!joiningThis)
+            return;
+        const PendingJoin join = *joining_;
+        joining_.reset();
+        room_ = join.room;
+        occupants_ = join.occupants;
+        occupants_.push_back(nickname_);
+        const bool created = codes.count("201") != 0;
+        if (created && join.mode != JoinMode::Join)
+            Configure(join.room, join.mode);
+        else if (join.mode == JoinMode::Join || join.mode == JoinMode::DefaultLobby)
+            Post(kJoinedRoom, join.room);
+        else
+            Post(kRoomExists, join.room);
+        return;
+    }
+
+    // Someone whose room nickname is not their account is ignored.
+    if (!realNode.empty() && !NickBelongsTo(nick, realNode))
+        return;
+    std::vector<std::string>& list = joiningThis ? joining_->occupants : occupants_;
+    const auto it = std::find(list.begin(), list.end(), nick);
+    if (available) {
+        if (it != list.end())
+            return;
+        list.push_back(nick);
+        if (!joiningThis)
+            Post(kUserEntered, nick);
+        return;
+    }
+    if (it == list.end())
+        return;
+    list.erase(it);
+    if (joiningThis)
+        return;
+    Post(kUserLeft, nick);
+    const std::string status = presence.status();
+    if (codes.count("333") || status.rfind("Disconnected", 0) == 0)
+        Post(kUserGone, nick);
+}
+
+void GlooxLobbyClient::OnMessage(const gloox::Message& msg)
+{
+    const gloox::JID& from = msg.from();
+    if (from.server() == roomService_) {
+        if (msg.subtype() == gloox::Message::Error) {
+            Post(kChatNotDelivered, WireToBytes(msg.body()));
+            return;
+        }
+        if (msg.subtype() != gloox::Message::Groupchat || room_.empty() || from.bare() != RoomJid(room_).bare()
+            || from.resource().empty() || msg.body().empty() || Find(msg, kExtDelay))
+            return;
+        Post(kChatLine, WireToBytes(from.resource()) + ' ' + WireToBytes(msg.body()));
+        return;
+    }
+    if (from.server() != domain_ || msg.subtype() == gloox::Message::Error)
+        return;
+    if (from.username().empty()) {
+        if (msg.body().empty())
+            return;
+        motd_ = WireToBytes(msg.body());
+        motdReceived_ = true;
+        if (motdWanted_)
+            EmitMotd();
+        return;
+    }
+    // A private command: the nickname it carries must name the sending account.
+    const gloox::Tag* nickTag = Find(msg, kExtNick);
+    if (!nickTag || Find(msg, kExtDelay))
+        return;
+    const std::string sender = WireToBytes(nickTag->cdata());
+    if (sender.empty() || sender.find(' ') != std::string::npos || !NickBelongsTo(sender, from.username()))
+        return;
+    Post(kPrivateCommand, sender + ' ' + WireToBytes(msg.body()));
+}
+
+void GlooxLobbyClient::EmitMotd()
+{
+    motdWanted_ = false;
+    Post(kMotdStart);
+    for (const std::string& line : SplitLines(motd_))
+        Post(kMotdLine, line);
+    Post(kMotdEnd);
+}
+
+void GlooxLobbyClient::KR_GetMOTD()
+{
+    if (phase_ != Phase::LoggedIn)
+        return;
+    // The server sends its message once at login; it may still be on its way.
+    if (motdReceived_)
+        EmitMotd();
+    else
+        motdWanted_ = true;
+}
+
+void GlooxLobbyClient::KR_GetAllRooms(const QByteArray& gameId)
+{
+    if (phase_ != Phase::LoggedIn)
+        return;
+    session_->client->disco()->getDiscoItems(gloox::JID(roomService_), gloox::EmptyString, session_.get(),
+                                             NewRequest(Request::RoomList, Z(gameId)));
+}
+
+void GlooxLobbyClient::KR_GetUserList(const QByteArray& room)
+{
+    if (phase_ != Phase::LoggedIn)
+        return;
+    const std::string name = Z(room);
+    if (name == room_) {
+        Post(kUserListStart);
+        for (const std::string& nick : occupants_)
+            Post(kUserListItem, nick);
+        return;
+    }
+    session_->client->disco()->getDiscoItems(RoomJid(name), gloox::EmptyString, session_.get(),
+                                             NewRequest(Request::UserList, name));
+}
+
+void GlooxLobbyClient::OnDiscoItems(int context, const std::vector<std::string>& jids)
+{
+    auto it = requests_.find(context);
+    if (it == requests_.end() || (it->second.kind != Request::RoomList && it->second.kind != Request::UserList))
+        return;
+    const PendingRequest request = it->second;
+    requests_.erase(it);
+    if (request.kind == Request::RoomList) {
+        Post(kRoomListStart);
+        for (const std::string& jid : jids)
+            if (const auto name = RoomNameFromNode(gloox::JID(jid).username(), request.room))
+                Post(kRoomListItem, *name);
+        Post(kRoomListEnd);
+        return;
+    }
+    Post(kUserListStart);
+    for (const std::string& jid : jids)
+        if (const std::string nick = gloox::JID(jid).resource(); !nick.empty())
+            Post(kUserListItem, WireToBytes(nick));
+}
+
+void GlooxLobbyClient::KR_JoinRoom(const QByteArray& room)
+{
+    if (phase_ != Phase::LoggedIn)
+        return;
+    const std::string name = Z(room);
+    if (name == room_ && !joining_) {
+        Post(kJoinedRoom, name);
+        return;
+    }
+    // Joining never creates: ask whether the room exists first.
+    session_->client->disco()->getDiscoInfo(RoomJid(name), gloox::EmptyString, session_.get(),
+                                            NewRequest(Request::JoinCheck, name));
+}
+
+void GlooxLobbyClient::KR_CreateRoom(const QByteArray& room, const QByteArray& kind)
+{
+    if (phase_ != Phase::LoggedIn)
+        return;
+    const JoinMode mode = Z(kind) == "2" ? JoinMode::CreateGame : JoinMode::Create;
+    session_->client->disco()->getDiscoInfo(RoomJid(Z(room)), gloox::EmptyString, session_.get(),
+                                            NewRequest(Request::CreateCheck, Z(room), mode));
+}
+
+void GlooxLobbyClient::OnDiscoInfo(int context, bool found)
+{
+    auto it = requests_.find(context);
+    if (it == requests_.end() || (it->second.kind != Request::JoinCheck && it->second.kind != Request::CreateCheck))
+        return;
+    const PendingRequest request = it->second;
+    requests_.erase(it);
+    if (request.kind == Request::JoinCheck) {
+        if (found)
+            Join(request.room, JoinMode::Join);
+        else
+            Post(kJoinFailed, request.room);
+        return;
+    }
+    if (found)
+        Post(kRoomExists, request.room);
+    else
+        Join(request.room, request.mode);
+}
+
+void GlooxLobbyClient::KR_PublicMessage(const QByteArray& line)
+{
+    if (phase_ != Phase::LoggedIn)
+        return;
+    if (room_.empty()) {
+        Post(kChatNotDelivered, Z(line));
+        return;
+    }
+    session_->client->send(gloox::Message(gloox::Message::Groupchat, RoomJid(room_), BytesToWire(Z(line))));
+}
+
+void GlooxLobbyClient::KR_PrivateGameCommand(const QByteArray& nickname, const QByteArray& text)
+{
+    if (phase_ != Phase::LoggedIn)
+        return;
+    const std::string to = Z(nickname);
+    gloox::JID jid;
+    jid.setServer(domain_);
+    if (to.empty() || !jid.setUsername(NicknameToNode(to)))
+        return;
+    // A headline is delivered to the online session only: never kept offline.
+    gloox::Message msg(gloox::Message::Headline, jid, BytesToWire(Z(text)));
+    auto* nick = new gloox::Tag("nick", "xmlns", kNsNick);
+    nick->setCData(BytesToWire(nickname_));
+    msg.addExtension(Outgoing(nick));
+    msg.addExtension(Outgoing(new gloox::Tag("no-store", "xmlns", kNsHints)));
+    session_->client->send(msg);
+}
+
+}  // namespace lobby

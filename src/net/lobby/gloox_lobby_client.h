@@ -1,0 +1,132 @@
+// The real lobby client: XMPP through gloox, driven by the Qt event loop.
+// The mapping of calls and events is in lobby_client.h.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <QTimer>
+
+#include "net/lobby/lobby_client.h"
+
+class QTcpSocket;
+
+namespace gloox {
+class JID;
+class Message;
+class Presence;
+class Tag;
+}  // namespace gloox
+
+namespace lobby {
+
+struct LobbyClientOptions {
+    // PEM file of certificate authorities trusted for the server's
+    // certificate besides the system's (a self-hosted lobby's own CA).
+    QString caFile;
+    // XMPP domain of the lobby; empty: the host given to KR_Connect.
+    QByteArray domain;
+    // Multi-user-chat service; empty: "rooms." + domain.
+    QByteArray roomService;
+    int connectTimeoutMs = 15000;
+    // Whitespace keep-alive while logged in, so a dead link is noticed.
+    int keepAliveMs = 60000;
+};
+
+class GlooxLobbyClient : public ILobbyClient {
+    Q_OBJECT
+public:
+    explicit GlooxLobbyClient(LobbyClientOptions options = {}, QObject* parent = nullptr);
+    ~GlooxLobbyClient() override;
+
+    int KR_Connect(const QByteArray& host, qint32 port) override;
+    void KR_Login(const QByteArray& nickname, const QByteArray& password, const QByteArray& gameId) override;
+    void KR_Register(const QByteArray& nickname, const QByteArray& password, const QByteArray& a1,
+                     const QByteArray& a2, const QByteArray& email, qint32 number, const QByteArray& a3,
+                     const QByteArray& a4, const QByteArray& a5, const QByteArray& a6, const QByteArray& a7,
+                     const QByteArray& gameId) override;
+    void KR_Disconnect() override;
+    void KR_GetMOTD() override;
+    void KR_GetAllRooms(const QByteArray& gameId) override;
+    void KR_GetUserList(const QByteArray& room) override;
+    void KR_JoinRoom(const QByteArray& room) override;
+    void KR_CreateRoom(const QByteArray& room, const QByteArray& kind) override;
+    void KR_PublicMessage(const QByteArray& line) override;
+    void KR_PrivateGameCommand(const QByteArray& nickname, const QByteArray& text) override;
+
+private:
+    class Session;
+    friend class Session;
+
+    enum class Phase { Offline, Open, LoggingIn, Registering, LoggedIn };
+    enum class JoinMode { Join, Create, CreateGame, DefaultLobby };
+    enum class Request { JoinCheck, CreateCheck, RoomList, UserList, Configure, Members };
+    struct PendingRequest {
+        Request kind;
+        std::string room;
+        JoinMode mode = JoinMode::Join;
+    };
+    struct PendingJoin {
+        std::string room;
+        JoinMode mode;
+        std::vector<std::string> occupants;
+    };
+
+    void Post(int code, const std::string& text = {});
+    void EndSession(bool report, const std::string& error = {});
+    void StartSession(bool registering);
+    void Retire();
+    int NewRequest(Request kind, const std::string& room, JoinMode mode = JoinMode::Join);
+
+    gloox::JID RoomJid(const std::string& room) const;
+    gloox::JID AccountJid(const std::string& nickname) const;
+    bool NickBelongsTo(const std::string& nickname, const std::string& accountNode) const;
+    void Join(const std::string& room, JoinMode mode);
+    void LeaveRoom();
+    void Configure(const std::string& room, JoinMode mode);
+    void EmitMotd();
+
+    // Session callbacks.
+    bool OnTls(Session& s, int status);
+    void OnConnect(Session& s);
+    void OnDisconnect(Session& s, int error);
+    void OnBindError(Session& s, int condition);
+    void OnRegistrationResult(Session& s, int result);
+    void OnMessage(const gloox::Message& msg);
+    void OnPresence(const gloox::Presence& presence);
+    void OnDiscoInfo(int context, bool found);
+    void OnDiscoItems(int context, const std::vector<std::string>& names);
+    void OnIqResult(int context, bool ok, int condition);
+
+    LobbyClientOptions options_;
+    Phase phase_ = Phase::Offline;
+    int generation_ = 0;
+    QString host_;
+    quint16 port_ = 0;
+    std::string domain_;
+    std::string roomService_;
+    QTcpSocket* preConnected_ = nullptr;
+    std::unique_ptr<Session> session_;
+    std::vector<std::unique_ptr<Session>> retired_;
+    QTimer keepAlive_;
+
+    std::string nickname_;
+    std::string password_;
+    std::string gameId_;
+
+    std::string motd_;
+    bool motdReceived_ = false;
+    bool motdWanted_ = false;
+
+    std::string room_;                  // the room we are in
+    std::vector<std::string> occupants_;
+    std::unique_ptr<PendingJoin> joining_;
+    std::map<int, PendingRequest> requests_;
+    int nextContext_ = 1;
+};
+
+}  // namespace lobby

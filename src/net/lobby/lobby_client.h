@@ -1,0 +1,110 @@
+// The lobby client library: eleven calls and the events they cause.
+//
+// Events arrive through the signal lobbyEvent(code, text) (in place of the
+// window handle KR_Connect used to take), always queued on
+// the thread that owns the client (the GUI thread), in the order they
+// happened, never from inside a call. Texts are 8-bit byte strings.
+//
+// How the real client (GlooxLobbyClient) maps the lobby onto a standard XMPP
+// server (domain D, multi-user-chat service "rooms.D" unless set otherwise):
+//
+//   call / server happening            XMPP                                   event
+//   KR_Connect(host, port)             TCP connection (waits, GUI events run)  result 0 / -1
+//   KR_Login(nick, pw, game)           STARTTLS (certificate verified against   2150 logged in
+//                                      the CA file), SASL as NicknameToNode@D,  4150 unknown user or wrong password
+//                                      resource "<game>/<random>"             4152 already logged in (bind refused)
+//                                                                              4230 game identifier refused
+//   after 2150                         joins room "LOBBY-<game>"              2070 for it
+//   KR_Register(nick, pw, ..., game)   in-band registration, then login       2150 / 4060 taken / 4061 over 16 chars
+//   KR_Disconnect()                    closes the stream                      1991 (only when not offline already)
+//   server or network goes away                                               1991, once
+//   certificate not trusted                                                   1992 text, then 1991
+//   KR_GetMOTD()                       the message the server sends from D    2110, 2111 per line, 2112
+//   KR_GetAllRooms(game)               disco#items of the room service,       2050, 2051 room name..., 2052
+//                                      rooms of this game only
+//   KR_JoinRoom(room)                  disco#info of the room, then join;     2070 room / 4072 room
+//                                      never creates a room
+//   KR_CreateRoom(room, "0"|"2")       join that creates and configures the   2074 room / 4075 room exists
+//                                      room (public; "2": members-only, the    4073 not the owner
+//                                      '#'-separated players as members)
+//   room presence                      occupant available / unavailable      2071 nick / 2072 nick
+//                                      unavailable after a lost connection    2072 nick, then 2400 nick
+//   KR_GetUserList(room)               occupants of the room                  2100, 2101 nick...
+//   KR_PublicMessage(line)             groupchat message, echoed by the room  2040 "nick line" / 4040
+//   KR_PrivateGameCommand(nick, text)  headline message to nick's account,    2121 "sender text" at the receiver
+//                                      no-store hint, sender's nickname in    (dropped unless the nickname
+//                                      XEP-0172 <nick/>                        belongs to the sending account)
+//
+// Room names are kept as typed (RoomNode); text bytes travel as in BytesToWire.
+// Codes 4064, 4153, 4210 and 4220 are never produced.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+namespace lobby {
+
+enum LobbyEventCode : int {
+    kConnectionClosed = 1991,
+    kError = 1992,
+    kChatLine = 2040,
+    kRoomListStart = 2050,
+    kRoomListItem = 2051,
+    kRoomListEnd = 2052,
+    kJoinedRoom = 2070,
+    kUserEntered = 2071,
+    kUserLeft = 2072,
+    kJoinedNewRoom = 2074,
+    kUserListStart = 2100,
+    kUserListItem = 2101,
+    kMotdStart = 2110,
+    kMotdLine = 2111,
+    kMotdEnd = 2112,
+    kPrivateCommand = 2121,
+    kLoginAccepted = 2150,
+    kUserGone = 2400,
+    kChatNotDelivered = 4040,
+    kNameTaken = 4060,
+    kNameTooLong = 4061,
+    kNameLoggedIn = 4064,
+    kJoinFailed = 4072,
+    kNotOwner = 4073,
+    kRoomExists = 4075,
+    kNoSuchUser = 4150,
+    kAlreadyLoggedIn = 4152,
+    kBanned = 4153,
+    kUpgradeAdvised = 4210,
+    kUpgradeRequired = 4220,
+    kUnknownVersion = 4230,
+};
+
+// Longest nickname the lobby accepts.
+constexpr int kMaxNicknameLength = 16;
+
+class ILobbyClient : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~ILobbyClient() override = default;
+
+    // Negative: no connection; otherwise connected. Events go to lobbyEvent.
+    virtual int KR_Connect(const QByteArray& host, qint32 port) = 0;
+    virtual void KR_Login(const QByteArray& nickname, const QByteArray& password, const QByteArray& gameId) = 0;
+    virtual void KR_Register(const QByteArray& nickname, const QByteArray& password, const QByteArray& a1,
+                             const QByteArray& a2, const QByteArray& email, qint32 number, const QByteArray& a3,
+                             const QByteArray& a4, const QByteArray& a5, const QByteArray& a6,
+                             const QByteArray& a7, const QByteArray& gameId) = 0;
+    virtual void KR_Disconnect() = 0;
+    virtual void KR_GetMOTD() = 0;
+    virtual void KR_GetAllRooms(const QByteArray& gameId) = 0;
+    virtual void KR_GetUserList(const QByteArray& room) = 0;
+    virtual void KR_JoinRoom(const QByteArray& room) = 0;
+    virtual void KR_CreateRoom(const QByteArray& room, const QByteArray& kind) = 0;
+    virtual void KR_PublicMessage(const QByteArray& line) = 0;
+    virtual void KR_PrivateGameCommand(const QByteArray& nickname, const QByteArray& text) = 0;
+
+signals:
+    void lobbyEvent(int code, QByteArray text);
+};
+
+}  // namespace lobby

@@ -1,0 +1,40 @@
+// Plain-C++ helpers of the lobby client: how the program's 8-bit texts,
+// nicknames and room names are written on an XMPP wire and read back.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lobby {
+
+// 8-bit text -> UTF-8 for XML character data. Bytes 0x20..0xFF become
+// U+0020..U+00FF; control bytes 0x00..0x1F (XML cannot carry most of them and
+// turns CR into LF) become U+E000..U+E01F of the private use area.
+std::string BytesToWire(std::string_view bytes);
+
+// The inverse: U+0000..U+00FF and U+E000..U+E01F give their byte back; any
+// other character, and every broken UTF-8 sequence, gives '?'.
+std::string WireToBytes(std::string_view utf8);
+
+// The account name (JID localpart) of a nickname: its wire form with the
+// characters a localpart cannot hold escaped as in XEP-0106 (blank -> \20...).
+// The server folds case, so "Bob" and "bob" are one account.
+std::string NicknameToNode(std::string_view nickname);
+
+// Room address localpart of a room name: "<game>.<name>", each part with
+// every byte other than a-z, 0-9, '-' and '_' written as '=' and two hex
+// digits, so the name survives case folding exactly.
+std::string RoomNode(std::string_view gameId, std::string_view roomName);
+// The room name of a localpart made by RoomNode for this game, or nothing.
+std::optional<std::string> RoomNameFromNode(std::string_view node, std::string_view gameId);
+
+// The two accounts of a game room named "<prefix>#<nick>#<nick>#": every
+// non-empty '#'-separated part after the first.
+std::vector<std::string> GameRoomPlayers(std::string_view roomName);
+
+// Lines of a text split at LF (a CR before it is dropped); a final empty line is not returned.
+std::vector<std::string> SplitLines(std::string_view text);
+
+}  // namespace lobby

@@ -1,0 +1,173 @@
+#include "lobby_server.h"
+
+#include <csignal>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace lobbytest {
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+TestLobbyServer::~TestLobbyServer()
+{
+    Stop();
+}
+
+QString TestLobbyServer::CaFile() const
+{
+    return dir_.filePath("lobby/certs/ca.pem");
+}
+
+bool TestLobbyServer::RunScript(const QString& command)
+{
+    QProcess script;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELTORA_LOBBY_DIR", dir_.filePath("lobby"));
+    env.insert("VELTORA_LOBBY_PORT", QString::number(port_));
+    env.insert("VELTORA_LOBBY_HTTP_PORT", QString::number(httpPort_));
+    env.insert("VELTORA_LOBBY_DOMAIN", "localhost");
+    env.insert("VELTORA_LOBBY_WATCH_PID", QString::number(QCoreApplication::applicationPid()));
+    env.insert("VELTORA_LOBBY_MOTD", "Welcome to the test lobby!\nSecond line");
+    script.setProcessEnvironment(env);
+    script.start("bash", {QStringLiteral(VELTORA_SOURCE_DIR "/scripts/lobby-server.sh"), command});
+    if (!script.waitForFinished(60000) || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0) {
+        error_ = QString::fromLocal8Bit(script.readAllStandardError() + script.readAllStandardOutput());
+        script.kill();
+        script.waitForFinished();
+        return false;
+    }
+    return true;
+}
+
+bool TestLobbyServer::Start()
+{
+    if (!dir_.isValid()) {
+        error_ = "no temporary folder";
+        return false;
+    }
+    port_ = FreePort();
+    httpPort_ = FreePort();
+    running_ = RunScript("start");
+    return running_;
+}
+
+void TestLobbyServer::Stop()
+{
+    if (running_)
+        RunScript("stop");
+    running_ = false;
+}
+
+void TestLobbyServer::Kill()
+{
+    QFile pidFile(dir_.filePath("lobby/prosody.pid"));
+    if (pidFile.open(QIODevice::ReadOnly)) {
+        const pid_t pid = pidFile.readAll().trimmed().toInt();
+        if (pid > 0)
+            ::kill(pid, SIGKILL);
+    }
+    running_ = false;
+}
+
+TcpRelay::TcpRelay(quint16 target) : target_(target)
+{
+    server_.listen(QHostAddress::LocalHost, 0);
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* inner = server_.nextPendingConnection()) {
+            auto* outer = new QTcpSocket(this);
+            inner->setParent(this);
+            sockets_ << inner << outer;
+            connect(inner, &QTcpSocket::readyRead, outer, [inner, outer] { outer->write(inner->readAll()); });
+            connect(outer, &QTcpSocket::readyRead, inner, [inner, outer] { inner->write(outer->readAll()); });
+            connect(outer, &QTcpSocket::connected, inner, [inner, outer] { outer->write(inner->readAll()); });
+            connect(outer, &QTcpSocket::disconnected, inner, &QTcpSocket::disconnectFromHost);
+            connect(inner, &QTcpSocket::disconnected, outer, &QTcpSocket::disconnectFromHost);
+            outer->connectToHost(QHostAddress::LocalHost, target_);
+        }
+    });
+}
+
+void TcpRelay::Cut()
+{
+    for (QTcpSocket* socket : sockets_) {
+        socket->disconnect(this);
+        socket->abort();
+    }
+    server_.close();
+}
+
+EventLog::EventLog(lobby::ILobbyClient& client) : client_(client)
+{
+    connect(&client, &lobby::ILobbyClient::lobbyEvent, this,
+            [this](int code, const QByteArray& text) { events_.append({code, text}); });
+}
+
+bool EventLog::WaitFor(int code, const QByteArray& text, int timeoutMs)
+{
+    int found = -1;
+    const auto scan = [&] {
+        for (int i = cursor_; i < events_.size(); ++i)
+            if (events_[i].first == code && (text.isNull() || events_[i].second == text)) {
+                found = i;
+                return true;
+            }
+        return false;
+    };
+    if (!QTest::qWaitFor(scan, timeoutMs))
+        return false;
+    cursor_ = found + 1;
+    return true;
+}
+
+bool EventLog::WaitForAny(const QList<int>& codes, int* found, int timeoutMs)
+{
+    int index = -1;
+    const auto scan = [&] {
+        for (int i = cursor_; i < events_.size(); ++i)
+            if (codes.contains(events_[i].first)) {
+                index = i;
+                return true;
+            }
+        return false;
+    };
+    if (!QTest::qWaitFor(scan, timeoutMs))
+        return false;
+    cursor_ = index + 1;
+    *found = events_[index].first;
+    return true;
+}
+
+void EventLog::Flush()
+{
+    bool done = false;
+    QMetaObject::invokeMethod(&client_, [&done] { done = true; }, Qt::QueuedConnection);
+    (void)QTest::qWaitFor([&] { return done; }, 5000);
+}
+
+int EventLog::Count(int code) const
+{
+    int n = 0;
+    for (const auto& event : events_)
+        n += event.first == code;
+    return n;
+}
+
+QString EventLog::Dump() const
+{
+    QString text;
+    for (const auto& event : events_)
+        text += QString::number(event.first) + " " + QString::fromLatin1(event.second.toPercentEncoding(" #")) + "\n";
+    return text;
+}
+
+}  // namespace lobbytest

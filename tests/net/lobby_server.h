@@ -1,0 +1,76 @@
+// Test support: a private lobby server (prosody through scripts/lobby-server.sh
+// on free 127.0.0.1 ports, files in a temporary folder), a TCP relay that can
+// cut a client's link, and a recorder of lobby events.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include "net/lobby/lobby_client.h"
+
+namespace lobbytest {
+
+quint16 FreePort();
+
+class TestLobbyServer {
+public:
+    ~TestLobbyServer();
+    // Starts prosody; on failure Error() says why.
+    bool Start();
+    void Stop();
+    // The server process dies at once (no goodbye on any stream).
+    void Kill();
+    quint16 Port() const { return port_; }
+    QString CaFile() const;
+    QString Error() const { return error_; }
+
+private:
+    bool RunScript(const QString& command);
+
+    QTemporaryDir dir_;
+    quint16 port_ = 0;
+    quint16 httpPort_ = 0;
+    bool running_ = false;
+    QString error_;
+};
+
+// Forwards one client's TCP connection to the server; Cut() drops both ends
+// without a goodbye, as a broken network would.
+class TcpRelay : public QObject {
+public:
+    explicit TcpRelay(quint16 target);
+    quint16 Port() const { return server_.serverPort(); }
+    void Cut();
+
+private:
+    QTcpServer server_;
+    quint16 target_;
+    QList<QTcpSocket*> sockets_;
+};
+
+// Records the events of one client and waits for them.
+class EventLog : public QObject {
+public:
+    explicit EventLog(lobby::ILobbyClient& client);
+    // Waits until an event with this code (and text, when given) arrives
+    // after the last one found; returns whether it came.
+    bool WaitFor(int code, const QByteArray& text = QByteArray(), int timeoutMs = 15000);
+    bool WaitForAny(const QList<int>& codes, int* found, int timeoutMs = 15000);
+    // Delivers every event already posted.
+    void Flush();
+    int Count(int code) const;
+    QList<QPair<int, QByteArray>> Since(int start) const { return events_.mid(start); }
+    int Size() const { return events_.size(); }
+    QString Dump() const;
+
+private:
+    lobby::ILobbyClient& client_;
+    QList<QPair<int, QByteArray>> events_;
+    int cursor_ = 0;
+};
+
+}  // namespace lobbytest
