@@ -8,6 +8,7 @@ const char* const RulesLockedHint = " Changing the rules is only possible when s
 const char* const PassDiscardText =
     "You only have one card left, and not enough Canastas to go out.\r You have to pass the discard.";
 const char* const RedThreeRefusedReason = "a Red Three cannot be discarded with the current rules";
+const char* const TooFewCanastasReason = "you do not have enough Canastas to go out";
 } // namespace
 
 void TVelEngine::FormMouseUp(TMouseButton button, TShiftState shift, int x, int y)
@@ -340,6 +341,12 @@ void TVelEngine::DiscardFromHand(int index)
     const bool valid = IsMeldValid();
     ++PlayerHand.Count;
     if (!valid) {
+        SetError(4);
+        return;
+    }
+    // The last card may leave the hand only by going out.
+    if (PlayerHand.Count == 1 && PlayerMelds.Count < OneOrTwo(Rules.NumberOfCanastas)) {
+        MeldErrorReason = TooFewCanastasReason;
         SetError(4);
         return;
     }

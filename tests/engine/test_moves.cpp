@@ -326,6 +326,9 @@ TEST_F(Moves, RefusedDiscards)
         // A red three in the hand reports its own reason, not the stale one.
         {"A: AS AH AD", "3D 6D", "3D", false, 4,
          "Discarding is not possible now: a Red Three cannot be discarded with the current rules"},
+        // The last card cannot be thrown away without the canastas to go out.
+        {"A: AS AH AD", "6D", "6D", false, 4,
+         "Discarding is not possible now: you do not have enough Canastas to go out"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -338,7 +341,7 @@ TEST_F(Moves, RefusedDiscards)
         ClickHand(e, c.card, TMouseButton::mbRight);
         EXPECT_EQ(e.ErrorCode, c.error);
         EXPECT_EQ(f.Window.LastStatus(), c.text);
-        EXPECT_EQ(e.PlayerHand.Count, 2);
+        EXPECT_EQ(e.PlayerHand.Count, static_cast<int>(Cards(c.hand).size()));
         EXPECT_TRUE(e.HasDrawn);
         EXPECT_FALSE(e.OpponentToMove);
     }
