@@ -1,0 +1,857 @@
+#include "harness.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <sstream>
+
+#include "players/computer_players.h"
+
+namespace SelfPlay {
+
+namespace {
+
+// ---------------------------------------------------------------- rules
+
+struct TRuleField {
+    const char* Name;
+    bool TRuleSettings::*Flag;
+    std::int32_t TRuleSettings::*Number;
+};
+
+const TRuleField RuleFields[] = {
+    {"CanastaRequired", &TRuleSettings::CanastaRequired, nullptr},
+    {"NumberOfCanastas", nullptr, &TRuleSettings::NumberOfCanastas},
+    {"NumberOfCards", nullptr, &TRuleSettings::NumberOfCards},
+    {"AddToCanasta", &TRuleSettings::AddToCanasta, nullptr},
+    {"TopCardCounts", &TRuleSettings::TopCardCounts, nullptr},
+    {"InitialBlock", &TRuleSettings::InitialBlock, nullptr},
+    {"InitialBlockForBoth", &TRuleSettings::InitialBlockForBoth, nullptr},
+    {"NaturalPair", &TRuleSettings::NaturalPair, nullptr},
+    {"AddExistingMeld", &TRuleSettings::AddExistingMeld, nullptr},
+    {"DrawExtra", &TRuleSettings::DrawExtra, nullptr},
+    {"ThreeBlock", &TRuleSettings::ThreeBlock, nullptr},
+    {"BonusCounts", &TRuleSettings::BonusCounts, nullptr},
+    {"WildcardCanasta", &TRuleSettings::WildcardCanasta, nullptr},
+};
+
+TRuleSettings Preset(const std::string& name, bool& found)
+{
+    TRuleSettings r;
+    found = true;
+    if (name == "default") {
+    } else if (name == "two") {
+        r.NumberOfCanastas = 2;
+        r.NumberOfCards = 2;
+    } else if (name == "strict") {
+        r.CanastaRequired = true;
+        r.TopCardCounts = false;
+        r.AddExistingMeld = true;
+        r.AddToCanasta = false;
+        r.ThreeBlock = true;
+    } else if (name == "loose") {
+        r.InitialBlock = false;
+        r.InitialBlockForBoth = false;
+        r.NaturalPair = false;
+        r.DrawExtra = false;
+        r.BonusCounts = true;
+        r.WildcardCanasta = false;
+    } else {
+        found = false;
+    }
+    return r;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep)
+{
+    std::vector<std::string> out;
+    std::string cur;
+    std::istringstream in(s);
+    while (std::getline(in, cur, sep))
+        out.push_back(cur);
+    return out;
+}
+
+// ---------------------------------------------------------------- services
+
+struct THarnessWindow : IGameWindow {
+    int Deals = 0;
+    std::function<void()> OnPause;
+    std::vector<std::string> Messages;
+    void PlayEventSound(int event) override
+    {
+        if (event == seDeal || event == seStart)
+            ++Deals;
+    }
+    void Delay(int) override
+    {
+        if (OnPause)
+            OnPause();
+    }
+    void ShowWarning(const std::string& text) override { Messages.push_back("warning \"" + text + "\""); }
+    void FatalMessage(const std::string& text) override { Messages.push_back("fatal \"" + text + "\""); }
+};
+
+struct THarnessDialogs : IGameDialogs {
+    int Scorings = 0;
+    std::vector<TGameOverInfo> GameOvers;
+    std::function<void()> OnScoring;  // the hand's final table, before the next deal
+    bool ShowScoring(const std::string&, std::int32_t, std::int32_t) override
+    {
+        if (OnScoring)
+            OnScoring();
+        ++Scorings;
+        return false;
+    }
+    bool ShowGameOver(const TGameOverInfo& info) override
+    {
+        GameOvers.push_back(info);
+        return true;
+    }
+};
+
+// Thrown when the automatic player cannot finish its turn legally.
+struct EPolicyStuck : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class TRunner;
+
+struct TCheckedComputer : IComputerPlayer {
+    TRunner* Runner = nullptr;
+    TComputerPlayers Players;
+    void PlayTurn(TVelEngine& e, int level) override;
+};
+
+// ---------------------------------------------------------------- the runner
+
+class TRunner {
+public:
+    explicit TRunner(const TOptions& o) : O(o)
+    {
+        E.SetWindow(&Window);
+        E.SetDialogs(&Dialogs);
+        E.SetRandom(&Rng);
+        Computer.Runner = this;
+        E.SetComputer(&Computer);
+        E.MoveDelay = 0;
+        E.ComputerLevel = o.Level;
+        E.Rules = o.Rules;
+        Dialogs.OnScoring = [this] {
+            std::vector<std::string> problems;
+            CheckTable(E, problems);
+            CheckHandEnd(E, problems);
+            ReportAll(problems);
+        };
+        Window.OnPause = [this] {
+            if (ComputerDepth > 0)
+                CheckLight();
+        };
+    }
+
+    TResult Run();
+    void ComputerTurn(int level, TComputerPlayers& players);
+
+private:
+    void Report(const std::string& problem);
+    void ReportAll(const std::vector<std::string>& problems)
+    {
+        for (const std::string& p : problems)
+            Report(p);
+    }
+    void CheckLight();
+    void CheckAfterMove()
+    {
+        std::vector<std::string> problems;
+        CheckTable(E, problems);
+        ReportAll(problems);
+        for (const std::string& m : Window.Messages)
+            Report("message box " + m);
+        Window.Messages.clear();
+    }
+
+    // The automatic player.
+    void PlayerTurn();
+    bool TurnOver() const { return ComputerTurns != TurnComputerTurns || Window.Deals != TurnDeals; }
+    void Click(TMouseButton button, TShiftState shift, int x, int y, const std::string& what);
+    void ClickHand(int index, TMouseButton button, TShiftState shift, const std::string& what);
+    void ClickTableColumn(int column, TShiftState shift, const std::string& what);
+    void ClickStock() { Click(TMouseButton::mbLeft, {}, LeftMargin + 1, E.Layout.StockY + 1, "draw from the stock"); }
+    void ClickPile(const std::string& what) { Click(TMouseButton::mbLeft, {}, LeftMargin + 1, E.Layout.DiscardY + 1, what); }
+    int HandIndexOfRank(int rank) const;
+    void Draw();
+    void CompletePendingTake();
+    void Melds();
+    void Discard();
+    void LastCard();
+    bool Chance(double p) { return Policy.RandomReal() < p; }
+
+    TOptions O;
+    TVelEngine E;
+    THarnessWindow Window;
+    THarnessDialogs Dialogs;
+    TCheckedComputer Computer;
+    TRandom Rng;
+    TRandom Policy;
+    TResult R;
+
+    std::uint64_t MatchSeed = 0;
+    int MatchNumber = 0;
+    int ComputerDepth = 0;
+    int ComputerTurns = 0;
+    int TurnComputerTurns = 0;
+    int TurnDeals = 0;
+    int HandDeals = -1;
+    int HandTurns = 0;
+    std::string Move;
+    std::vector<std::string> History;  // the player's recent clicks, with --verbose
+};
+
+void TCheckedComputer::PlayTurn(TVelEngine&, int level)
+{
+    Runner->ComputerTurn(level, Players);
+}
+
+void TRunner::Report(const std::string& problem)
+{
+    ++R.Violations;
+    if (static_cast<int>(R.Reports.size()) < O.MaxReports) {
+        std::ostringstream s;
+        s << "violation: seed " << MatchSeed << " hand " << Dialogs.Scorings + 1 << " move \"" << Move
+          << "\": " << problem;
+        if (O.Verbose) {
+            for (std::size_t i = History.size() > 8 ? History.size() - 8 : 0; i < History.size(); ++i)
+                s << "\n    after: " << History[i];
+            s << "\n    now: hand " << E.PlayerHand.Count << " melds " << E.PlayerMelds.Count << " state "
+              << int(E.GameState) << " taking " << E.TakingPile << " must-meld " << E.MustMeldTopCard
+              << " stock " << int(E.Stock.Count) << " pile " << int(E.DiscardPile.Count);
+        }
+        R.Reports.push_back(s.str());
+    }
+}
+
+void TRunner::CheckLight()
+{
+    std::vector<std::string> problems;
+    // Cards only: a meld pauses before its canasta is recorded.
+    TVelEngine& e = E;
+    int total = 0;
+    for (const TPile* p : {&e.Stock, &e.DiscardPile, &e.OpponentHand, &e.PlayerHand, &e.OpponentTable, &e.PlayerTable})
+        total += p->Count;
+    if (total != MaxPileCards)
+        problems.push_back("during the computer's turn " + std::to_string(total) + " cards on the table");
+    int points = 0;
+    for (int i = 0; i < e.OpponentTable.Count; ++i)
+        if (!e.OpponentTable.Cards[i].IsRedThree())
+            points += e.OpponentTable.Cards[i].Points;
+    if (points != e.OpponentMeldPoints)
+        problems.push_back("during the computer's turn its meld points are " + std::to_string(e.OpponentMeldPoints) +
+                           ", its table holds " + std::to_string(points));
+    ReportAll(problems);
+}
+
+void TRunner::ComputerTurn(int level, TComputerPlayers& players)
+{
+    ++ComputerTurns;
+    ++HandTurns;
+    const TPile stock = E.Stock;
+    const int deals = Window.Deals;
+    const int pileCount = E.DiscardPile.Count;
+    const TCard top = pileCount > 0 ? E.DiscardPile.Top() : TCard{};
+    const std::string outer = Move;
+    Move = "computer turn";
+    ++ComputerDepth;
+    players.PlayTurn(E, level);
+    --ComputerDepth;
+
+    if (Window.Deals == deals) {
+        const int drawn = stock.Count - E.Stock.Count;
+        const bool took = pileCount > 0 && !(E.DiscardPile.Count >= pileCount &&
+                                             SameCard(E.DiscardPile.Cards[pileCount - 1], top));
+        if (drawn > 0 && took)
+            Report("the computer drew from the stock and took the pile");
+        else if (drawn == 0 && !took)
+            Report("the computer neither drew nor took the pile");
+        else if (drawn > 0 && drawn != ExpectedDraw(stock, E.Rules))
+            Report("the computer drew " + std::to_string(drawn) + " cards, the rules give " +
+                   std::to_string(ExpectedDraw(stock, E.Rules)));
+        if (E.OpponentToMove)
+            Report("the computer kept the turn");
+    }
+    CheckAfterMove();
+    Move = outer;
+}
+
+void TRunner::Click(TMouseButton button, TShiftState shift, int x, int y, const std::string& what)
+{
+    Move = what;
+    if (O.Verbose && History.size() >= 64)
+        History.erase(History.begin(), History.begin() + 32);
+    if (O.Verbose)
+        History.push_back(what + " [hand " + std::to_string(E.PlayerHand.Count) + ", state " +
+                          std::to_string(E.GameState) + "]");
+    E.FormMouseUp(button, shift, x, y);
+    CheckAfterMove();
+}
+
+void TRunner::ClickHand(int index, TMouseButton button, TShiftState shift, const std::string& what)
+{
+    const TCard& c = E.PlayerHand.At(index);
+    const int x = c.X + 1;
+    const int y = c.Y + 1;
+    std::uint8_t kind = 0;
+    int hit = -1;
+    E.HitTest(x, y, kind, hit);
+    if ((kind != 3 && kind != 6) || hit != index)
+        throw EPolicyStuck("hand card " + std::to_string(index) + " cannot be clicked");
+    Click(button, shift, x, y, what + " " + std::to_string(c.Id) + "/" + std::to_string(c.Deck));
+}
+
+void TRunner::ClickTableColumn(int column, TShiftState shift, const std::string& what)
+{
+    for (int i = 0; i < E.PlayerTable.Count; ++i) {
+        const TCard& c = E.PlayerTable.Cards[i];
+        if (c.X != E.ColumnX(column))
+            continue;
+        std::uint8_t kind = 0;
+        int hit = -1;
+        E.HitTest(c.X + 1, c.Y + 1, kind, hit);
+        if (kind == 4) {
+            Click(TMouseButton::mbLeft, shift, c.X + 1, c.Y + 1, what + " column " + std::to_string(column));
+            return;
+        }
+    }
+    throw EPolicyStuck("table column " + std::to_string(column) + " cannot be clicked");
+}
+
+int TRunner::HandIndexOfRank(int rank) const
+{
+    for (int i = 0; i < E.PlayerHand.Count; ++i)
+        if (E.PlayerHand.Cards[i].Rank == rank)
+            return i;
+    return -1;
+}
+
+void TRunner::CompletePendingTake()
+{
+    const int rank = E.PendingRank;
+    if (HandIndexOfRank(rank) >= 0) {
+        ClickHand(HandIndexOfRank(rank), TMouseButton::mbLeft, {true, false, false}, "meld the pile's rank");
+        if (TurnOver() || !E.TakingPile)
+            return;
+    }
+    E.CountRanks();
+    if (!E.PendingNeedsNaturalPair && E.PlayerColumnCounts[rank] < E.PendingColumnBefore + 3 &&
+        E.PlayerHandCounts[0] + E.PlayerHandCounts[1] > 0 && E.PlayerHand.Count > 1) {
+        ClickTableColumn(rank, {}, "add a wild card to the pile's rank");
+        if (TurnOver() || !E.TakingPile)
+            return;
+    }
+    for (int r = 3; r <= 13 && E.TakingPile && !TurnOver(); ++r) {
+        E.CountRanks();
+        if (r != rank && E.PlayerHandCounts[r] >= 3 && E.PlayerHandCounts[r] < E.PlayerHand.Count)
+            ClickHand(HandIndexOfRank(r), TMouseButton::mbLeft, {true, false, false}, "meld for the opening");
+    }
+    if (E.TakingPile && !TurnOver())
+        ClickPile("undo the pile take");
+}
+
+void TRunner::Draw()
+{
+    if (E.PlayerMayTakePile(true) && Chance(0.8)) {
+        ClickPile("take the discard pile");
+        if (TurnOver())
+            return;
+        if (E.TakingPile)
+            CompletePendingTake();
+        if (TurnOver() || !E.MayDraw)
+            return;
+    }
+    if (!E.StockExhausted) {
+        const TPile stock = E.Stock;
+        ClickStock();
+        if (!TurnOver() && stock.Count - E.Stock.Count != ExpectedDraw(stock, E.Rules))
+            Report("the player drew " + std::to_string(stock.Count - E.Stock.Count) + " cards, the rules give " +
+                   std::to_string(ExpectedDraw(stock, E.Rules)));
+        if (!TurnOver() && Chance(0.05)) {
+            // A second draw in the same turn must be refused.
+            const int before = E.Stock.Count;
+            ClickStock();
+            if (E.Stock.Count != before)
+                Report("a second draw in one turn was allowed");
+        }
+        return;
+    }
+    // The stock is exhausted: the forced take, or the End Hand button.
+    E.CountRanks();
+    if (E.IsForced(E.PlayerHand.Count, E.PlayerColumnCounts)) {
+        ClickPile("forced take of the top card");
+        if (!TurnOver() && E.MayDraw)
+            throw EPolicyStuck("the forced take was refused");
+        return;
+    }
+    Move = "end the hand";
+    E.HandOverRequested = true;
+    E.EndOfHand();
+    CheckAfterMove();
+}
+
+void TRunner::Melds()
+{
+    const int noc = OneOrTwo(E.Rules.NumberOfCanastas);
+    E.CountRanks();
+    if (E.MeldPoints(false) == 0) {
+        // The opening: every rank held three times or more, when that reaches the minimum.
+        int pts = 0;
+        int cards = 0;
+        for (int r = 3; r <= 13; ++r)
+            if (E.PlayerHandCounts[r] >= 3) {
+                pts += CardPoints(r) * E.PlayerHandCounts[r];
+                cards += E.PlayerHandCounts[r];
+            }
+        if (pts < E.FirstMeldRequired || cards >= E.PlayerHand.Count || cards == 0)
+            return;
+        for (int r = 3; r <= 13 && !TurnOver(); ++r) {
+            E.CountRanks();
+            if (E.PlayerHandCounts[r] >= 3)
+                ClickHand(HandIndexOfRank(r), TMouseButton::mbLeft, {true, false, false}, "open with");
+        }
+        return;
+    }
+    // Naturals onto melds and new melds of three.
+    for (int r = 3; r <= 13 && !TurnOver(); ++r) {
+        E.CountRanks();
+        const int h = E.PlayerHandCounts[r];
+        const int c = E.PlayerColumnCounts[r];
+        const bool onto = h > 0 && c >= 3;
+        if ((onto || h >= 3) && (h < E.PlayerHand.Count || E.PlayerMelds.Count >= noc) && Chance(0.9))
+            ClickHand(HandIndexOfRank(r), TMouseButton::mbLeft, {true, false, false}, "meld");
+    }
+    // Wild cards that complete a canasta and keep the naturals ahead.
+    for (int r = 3; r <= 13 && !TurnOver(); ++r) {
+        E.CountRanks();
+        const int c = E.PlayerColumnCounts[r];
+        if (c < 4 || c > 6 || !Chance(0.7))
+            continue;
+        int naturals = 0;
+        for (int i = 0; i < E.PlayerTable.Count; ++i)
+            if (E.PlayerTable.Cards[i].X == E.ColumnX(r) && !E.PlayerTable.Cards[i].IsWild())
+                ++naturals;
+        const int need = 7 - c;
+        const int wilds = E.PlayerHandCounts[0] + E.PlayerHandCounts[1];
+        if (naturals >= c - naturals + need && wilds >= need && E.PlayerHand.Count > need)
+            ClickTableColumn(r, {true, false, false}, "complete a canasta");
+    }
+}
+
+void TRunner::LastCard()
+{
+    // One card left and too few canastas: it goes out only by completing a canasta.
+    E.CountRanks();
+    const TCard last = E.PlayerHand.At(0);
+    if (!last.IsWild()) {
+        if (last.Rank >= 3 && E.PlayerColumnCounts[last.Rank] == 6)
+            ClickHand(0, TMouseButton::mbLeft, {}, "meld the last card");
+        return;
+    }
+    for (int r = 3; r <= 13; ++r) {
+        if (E.PlayerColumnCounts[r] != 6)
+            continue;
+        int wilds = 0;
+        for (int i = 0; i < E.PlayerTable.Count; ++i)
+            if (E.PlayerTable.Cards[i].X == E.ColumnX(r) && E.PlayerTable.Cards[i].IsWild())
+                ++wilds;
+        if (wilds < 3) {
+            ClickTableColumn(r, {}, "add the last wild card");
+            return;
+        }
+    }
+}
+
+void TRunner::Discard()
+{
+    if (E.PlayerHand.Count == 1 && E.PlayerMelds.Count < OneOrTwo(E.Rules.NumberOfCanastas)) {
+        LastCard();
+        if (!TurnOver())
+            throw EPolicyStuck("one card left and no canasta to complete with it");
+        return;
+    }
+    for (int attempt = 0; attempt < 3 && !TurnOver(); ++attempt) {
+        E.CountRanks();
+        // A three first, then a single natural, then any natural, then anything.
+        int best = -1;
+        int bestScore = 1 << 30;
+        for (int i = 0; i < E.PlayerHand.Count; ++i) {
+            const TCard& c = E.PlayerHand.Cards[i];
+            int score = c.IsWild() ? 1000 : c.Rank == 2 ? 0 : 100 + 10 * E.PlayerHandCounts[c.Rank] + c.Points;
+            score += static_cast<int>(Policy.Random(5));
+            if (attempt > 0 && score < 1000)
+                score = static_cast<int>(Policy.Random(100));
+            if (score < bestScore) {
+                bestScore = score;
+                best = i;
+            }
+        }
+        if (best < 0)
+            throw EPolicyStuck("no card to discard");
+        ClickHand(best, TMouseButton::mbRight, {}, "discard");
+        if (TurnOver())
+            return;
+        // Refused: take this turn's melds back and try again.
+        Move = "undo all";
+        E.miUndoAllClick();
+        CheckAfterMove();
+    }
+    if (!TurnOver())
+        throw EPolicyStuck("every discard was refused: " + E.ErrorText(E.ErrorCode));
+}
+
+void TRunner::PlayerTurn()
+{
+    if (Window.Deals != HandDeals) {
+        HandDeals = Window.Deals;
+        HandTurns = 0;
+    }
+    if (++HandTurns > O.MaxTurnsPerHand) {
+        ++R.Stalls;
+        if (static_cast<int>(R.Reports.size()) < O.MaxReports)
+            R.Reports.push_back("stall: seed " + std::to_string(MatchSeed) + " hand " +
+                                std::to_string(Dialogs.Scorings + 1) + " cut after " +
+                                std::to_string(O.MaxTurnsPerHand) + " turns");
+        Move = "new hand after a stall";
+        E.NewHand(false);
+        return;
+    }
+    Move = "turn boundary";
+    std::vector<std::string> problems;
+    CheckTurnBoundary(E, problems);
+    ReportAll(problems);
+    if (E.OpponentToMove || E.GameState != 0) {
+        Move = "new hand after a lost turn";
+        E.NewHand(false);
+        return;
+    }
+
+    TurnComputerTurns = ComputerTurns;
+    TurnDeals = Window.Deals;
+    Draw();
+    if (!TurnOver())
+        Melds();
+    if (!TurnOver())
+        Discard();
+}
+
+TResult TRunner::Run()
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (MatchNumber = 0; MatchNumber < O.Matches; ++MatchNumber) {
+        if (O.MaxHands > 0 && Dialogs.Scorings >= O.MaxHands)
+            break;
+        MatchSeed = O.Seed + static_cast<std::uint64_t>(MatchNumber);
+        Rng.LockSeed(MatchSeed);
+        Policy.Seed(MatchSeed * 7919 + 17);
+        const std::size_t overs = Dialogs.GameOvers.size();
+        E.PlayerTotal = 0;
+        E.OpponentTotal = 0;
+        E.PlayerDrawsFirst = (MatchSeed & 1) != 0;
+        Move = "deal";
+        try {
+            E.NewHand(true);
+        } catch (const std::exception& ex) {
+            ++R.Crashes;
+            R.Reports.push_back("crash: seed " + std::to_string(MatchSeed) + " in the deal: " + ex.what());
+            continue;
+        }
+        bool cut = false;
+        while (Dialogs.GameOvers.size() == overs) {
+            if (O.MaxHands > 0 && Dialogs.Scorings >= O.MaxHands) {
+                cut = true;
+                break;
+            }
+            try {
+                PlayerTurn();
+            } catch (const EPolicyStuck& ex) {
+                ++R.PolicyStuck;
+                if (O.Verbose)
+                    std::fprintf(stderr, "stuck: seed %llu move \"%s\": %s\n",
+                                 static_cast<unsigned long long>(MatchSeed), Move.c_str(), ex.what());
+                E.NewHand(false);
+            } catch (const std::exception& ex) {
+                ++R.Crashes;
+                if (static_cast<int>(R.Reports.size()) < O.MaxReports)
+                    R.Reports.push_back("crash: seed " + std::to_string(MatchSeed) + " move \"" + Move +
+                                        "\": " + ex.what());
+                E.NewHand(false);
+            }
+        }
+        if (cut)
+            break;
+        const TGameOverInfo& info = Dialogs.GameOvers.back();
+        ++R.Matches;
+        if (info.Difference > 0)
+            ++R.PlayerWins;
+        else if (info.Difference < 0)
+            ++R.ComputerWins;
+        else
+            ++R.Draws;
+        R.MarginSum -= info.Difference;
+    }
+    R.Hands = Dialogs.Scorings;
+    R.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return R;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- public
+
+bool ParseRules(const std::string& text, TRuleSettings& rules, std::string& error)
+{
+    const std::vector<std::string> parts = Split(text, ',');
+    std::size_t first = 0;
+    bool found = false;
+    rules = Preset(parts.empty() ? "default" : parts[0], found);
+    if (found)
+        first = 1;
+    else
+        rules = TRuleSettings{};
+    for (std::size_t i = first; i < parts.size(); ++i) {
+        const std::string& p = parts[i];
+        const auto eq = p.find('=');
+        if (eq == std::string::npos) {
+            error = "unknown rule preset or field \"" + p + "\"";
+            return false;
+        }
+        const std::string name = p.substr(0, eq);
+        const std::string value = p.substr(eq + 1);
+        const TRuleField* field = nullptr;
+        for (const TRuleField& f : RuleFields)
+            if (name == f.Name)
+                field = &f;
+        if (!field) {
+            error = "unknown rule field \"" + name + "\"";
+            return false;
+        }
+        if (field->Flag) {
+            if (value == "1" || value == "true" || value == "T")
+                rules.*(field->Flag) = true;
+            else if (value == "0" || value == "false" || value == "F")
+                rules.*(field->Flag) = false;
+            else {
+                error = "rule " + name + " takes 0 or 1";
+                return false;
+            }
+        } else {
+            if (value != "1" && value != "2") {
+                error = "rule " + name + " takes 1 or 2";
+                return false;
+            }
+            rules.*(field->Number) = value == "2" ? 2 : 1;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> RulePresetNames()
+{
+    return {"default", "two", "strict", "loose"};
+}
+
+bool ParseLevel(const std::string& text, int& level)
+{
+    if (text == "beginner")
+        level = 0;
+    else if (text == "advanced")
+        level = 1;
+    else if (text == "expert")
+        level = 2;
+    else
+        return false;
+    return true;
+}
+
+const char* LevelName(int level)
+{
+    switch (level) {
+    case 0:
+        return "beginner";
+    case 1:
+        return "advanced";
+    case 2:
+        return "expert";
+    }
+    return "?";
+}
+
+int ExpectedDraw(const TPile& stock, const TRuleSettings& rules)
+{
+    int left = stock.Count;
+    int drawn = 0;
+    for (int i = 0; i < OneOrTwo(rules.NumberOfCards) && left > 0; ++i) {
+        bool redThree = stock.Cards[--left].IsRedThree();
+        ++drawn;
+        while (rules.DrawExtra && redThree && left > 0) {
+            redThree = stock.Cards[--left].IsRedThree();
+            ++drawn;
+        }
+    }
+    return drawn;
+}
+
+void CheckTable(TVelEngine& e, std::vector<std::string>& problems)
+{
+    // Every card once: ids 1..52 once per deck, the joker twice per deck.
+    std::array<std::array<int, 54>, 2> seen{};
+    int total = 0;
+    for (const TPile* p : {&e.Stock, &e.DiscardPile, &e.OpponentHand, &e.PlayerHand, &e.OpponentTable, &e.PlayerTable}) {
+        total += p->Count;
+        for (int i = 0; i < p->Count; ++i) {
+            const TCard& c = p->Cards[i];
+            if (c.Id < 1 || c.Id > JokerId || c.Deck > 1) {
+                problems.push_back("card with id " + std::to_string(c.Id) + " deck " + std::to_string(c.Deck));
+                continue;
+            }
+            ++seen[c.Deck][c.Id];
+            if (c.Rank != RankOf(c.Id) || c.Points != CardPoints(c.Id))
+                problems.push_back("card " + std::to_string(c.Id) + " has rank " + std::to_string(c.Rank) +
+                                   " and points " + std::to_string(c.Points));
+        }
+    }
+    if (total != MaxPileCards)
+        problems.push_back(std::to_string(total) + " cards in the piles");
+    for (int d = 0; d < 2; ++d)
+        for (int id = 1; id <= JokerId; ++id)
+            if (seen[d][id] != (id == JokerId ? 2 : 1))
+                problems.push_back("card " + std::to_string(id) + " of deck " + std::to_string(d) + " appears " +
+                                   std::to_string(seen[d][id]) + " times");
+
+    // Table columns and the meld summaries.
+    const int stride = e.Layout.ColumnStride;
+    for (int side = 0; side < 2; ++side) {
+        const TPile& table = side == 0 ? e.PlayerTable : e.OpponentTable;
+        const TMeldSummary& melds = side == 0 ? e.PlayerMelds : e.OpponentMelds;
+        const char* who = side == 0 ? "player" : "computer";
+        TRankCounts n{};
+        TRankCounts k{};
+        for (int i = 0; i < table.Count; ++i) {
+            const TCard& c = table.Cards[i];
+            const int col = stride > 0 ? (c.X - LeftMargin) / stride : -1;
+            if (col < 1 || col > 13 || c.X != e.ColumnX(col)) {
+                problems.push_back(std::string(who) + " table card " + std::to_string(c.Id) + " at x " +
+                                   std::to_string(c.X) + " lies in no column");
+                continue;
+            }
+            ++n[col];
+            if (!c.IsWild())
+                ++k[col];
+            const bool fits = col == 1 ? c.IsWild() : col == 2 ? c.Rank == 2 : (c.Rank == col || c.IsWild());
+            if (!fits)
+                problems.push_back(std::string(who) + " card " + std::to_string(c.Id) + " in column " +
+                                   std::to_string(col));
+        }
+        int recorded = 0;
+        for (int col = 1; col <= 13; ++col) {
+            const int kind = melds.Kind[col];
+            if (kind != 0) {
+                ++recorded;
+                if (n[col] < 7 || col == 2 || (kind == 3) != (col == 1))
+                    problems.push_back(std::string(who) + " canasta of kind " + std::to_string(kind) +
+                                       " recorded in column " + std::to_string(col) + " of " +
+                                       std::to_string(n[col]) + " cards");
+            } else if (col != 2 && n[col] >= 7 && (k[col] >= 4 || col == 1)) {
+                problems.push_back(std::string(who) + " column " + std::to_string(col) + " of " +
+                                   std::to_string(n[col]) + " cards is no recorded canasta");
+            }
+        }
+        if (recorded != melds.Count)
+            problems.push_back(std::string(who) + " canasta count " + std::to_string(melds.Count) + ", recorded " +
+                               std::to_string(recorded));
+    }
+
+    int points = 0;
+    for (int i = 0; i < e.OpponentTable.Count; ++i)
+        if (!e.OpponentTable.Cards[i].IsRedThree())
+            points += e.OpponentTable.Cards[i].Points;
+    if (points != e.OpponentMeldPoints)
+        problems.push_back("computer meld points " + std::to_string(e.OpponentMeldPoints) + ", its table holds " +
+                           std::to_string(points));
+}
+
+namespace {
+// Melds of three or more, no more wild cards than naturals below a canasta,
+// black threes only three or more at a time.
+void CheckMeldShapes(TVelEngine& e, int side, bool goingOut, std::vector<std::string>& problems)
+{
+    const TPile& table = side == 0 ? e.PlayerTable : e.OpponentTable;
+    const char* who = side == 0 ? "player" : "computer";
+    TRankCounts n{};
+    TRankCounts wild{};
+    int blackThrees = 0;
+    for (int i = 0; i < table.Count; ++i) {
+        const TCard& c = table.Cards[i];
+        const int col = e.Layout.ColumnStride > 0 ? (c.X - LeftMargin) / e.Layout.ColumnStride : 0;
+        if (col < 0 || col >= RankColumns)
+            continue;
+        ++n[col];
+        if (c.IsWild())
+            ++wild[col];
+        if (c.IsBlackThree())
+            ++blackThrees;
+    }
+    for (int col = 3; col <= 13; ++col) {
+        if (n[col] != 0 && n[col] < 3)
+            problems.push_back(std::string(who) + " meld of " + std::to_string(n[col]) + " cards in column " +
+                               std::to_string(col));
+        if (n[col] < 7 && wild[col] > n[col] - wild[col])
+            problems.push_back(std::string(who) + " meld in column " + std::to_string(col) + " holds " +
+                               std::to_string(wild[col]) + " wild cards and " + std::to_string(n[col] - wild[col]) +
+                               " naturals");
+    }
+    if (n[1] != 0 && n[1] < 7)
+        problems.push_back(std::string(who) + " wild-card meld of " + std::to_string(n[1]) + " cards");
+    if (!goingOut && blackThrees > 0)
+        problems.push_back(std::string(who) + " has black threes on the table in a running hand");
+    if (goingOut && blackThrees > 0 && blackThrees < 3)
+        problems.push_back(std::string(who) + " went out with " + std::to_string(blackThrees) + " black threes");
+}
+} // namespace
+
+void CheckHandEnd(TVelEngine& e, std::vector<std::string>& problems)
+{
+    if (e.WhoWentOut == 0 || e.WhoWentOut == 1)
+        CheckMeldShapes(e, e.WhoWentOut, true, problems);
+}
+
+void CheckTurnBoundary(TVelEngine& e, std::vector<std::string>& problems)
+{
+    CheckMeldShapes(e, 0, false, problems);
+    CheckMeldShapes(e, 1, false, problems);
+    if (e.PlayerHand.Count == 0)
+        problems.push_back("the player's hand is empty in a running hand");
+    if (e.OpponentHand.Count == 0)
+        problems.push_back("the computer's hand is empty in a running hand");
+    if (e.OpponentToMove)
+        problems.push_back("the computer still holds the turn");
+}
+
+TResult Run(const TOptions& options)
+{
+    TRunner runner(options);
+    return runner.Run();
+}
+
+std::string SummaryLine(const TOptions& o, const TResult& r)
+{
+    char line[512];
+    const double margin = r.Matches > 0 ? r.MarginSum / r.Matches : 0.0;
+    const double speed = r.Seconds > 0 ? r.Hands / r.Seconds : 0.0;
+    std::snprintf(line, sizeof line,
+                  "level=%s matches=%d hands=%d wins player=%d computer=%d draws=%d avg_margin(computer-player)=%.1f "
+                  "stalls=%d violations=%d crashes=%d stuck=%d hands/s=%.0f",
+                  LevelName(o.Level), r.Matches, r.Hands, r.PlayerWins, r.ComputerWins, r.Draws, margin, r.Stalls,
+                  r.Violations, r.Crashes, r.PolicyStuck, speed);
+    return line;
+}
+
+} // namespace SelfPlay

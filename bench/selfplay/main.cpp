@@ -1,0 +1,119 @@
+// veltora-selfplay: plays whole matches headless and checks the table after every move.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "harness.h"
+#include "versus.h"
+
+namespace {
+
+void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: veltora-selfplay [--level beginner|advanced|expert] [--matches N] [--seed S]\n"
+                 "                        [--rules PRESET[,Field=value...]] [--hands N] [--max-turns N]\n"
+                 "                        [--reports N] [--verbose] [--sweep] [--vs LEVEL]\n"
+                 "  presets: default, two, strict, loose; fields: the thirteen rule names\n"
+                 "  --hands N stops after N hands in all; --sweep plays every level with every preset\n"
+                 "  --vs LEVEL seats a second computer player instead of the automatic player; each seed\n"
+                 "             is played twice with the levels swapped (--matches counts games)\n");
+}
+
+int Finish(const SelfPlay::TOptions& o, const SelfPlay::TResult& r)
+{
+    for (const std::string& line : r.Reports)
+        std::printf("%s\n", line.c_str());
+    std::printf("%s\n", SelfPlay::SummaryLine(o, r).c_str());
+    return r.Violations > 0 || r.Crashes > 0 ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SelfPlay::TOptions o;
+    bool sweep = false;
+    int versus = -1;
+    bool handsGiven = false;
+    std::string rules = "default";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                Usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--level") {
+            if (!SelfPlay::ParseLevel(value(), o.Level)) {
+                Usage();
+                return 2;
+            }
+        } else if (a == "--matches") {
+            o.Matches = std::atoi(value().c_str());
+        } else if (a == "--seed") {
+            o.Seed = std::strtoull(value().c_str(), nullptr, 10);
+        } else if (a == "--rules") {
+            rules = value();
+        } else if (a == "--hands") {
+            o.MaxHands = std::atoi(value().c_str());
+            handsGiven = true;
+        } else if (a == "--max-turns") {
+            o.MaxTurnsPerHand = std::atoi(value().c_str());
+        } else if (a == "--reports") {
+            o.MaxReports = std::atoi(value().c_str());
+        } else if (a == "--verbose") {
+            o.Verbose = true;
+        } else if (a == "--sweep") {
+            sweep = true;
+        } else if (a == "--vs") {
+            if (!SelfPlay::ParseLevel(value(), versus)) {
+                Usage();
+                return 2;
+            }
+        } else {
+            Usage();
+            return 2;
+        }
+    }
+    std::string error;
+    if (!SelfPlay::ParseRules(rules, o.Rules, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    if (versus >= 0) {
+        SelfPlay::TVersusOptions v;
+        v.LevelA = o.Level;
+        v.LevelB = versus;
+        v.Matches = o.Matches;
+        v.Seed = o.Seed;
+        v.Rules = o.Rules;
+        v.MaxTurnsPerHand = o.MaxTurnsPerHand;
+        v.MaxReports = o.MaxReports;
+        const SelfPlay::TVersusResult r = SelfPlay::RunVersus(v);
+        for (const std::string& line : r.Reports)
+            std::printf("%s\n", line.c_str());
+        std::printf("rules=%s %s\n", rules.c_str(), SelfPlay::VersusSummary(v, r).c_str());
+        return r.Violations > 0 || r.Crashes > 0 ? 1 : 0;
+    }
+    if (!sweep)
+        return Finish(o, SelfPlay::Run(o));
+
+    // Every level with every preset; a fixed number of hands each.
+    if (!handsGiven)
+        o.MaxHands = 25;
+    o.Matches = 1000000;
+    int status = 0;
+    for (int level = 0; level <= 2; ++level) {
+        for (const std::string& preset : SelfPlay::RulePresetNames()) {
+            SelfPlay::TOptions run = o;
+            run.Level = level;
+            SelfPlay::ParseRules(preset, run.Rules, error);
+            std::printf("rules=%s ", preset.c_str());
+            status |= Finish(run, SelfPlay::Run(run));
+        }
+    }
+    return status;
+}

@@ -1,0 +1,249 @@
+#include "players/beginner.h"
+
+#include <algorithm>
+
+#include "players/player_common.h"
+
+namespace Beginner {
+
+using namespace PlayerCommon;
+
+namespace {
+
+struct TBeginnerTurn : TTurnPlayer {
+    bool ShouldTakePile(TVelEngine& e, TTurnContext& ctx) override { return Beginner::ShouldTakePile(e, ctx); }
+    void MeldTopCard(TVelEngine& e, TTurnContext& ctx, const TCard& top) override
+    {
+        MeldAllOfRank(e, top.Rank);
+        Open(e, ctx);
+    }
+    void MeldForcedTopCard(TVelEngine& e, TTurnContext&, const TCard& top) override { MeldAllOfRank(e, top.Rank); }
+    void MeldPhase(TVelEngine& e, TTurnContext& ctx) override
+    {
+        MeldRedThrees(e);
+        int pairs = 0;
+        if (e.OpponentMeldPoints == 0 && MayOpen(e, ctx, pairs))
+            Open(e, ctx);
+        if (e.OpponentMeldPoints > 0)
+            MeldTowardCanastas(e);
+        if (e.OpponentMelds.Count >= Noc(e)) {
+            MeldNaturals(e);
+            GoOut(e);
+        }
+    }
+    TDiscardChoice ChooseDiscard(TVelEngine& e, TTurnContext&) override { return Beginner::ChooseDiscard(e); }
+};
+
+} // namespace
+
+void PlayTurn(TVelEngine& e)
+{
+    TBeginnerTurn turn;
+    PlayComputerTurn(e, turn);
+}
+
+bool ShouldTakePile(TVelEngine& e, TTurnContext& ctx)
+{
+    if (e.DiscardPile.Count == 0)
+        return false;
+    const TCard top = e.DiscardPile.Top();
+    ctx.RequiredOpening = TVelEngine::FirstMeldMinimum(e.OpponentTotal) + (e.Rules.TopCardCounts ? 0 : top.Points);
+    if (!e.ComputerMayTakePile(top, e.IsPileFrozenForMover()))
+        return false;
+
+    e.CountVisibleCards();
+    TRankCounts h = e.OpponentHandCounts;
+    ++h[top.Rank];
+    const TRankCounts& m = e.OpponentColumnCounts;
+    const TRankCounts& d = e.DiscardCounts;
+    const int tr = top.Rank;
+    const int jokers = h[0];
+    const int twos = h[1];
+
+    if (e.OpponentMelds.Count >= Noc(e))
+        return h[tr] >= 3 || (m[tr] >= 3 && e.DiscardPile.Count >= 3);
+
+    int wildUsed = 0;
+    bool openingPossible = true;
+    if (e.OpponentMeldPoints == 0) {
+        int naturals = 0;
+        for (int r = 3; r <= 13; ++r)
+            if (h[r] >= 3)
+                naturals += Pts(r) * h[r];
+        openingPossible = naturals + 50 * jokers + 20 * twos >= ctx.RequiredOpening;
+        if (openingPossible) {
+            int j = jokers;
+            while (naturals < ctx.RequiredOpening) {
+                naturals += j > 0 ? 50 : 20;
+                if (j > 0)
+                    --j;
+                ++wildUsed;
+            }
+        }
+    }
+
+    // The top card lies in the pile and, for the decision, in the hand: count it once.
+    auto n = [&](int r) { return h[r] + d[r] + m[r] - (r == tr ? 1 : 0); };
+    int target = 0;
+    for (int r = 13; r >= 3 && target == 0; --r)
+        if (n(r) >= 4 && n(r) + jokers + twos >= 7)
+            target = r;
+    bool reach = target != 0;
+    if (reach && h[target] < 3)
+        reach = n(target) - wildUsed + jokers + twos >= 7;
+    return openingPossible && reach;
+}
+
+bool MayOpen(TVelEngine& e, const TTurnContext& ctx, int& pairs)
+{
+    const TOpeningPlan plan = PlanOpening(e, ctx.RequiredOpening);
+    pairs = plan.Pairs;
+    return plan.Pts >= ctx.RequiredOpening && e.OpponentHand.Count > plan.Cards;
+}
+
+void Open(TVelEngine& e, const TTurnContext& ctx)
+{
+    int pairs = 0;
+    MayOpen(e, ctx, pairs);
+    MeldOpeningPairs(e, pairs, MeldAllOfRank);
+    MeldOpeningNaturals(e, ctx, MeldAllOfRank);
+}
+
+void MeldAllOfRank(TVelEngine& e, int rank)
+{
+    MeldEveryCardOfRank(e, rank, false);
+    e.CountVisibleCards();
+    if (e.OpponentColumnCounts[rank] == 2)
+        MeldWildcard(e, rank);
+}
+
+void MeldWildcard(TVelEngine& e, int column)
+{
+    PlayerCommon::MeldWildcard(e, column);
+}
+
+void MeldRedThrees(TVelEngine& e)
+{
+    PlayerCommon::MeldRedThrees(e);
+}
+
+int ColumnWilds(TVelEngine& e, int column)
+{
+    return PlayerCommon::ColumnWilds(e, column);
+}
+
+void MeldTowardCanastas(TVelEngine& e)
+{
+    PlayerCommon::MeldTowardCanastas(e);
+}
+
+void MeldNaturals(TVelEngine& e)
+{
+    e.CountVisibleCards();
+    const TRankCounts h = e.OpponentHandCounts;
+    const TRankCounts m = e.OpponentColumnCounts;
+    int budget = e.OpponentHand.Count;
+    for (int r = 13; r >= 3; --r) {
+        const bool candidate = h[r] >= 3 || (m[r] > 0 && h[r] > 0);
+        if (!candidate || h[r] > budget)
+            continue;
+        budget -= h[r];
+        const int k = budget == 0 ? h[r] - 1 : h[r];
+        const int min = m[r] > 0 ? 1 : 3;
+        if (k >= min)
+            MeldEveryCardOfRank(e, r, false, k);
+    }
+}
+
+void GoOut(TVelEngine& e)
+{
+    e.CountVisibleCards();
+    const TRankCounts h = e.OpponentHandCounts;
+    int pairs = 0;
+    for (int r = 3; r <= 13; ++r)
+        if (h[r] == 2)
+            ++pairs;
+    const int spare = h[0] + h[1] - pairs;
+    const int rest = e.OpponentHand.Count - 3 * pairs - spare;
+    if (spare < 0 || rest >= 2)
+        return;
+
+    for (int r = 13; r >= 3; --r)
+        if (h[r] == 2)
+            MeldAllOfRank(e, r);
+
+    e.CountVisibleCards();
+    // Room for wild cards in a meld: as many as it has natural cards, less
+    // the wild cards it holds already.
+    TRankCounts slack{};
+    for (int r = 3; r <= 13; ++r)
+        slack[r] = e.OpponentColumnCounts[r] >= 7 ? 0 : std::max(0, 2 * e.OpponentTableByRank[r] - e.OpponentColumnCounts[r]);
+    const TRankCounts columns = e.OpponentColumnCounts;
+
+    const int total = spare - 1 + rest;
+    int placed = 0;
+    for (int r = 3; r <= 13 && placed < total; ++r) {
+        const int k = std::min(slack[r], total - placed);
+        for (int i = 0; i < k; ++i)
+            MeldWildcard(e, r);
+        if (k > 0)
+            placed += k;
+    }
+    PlaceLeftoverWilds(e, columns, total - placed);
+}
+
+bool ShouldFreeze(TVelEngine& e)
+{
+    e.CountVisibleCards();
+    const TRankCounts& h = e.OpponentHandCounts;
+    const TRankCounts& p = e.PlayerColumnCounts;
+    bool rank = false;
+    for (int r = 3; r <= 13; ++r)
+        if (h[r] > 0 && (p[r] == 5 || p[r] == 6))
+            rank = true;
+    return rank && h[0] + h[1] > 0 && !e.IsPileFrozenForMover();
+}
+
+int FindDiscardRank(TVelEngine& e, int n, int m)
+{
+    for (int r = 3; r <= 13; ++r)
+        if (e.OpponentHandCounts[r] == n && e.PlayerColumnCounts[r] <= m)
+            return r;
+    return NoRank;
+}
+
+int FindCanastaDiscardRank(TVelEngine& e, int n)
+{
+    for (int r = 3; r <= 13; ++r)
+        if (e.OpponentHandCounts[r] == n && e.PlayerColumnCounts[r] >= 7)
+            return r;
+    return NoRank;
+}
+
+TDiscardChoice ChooseDiscard(TVelEngine& e)
+{
+    e.CountVisibleCards();
+    int rank = NoRank;
+    const int threes = e.OpponentHandCounts[2];
+    const int wilds = e.OpponentHandCounts[0] + e.OpponentHandCounts[1];
+    if (ShouldFreeze(e) || wilds + threes == e.OpponentHand.Count) {
+        for (int r : {2, 1, 0})
+            if (rank == NoRank && e.OpponentHandCounts[r] > 0)
+                rank = r;
+    } else {
+        for (int n = 1; n <= 9 && rank == NoRank; ++n) {
+            for (int m = 2; m <= 5 && rank == NoRank; ++m)
+                rank = FindDiscardRank(e, n, m);
+            if (rank == NoRank)
+                rank = FindCanastaDiscardRank(e, n);
+        }
+        if (threes > 0 &&
+            (rank == NoRank || e.OpponentHandCounts[rank] >= 2 || e.OpponentHand.Count - threes == 1))
+            rank = 2;
+    }
+    if (rank == NoRank && e.OpponentHand.Count > 0)
+        rank = e.OpponentHand.Cards[0].Rank;
+    return HandDiscardOfRank(e, rank);
+}
+
+} // namespace Beginner

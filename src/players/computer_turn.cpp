@@ -1,0 +1,221 @@
+#include "players/computer_turn.h"
+
+#include <algorithm>
+
+void AddToOpponentHand(TVelEngine& e, TCard& card, bool animate)
+{
+    e.OpponentState = 1;
+    const int fromX = card.X;
+    const int fromY = card.Y;
+    int x = LeftMargin - e.OpponentHandSpacing;
+    for (int i = 0; i < e.OpponentHand.Count; ++i)
+        x = std::max<int>(x, e.OpponentHand.Cards[i].X);
+    card.FaceUp = e.OpenComputerHand;
+    card.Y = 5;
+    card.X = x + e.OpponentHandSpacing;
+    PilePush(e.OpponentHand, card);
+    if (animate) {
+        TCard back = card;
+        back.Id = static_cast<std::uint8_t>(54 + card.Deck);
+        e.Window().AnimateCardMove(back, fromX, fromY, card.X, 5, false);
+        e.Window().InvalidateArea(card.X, 5, e.Layout.CardWidth, e.Layout.CardHeight);
+    }
+}
+
+void RemoveFromOpponentHand(TVelEngine& e, int index)
+{
+    TPile& hand = e.OpponentHand;
+    if (index < 0 || index >= hand.Count) {
+        e.Window().FatalMessage(RemoveFailureText);
+        throw ERangeError(RemoveFailureText);
+    }
+    const int x0 = hand.Cards[index].X;
+    for (int j = index; j + 1 < hand.Count; ++j)
+        hand.Cards[j] = hand.Cards[j + 1];
+    --hand.Count;
+    for (int j = 0; j < hand.Count; ++j)
+        if (hand.Cards[j].X > x0)
+            hand.Cards[j].X -= e.OpponentHandSpacing;
+}
+
+void MeldOpponentCard(TVelEngine& e, int index, TCard& card)
+{
+    e.CountVisibleCards();
+    card = e.OpponentHand.At(index);
+    card.FaceUp = true;
+    const int oldX = card.X;
+    const int oldY = card.Y;
+    RemoveFromOpponentHand(e, index);
+
+    const int before = e.OpponentColumnCounts[card.Rank];
+    TColumnOrigin& origin = e.OpponentTable.Column(card.Rank);
+    card.X = origin.X;
+    if (before < 7) {
+        origin.Y -= ColumnStep;
+        card.Y = origin.Y;
+    } else {
+        card.Y = e.Layout.ComputerTableY - ColumnStep;
+    }
+    PilePush(e.OpponentTable, card);
+    if (!card.IsRedThree())
+        e.OpponentMeldPoints += CardPoints(card.Id);
+
+    IGameWindow& w = e.Window();
+    w.InvalidateArea(oldX, oldY, 640, e.Layout.CardHeight);
+    w.AnimateCardMove(card, oldX, oldY, card.X, card.Y, false);
+    w.InvalidateArea(card.X, card.Y, e.Layout.CardWidth, e.Layout.CardHeight);
+    w.Delay(e.MoveDelay);
+    if (before >= 6)
+        e.CompleteCanasta(e.OpponentTable, false, card.X);
+}
+
+int FirstHandCardOfRank(const TVelEngine& e, int rank)
+{
+    for (int i = 0; i < e.OpponentHand.Count; ++i)
+        if (e.OpponentHand.Cards[i].Rank == rank)
+            return i;
+    return -1;
+}
+
+TDiscardChoice HandDiscardOfRank(const TVelEngine& e, int rank)
+{
+    TDiscardChoice c;
+    c.Source = TDiscardSource::Hand;
+    c.Index = FirstHandCardOfRank(e, rank);
+    if (c.Index < 0)
+        c.Index = 0;
+    if (e.OpponentHand.Count > 0)
+        c.Card = e.OpponentHand.Cards[c.Index];
+    return c;
+}
+
+void BeginComputerTurn(TVelEngine& e)
+{
+    e.OpponentToMove = true;
+    e.OpponentState = 0;
+    e.Window().BeginWait();
+    e.Window().ProcessMessages();
+    e.PlayerMeldPointsAtTurn = e.MeldPoints(false);
+}
+
+TCard TakeTopOfPile(TVelEngine& e)
+{
+    TCard top = PilePop(e.DiscardPile);
+    e.Window().InvalidateArea(top.X, top.Y, e.Layout.CardWidth, e.Layout.CardHeight + 15);
+    AddToOpponentHand(e, top, true);
+    e.Window().InvalidateArea(LeftMargin, e.Layout.DiscardY, e.Layout.CardWidth, e.Layout.CardHeight + 15);
+    return top;
+}
+
+void TakeRestOfPile(TVelEngine& e)
+{
+    const int n = e.DiscardPile.Count;
+    for (int i = 0; i < n; ++i) {
+        TCard card = PilePop(e.DiscardPile);
+        e.Window().InvalidateArea(LeftMargin, e.Layout.DiscardY, e.Layout.CardWidth, e.Layout.CardHeight + 15);
+        AddToOpponentHand(e, card, true);
+    }
+}
+
+bool ComputerForcedTake(TVelEngine& e)
+{
+    e.CountVisibleCards();
+    return e.IsForced(e.OpponentHand.Count, e.OpponentColumnCounts);
+}
+
+void DrawForComputer(TVelEngine& e)
+{
+    const int cards = OneOrTwo(e.Rules.NumberOfCards);
+    for (int i = 0; i < cards && e.Stock.Count > 0; ++i) {
+        TCard card = e.DrawFromStock();
+        const bool redThree = card.IsRedThree();
+        AddToOpponentHand(e, card, true);
+        bool extra = redThree;
+        while (e.Rules.DrawExtra && extra && e.Stock.Count > 0) {
+            TCard more = e.DrawFromStock();
+            extra = more.IsRedThree();
+            AddToOpponentHand(e, more, true);
+        }
+    }
+}
+
+bool ComputerMayDiscard(TVelEngine& e)
+{
+    return e.OpponentHand.Count > 1 || e.OpponentMelds.Count >= OneOrTwo(e.Rules.NumberOfCanastas);
+}
+
+void DiscardForComputer(TVelEngine& e, const TDiscardChoice& choice)
+{
+    TCard card = choice.Card;
+    if (choice.Source == TDiscardSource::Hand) {
+        // The card is the one at that place in the hand, whatever the chooser copied.
+        if (choice.Index >= 0 && choice.Index < e.OpponentHand.Count)
+            card = e.OpponentHand.Cards[choice.Index];
+        RemoveFromOpponentHand(e, choice.Index);
+    }
+    const int fromX = card.X;
+    const int fromY = card.Y;
+    card.X = LeftMargin;
+    card.Y = e.Layout.DiscardY;
+    card.FaceUp = true;
+    PilePush(e.DiscardPile, card);
+    e.Window().AnimateCardMove(card, fromX, fromY, LeftMargin, e.Layout.DiscardY, false);
+    if (card.IsWild() || card.IsRedThree())
+        e.PileFrozen = true;
+}
+
+void ComputerDiscardStep(TVelEngine& e, const std::function<TDiscardChoice()>& choose)
+{
+    if (!ComputerMayDiscard(e)) {
+        e.Window().ShowInfo(ComputerPassesText);
+        return;
+    }
+    if (e.OpponentHand.Count > 0)
+        DiscardForComputer(e, choose());
+}
+
+void FinishComputerTurn(TVelEngine& e)
+{
+    IGameWindow& w = e.Window();
+    w.InvalidateArea(LeftMargin, e.Layout.DiscardY, e.Layout.CardWidth, e.Layout.CardHeight + 15);
+    w.InvalidateArea(LeftMargin, 5, e.OpponentHand.Count * e.OpponentHandSpacing + e.Layout.CardWidth,
+                     e.Layout.CardHeight);
+    w.EndWait();
+    e.EndOfHand();
+    e.OpponentMeldPointsAtTurn = e.OpponentMeldPoints;
+    e.OpponentToMove = false;
+    e.SetGameState(0);
+    e.OpponentState = 8;
+}
+
+void PlayComputerTurn(TVelEngine& e, TTurnPlayer& player)
+{
+    TTurnContext ctx;
+    BeginComputerTurn(e);
+    ctx.RequiredOpening = TVelEngine::FirstMeldMinimum(e.OpponentTotal);
+
+    if (player.ShouldTakePile(e, ctx)) {
+        e.PileFrozen = false;
+        e.Window().Delay(e.MoveDelay);
+        const TCard top = TakeTopOfPile(e);
+        player.MeldTopCard(e, ctx, top);
+        TakeRestOfPile(e);
+    } else if (e.StockExhausted) {
+        if (ComputerForcedTake(e)) {
+            const TCard top = TakeTopOfPile(e);
+            player.MeldForcedTopCard(e, ctx, top);
+        } else {
+            e.HandOverRequested = true;
+            e.Window().EndWait();
+            e.EndOfHand();
+            return;
+        }
+    } else {
+        DrawForComputer(e);
+    }
+
+    e.OpponentState = 1;
+    player.MeldPhase(e, ctx);
+    ComputerDiscardStep(e, [&] { return player.ChooseDiscard(e, ctx); });
+    FinishComputerTurn(e);
+}

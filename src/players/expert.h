@@ -1,0 +1,51 @@
+// The Expert computer player (level 2).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/engine.h"
+
+namespace Expert {
+
+// One whole computer turn at level Expert.
+void PlayTurn(TVelEngine& e);
+
+// Values the module keeps between its routines; both are set anew at the
+// start of every turn.
+extern std::int32_t RequiredOpening;  // minimum of the initial meld this turn
+extern bool PlayerFarAhead;           // the player holds far more than its share, we have not melded
+
+// Position and hand estimates.
+bool EvaluateOpening(TVelEngine& e, std::int32_t& wildsUsed, std::uint8_t topRank, bool pileBringsCanasta,
+                     bool takingPile);
+bool StillCanOpenWithout(TVelEngine& e, std::uint8_t rank);
+void FindCardOfRank(TVelEngine& e, std::uint8_t rank, TCard& card, std::int32_t& index);
+bool MayGoOut(TVelEngine& e, std::int32_t& leftover);
+bool ShouldFreeze(TVelEngine& e);
+
+// Turn, drawing and taking the pile.
+// 0 drew from the stock, 1 took the pile (or its top card), 2 took nothing and asked for the hand's end.
+std::int32_t DrawPhase(TVelEngine& e);
+bool ShouldTakePile(TVelEngine& e);
+bool PileCompletesCanasta(TVelEngine& e);
+void MeldAllOfRank(TVelEngine& e, std::uint8_t rank, std::uint8_t count);
+void Open(TVelEngine& e);
+void MeldWildcard(TVelEngine& e, std::int32_t column);
+
+// Melds, going out and discarding.
+void MeldPhase(TVelEngine& e);
+void MeldRedThrees(TVelEngine& e);
+void MeldNaturalCanastas(TVelEngine& e);
+void GoOutPlan(TVelEngine& e);
+void MeldTowardCanastas(TVelEngine& e);
+void MeldNaturals(TVelEngine& e, bool keepTwo);
+void GoOut(TVelEngine& e);
+std::int32_t ColumnWilds(TVelEngine& e, std::int32_t column);
+std::int32_t CountPossibleCanastas(TVelEngine& e, std::int32_t& used);
+bool ShouldGoOutNow(TVelEngine& e);
+void DiscardPhase(TVelEngine& e);
+// Index is a hand position, or a table position when the card is a red three
+// that the choice has already taken off the computer's table; -1 when nothing.
+void ChooseDiscard(TVelEngine& e, std::int32_t& index, TCard& card);
+
+} // namespace Expert

@@ -1,0 +1,306 @@
+// The Expert's turn, its draw and its decision to take the discard pile.
+#include "players/computer_turn.h"
+#include "players/expert.h"
+#include "players/expert_internal.h"
+
+namespace Expert {
+
+using namespace Detail;
+
+void PlayTurn(TVelEngine& e)
+{
+    BeginComputerTurn(e);
+    if (DrawPhase(e) != 2) {
+        e.OpponentState = 1;
+        MeldPhase(e);
+        DiscardPhase(e);
+    }
+    FinishComputerTurn(e);
+}
+
+std::int32_t DrawPhase(TVelEngine& e)
+{
+    const TLayout& l = e.Layout;
+    const double threshold = 0.6 * e.Aggression + 10;
+    e.Aggressive = threshold > static_cast<double>(e.Rng().Random(e.Stock.Count));
+    e.PlayerMeldPointsAtTurn = e.MeldPoints(false);
+    RequiredOpening = TVelEngine::FirstMeldMinimum(e.OpponentTotal);
+    e.CountVisibleCards();
+
+    if (e.DiscardPile.Count == 1) {
+        e.BlackThreeStops = e.BlackThreeStops && e.OpponentHandCounts[2] >= 2;
+        e.RememberedDiscardRank = 0;
+    }
+    const int s = e.Stock.Count;
+    const int d = e.DiscardPile.Count;
+    PlayerFarAhead = s + d < 62 && e.PlayerHand.Count + e.PlayerTable.Count >= (77 - s - d) / 2 + 21 &&
+                     e.OpponentMeldPoints == 0;
+    const int handBefore = e.OpponentHand.Count;
+
+    if (ShouldTakePile(e)) {
+        e.RememberedDiscardRank = 0;
+        const TCard top = TakeTopOfPile(e);
+        e.CountVisibleCards();
+        const std::uint8_t r = top.Rank;
+        if (e.OpponentColumnCounts[r] >= 3) {
+            const bool frozen = e.IsPileFrozenForMover();
+            MeldAllOfRank(e, r, frozen || (e.Rules.NaturalPair && e.Rules.AddExistingMeld) ? 3 : 1);
+        } else if (e.OpponentMeldPoints > 0) {
+            MeldAllOfRank(e, r, 3);
+        } else {
+            if (e.OpponentHandCounts[r] == 2)
+                --e.PairBudget;
+            MeldAllOfRank(e, r, 0);
+            Open(e);
+        }
+        e.PileBringsCanasta = false;
+        e.Window().InvalidateArea(LeftMargin, 5, handBefore * e.OpponentHandSpacing, l.CardHeight);
+        TakeRestOfPile(e);
+        e.PileFrozen = false;
+        return 1;
+    }
+
+    if (e.StockExhausted) {
+        if (ComputerForcedTake(e)) {
+            const TCard top = TakeTopOfPile(e);
+            MeldAllOfRank(e, top.Rank, 1);
+            return 1;
+        }
+        e.HandOverRequested = true;
+        return 2;
+    }
+
+    DrawForComputer(e);
+    return 0;
+}
+
+bool ShouldTakePile(TVelEngine& e)
+{
+    e.CountVisibleCards();
+    if (e.DiscardPile.Count == 0)
+        return false;
+    const TCard top = e.DiscardPile.Top();
+    const int d = e.DiscardPile.Count;
+    const int noc = Noc(e);
+    RequiredOpening = TVelEngine::FirstMeldMinimum(e.OpponentTotal);
+    if (!e.Rules.TopCardCounts)
+        RequiredOpening += top.Points;
+
+    const bool frozen = e.IsPileFrozenForMover();
+    if (!e.ComputerMayTakePile(top, frozen))
+        return false;
+    e.PileBringsCanasta = PileCompletesCanasta(e);
+    std::int32_t before = 0;
+    MayGoOut(e, before);
+
+    // The take is tried on a copy: the hand is put back exactly as it was.
+    const TPile savedHand = e.OpponentHand;
+    auto putBack = [&](bool take) {
+        e.OpponentHand = savedHand;
+        e.CountVisibleCards();
+        return take;
+    };
+    PilePush(e.OpponentHand, top);
+    e.CountVisibleCards();
+
+    const TRankCounts& h = e.OpponentHandCounts;
+    const TRankCounts& c = e.OpponentColumnCounts;
+    const TRankCounts& p = e.DiscardCounts;
+    const int r = top.Rank;
+    const int canastas = e.OpponentMelds.Count;
+    std::int32_t budget = 0;
+    bool openOk = e.OpponentMeldPoints > 0;
+    if (!openOk) {
+        openOk = EvaluateOpening(e, budget, top.Rank, e.PileBringsCanasta, true);
+        e.PairBudget = budget;
+    }
+
+    if (ShouldFreeze(e)) {
+        const int j = h[0];
+        const int t = h[1];
+        bool take;
+        if (e.OpponentHand.Count >= 25 && e.PlayerHand.Count <= 20 &&
+            ((t > 0 && StillCanOpenWithout(e, 1)) || (j > 0 && StillCanOpenWithout(e, 0))))
+            take = false;
+        else
+            take = openOk && ((e.Stock.Count <= 70 && d >= 3) || p[0] + p[1] > 0);
+        return putBack(take);
+    }
+
+    // The hand as it would be with the whole pile.
+    for (int i = 0; i + 1 < e.DiscardPile.Count; ++i)
+        PilePush(e.OpponentHand, e.DiscardPile.Cards[static_cast<std::size_t>(i)]);
+    std::int32_t after = 0;
+    MayGoOut(e, after);
+    e.OpponentHand = savedHand;
+    PilePush(e.OpponentHand, top);
+    e.CountVisibleCards();
+    const int w = Wilds(e);
+
+    if (e.BlackThreeStops) {
+        bool goOutOk = true;
+        if (e.Aggressive && canastas >= noc && before <= 2)
+            goOutOk = after <= before + 1;
+        bool take = false;
+        if (openOk) {
+            const bool fits = h[r] >= 3 || (c[r] > 0 && !frozen);
+            const bool a = h[2] == 0 && e.RememberedDiscardRank == 0 && goOutOk &&
+                           (fits || (canastas >= noc && d >= 8 / noc));
+            const bool b = e.PileBringsCanasta && fits;
+            take = a || b;
+        }
+        return putBack(take);
+    }
+
+    bool take = false;
+    if (canastas < noc && e.Rules.CanastaRequired) {
+        bool reach = false;
+        int target = 0;
+        for (int k = 13; k >= 3; --k) {
+            const int n = h[k] + p[k] + c[k] - (k == r ? 1 : 0);
+            if (n >= 4 && n + w >= 7) {
+                reach = true;
+                if (target == 0)
+                    target = k;
+            }
+        }
+        if (target > 0 && h[target] < 3)
+            reach = reach && h[target] + p[target] + c[target] - budget - (target == r ? 1 : 0) + w >= 7;
+        take = openOk && reach;
+        if (openOk && !reach)
+            take = 25.0 / (static_cast<double>(d) * d) < e.Rng().RandomReal();
+    } else if (e.Aggressive && canastas >= noc && before <= 2) {
+        take = openOk && after <= before + 1;
+    } else if (const int sum = h[r] + c[r] + p[r]; sum >= 5 && c[r] < 7 && sum + w >= 8) {
+        take = openOk;
+    } else if (noc == 2 && ((d >= 3 && (c[r] > 0 || h[r] >= 3)) || (d >= 6 && h[r] == 2 && w > 0))) {
+        take = openOk;
+    } else if (c[r] > 0 && !frozen) {
+        take = openOk && d >= 4;
+    } else if (h[r] >= 4) {
+        take = openOk && e.Stock.Count <= 15 * noc + 46;
+    } else if (h[r] == 3) {
+        take = openOk && d >= 15 - 7 * noc && e.Stock.Count <= 15 * noc + 46;
+    }
+    if (noc == 1)
+        take = take && e.Stock.Count < 68;
+    return putBack(take);
+}
+
+bool PileCompletesCanasta(TVelEngine& e)
+{
+    e.CountVisibleCards();
+    const TRankCounts& h = e.OpponentHandCounts;
+    const TRankCounts& n = e.OpponentTableByRank;
+    const TRankCounts& p = e.DiscardCounts;
+    const TRankCounts& c = e.OpponentColumnCounts;
+    const int w = Wilds(e);
+    for (int r = 3; r <= 13; ++r) {
+        const int k = h[r] + n[r] + p[r];
+        if (k >= 4 && k + w >= 7 && k + w - p[r] < 7 && c[r] < 7)
+            return true;
+    }
+    return false;
+}
+
+void MeldAllOfRank(TVelEngine& e, std::uint8_t rank, std::uint8_t count)
+{
+    int melded = 0;
+    int i = e.OpponentHand.Count - 1;
+    while (i >= 0 && (count == 0 || melded < count)) {
+        if (e.OpponentHand.Cards[static_cast<std::size_t>(i)].Rank == rank) {
+            TCard placed;
+            MeldOpponentCard(e, i, placed);
+            ++melded;
+            i = e.OpponentHand.Count - 1;
+        } else {
+            --i;
+        }
+    }
+    e.CountVisibleCards();
+    if (rank >= 3 && e.OpponentColumnCounts[rank] == 2)
+        MeldWildcard(e, rank);
+}
+
+void Open(TVelEngine& e)
+{
+    const int req = RequiredOpening;
+    e.CountVisibleCards();
+    const TRankCounts& h = e.OpponentHandCounts;
+    std::array<bool, RankColumns> big{};
+    for (int r = 13; r >= 3 && e.OpponentMeldPoints < req; --r) {
+        big[r] = h[r] >= 3;
+        if (big[r])
+            MeldAllOfRank(e, static_cast<std::uint8_t>(r), 3);
+    }
+    for (int r = 13; r >= 3 && e.OpponentMeldPoints < req; --r)
+        if (big[r])
+            MeldAllOfRank(e, static_cast<std::uint8_t>(r), 0);
+    if (e.OpeningMethod == 2) {
+        int pairs = 0;
+        for (int r = 13; r >= 3 && e.OpponentMeldPoints < req && pairs < e.PairBudget; --r) {
+            // A pair goes down only with a wild card to go with it.
+            if (h[r] == 2 && h[0] + h[1] > 0) {
+                MeldAllOfRank(e, static_cast<std::uint8_t>(r), 0);
+                ++pairs;
+            }
+        }
+    }
+    e.CountVisibleCards();
+    int j = h[0];
+    int t = h[1];
+    const TRankCounts& c = e.OpponentColumnCounts;
+    const TRankCounts& p = e.DiscardCounts;
+    for (int size = 8; size >= 3; --size) {
+        for (int r = 13; r >= 3 && e.OpponentMeldPoints < req; --r) {
+            if (c[r] == 0 || c[r] + p[r] != size)
+                continue;
+            for (int added = 0; added < 4 && j + t > 0 && e.OpponentMeldPoints < req; ++added) {
+                // Never more wild cards than naturals in one column.
+                if (ColumnWilds(e, r) + 1 > e.OpponentTableByRank[r])
+                    break;
+                MeldWildcard(e, r);
+                if (j > 0)
+                    --j;
+                else
+                    --t;
+            }
+        }
+    }
+}
+
+void MeldWildcard(TVelEngine& e, std::int32_t column)
+{
+    const TLayout& l = e.Layout;
+    e.CountVisibleCards();
+    CheckRank(column);
+    const std::uint8_t wildRank = e.OpponentHandCounts[0] > 0 ? 0 : (e.OpponentHandCounts[1] > 0 ? 1 : 2);
+    if (wildRank == 2) {
+        ShowTurnError(e, WildcardNotFoundText);
+        return;
+    }
+    TCard card;
+    std::int32_t index = -1;
+    FindCardOfRank(e, wildRank, card, index);
+    const int oldX = card.X;
+    const int oldY = card.Y;
+    RemoveFromOpponentHand(e, index);
+
+    const int before = e.OpponentColumnCounts[column];
+    TColumnOrigin& origin = e.OpponentTable.Column(column);
+    card.FaceUp = true;
+    card.X = l.ColumnStride * column + LeftMargin;
+    card.Y = (before >= 7 ? l.ComputerTableY : origin.Y) - ColumnStep;
+    PilePush(e.OpponentTable, card);
+    origin.Y = card.Y;
+    e.OpponentMeldPoints += card.Points;
+
+    e.Window().InvalidateArea(oldX, oldY, 640, l.CardHeight);
+    e.Window().AnimateCardMove(card, oldX, oldY, card.X, card.Y, false);
+    e.Window().InvalidateArea(card.X, card.Y, l.CardWidth, l.CardHeight);
+    e.Window().Delay(e.MoveDelay);
+    if (before >= 6)
+        e.CompleteCanasta(e.OpponentTable, false, card.X);
+}
+
+} // namespace Expert

@@ -1,0 +1,184 @@
+#include "players/player_common.h"
+
+#include <algorithm>
+
+namespace PlayerCommon {
+
+TOpeningPlan PlanOpening(TVelEngine& e, int required)
+{
+    e.CountVisibleCards();
+    const TRankCounts& h = e.OpponentHandCounts;
+    TOpeningPlan p;
+    p.Pts = e.OpponentMeldPoints;
+    for (int r = 3; r <= 13 && p.Pts < required; ++r) {
+        if (h[r] >= 3) {
+            p.Pts += Pts(r) * h[r];
+            p.Cards += h[r];
+        }
+    }
+    int j = h[0];
+    int t = h[1];
+    for (int r = 13; r >= 3 && p.Pts < required && (j > 0 || t > 0); --r) {
+        if (h[r] != 2)
+            continue;
+        p.Pts += 2 * Pts(r);
+        if (j > 0) {
+            p.Pts += 50;
+            --j;
+        } else {
+            p.Pts += 20;
+            --t;
+        }
+        p.Cards += 3;
+        ++p.Pairs;
+    }
+    return p;
+}
+
+void MeldOpeningPairs(TVelEngine& e, int pairs, const TMeldRank& meldAll)
+{
+    int r = 13;
+    for (int i = 0; i < pairs; ++i) {
+        e.CountVisibleCards();
+        while (r >= 3 && e.OpponentHandCounts[r] != 2)
+            --r;
+        if (r < 3)
+            return;
+        meldAll(e, r);
+    }
+}
+
+void MeldOpeningNaturals(TVelEngine& e, const TTurnContext& ctx, const TMeldRank& meldAll)
+{
+    int i = 0;
+    while (i < e.OpponentHand.Count && e.OpponentMeldPoints < ctx.RequiredOpening) {
+        e.CountVisibleCards();
+        const TRankCounts& h = e.OpponentHandCounts;
+        const TRankCounts& m = e.OpponentColumnCounts;
+        while (i < e.OpponentHand.Count) {
+            const int r = e.OpponentHand.Cards[i].Rank;
+            if (h[r] + m[r] >= 3)
+                break;
+            ++i;
+        }
+        if (i < e.OpponentHand.Count && e.OpponentHand.Cards[i].Rank >= 3) {
+            meldAll(e, e.OpponentHand.Cards[i].Rank);
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+}
+
+void MeldEveryCardOfRank(TVelEngine& e, int rank, bool fromEnd, int count)
+{
+    for (int melded = 0; count < 0 || melded < count; ++melded) {
+        int index = -1;
+        if (fromEnd) {
+            for (int i = e.OpponentHand.Count - 1; i >= 0 && index < 0; --i)
+                if (e.OpponentHand.Cards[i].Rank == rank)
+                    index = i;
+        } else {
+            index = FirstHandCardOfRank(e, rank);
+        }
+        if (index < 0)
+            return;
+        TCard card;
+        MeldOpponentCard(e, index, card);
+    }
+}
+
+void MeldWildcard(TVelEngine& e, int column)
+{
+    e.CountVisibleCards();
+    const int x = e.ColumnX(column);
+    const TRankCounts& h = e.OpponentHandCounts;
+    const int wildRank = h[0] > 0 ? 0 : (h[1] > 0 ? 1 : -1);
+    if (wildRank < 0) {
+        e.Window().ShowWarning(WildcardNotFoundText);
+        return;
+    }
+    const int before = e.OpponentColumnCounts[column];
+    const int index = FirstHandCardOfRank(e, wildRank);
+    TCard card = e.OpponentHand.At(index);
+    const int oldX = card.X;
+    const int oldY = card.Y;
+    RemoveFromOpponentHand(e, index);
+
+    TColumnOrigin& origin = e.OpponentTable.Column(column);
+    card.X = x;
+    card.Y = (before >= 7 ? e.Layout.ComputerTableY : origin.Y) - ColumnStep;
+    card.FaceUp = true;
+    PilePush(e.OpponentTable, card);
+    origin.Y = card.Y;
+    e.OpponentMeldPoints += card.Points;
+
+    IGameWindow& w = e.Window();
+    w.InvalidateArea(oldX, oldY, 640, e.Layout.CardHeight);
+    w.AnimateCardMove(card, oldX, oldY, card.X, card.Y, false);
+    w.InvalidateArea(card.X, card.Y, e.Layout.CardWidth, e.Layout.CardHeight);
+    w.Delay(e.MoveDelay);
+    if (before >= 6)
+        e.CompleteCanasta(e.OpponentTable, false, x);
+}
+
+void MeldRedThrees(TVelEngine& e)
+{
+    for (int i = 0; i < e.OpponentHand.Count;) {
+        if (!e.OpponentHand.Cards[i].IsRedThree()) {
+            ++i;
+            continue;
+        }
+        TCard card;
+        MeldOpponentCard(e, i, card);
+        e.Window().InvalidateArea(card.X, card.Y, e.Layout.CardWidth, e.Layout.CardHeight);
+        e.Window().Delay(e.MoveDelay);
+        i = 0;
+    }
+}
+
+int ColumnWilds(const TVelEngine& e, int column)
+{
+    const int x = e.ColumnX(column);
+    int n = 0;
+    for (int i = 0; i < e.OpponentTable.Count; ++i)
+        if (e.OpponentTable.Cards[i].X == x && e.OpponentTable.Cards[i].IsWild())
+            ++n;
+    return n;
+}
+
+void MeldTowardCanastas(TVelEngine& e)
+{
+    for (int r = 13; r > 2; --r) {
+        e.CountVisibleCards();
+        const TRankCounts& h = e.OpponentHandCounts;
+        const TRankCounts& m = e.OpponentColumnCounts;
+        const int wilds = h[0] + h[1];
+        while (r > 2 && !(h[r] + m[r] + wilds >= 7 && m[r] < 7))
+            --r;
+        if (r == 2)
+            return;
+        const int w = m[r] == 0 ? 0 : ColumnWilds(e, r);
+        const int need = std::max(0, 7 - h[r] - m[r]);
+        if (wilds >= need && need <= 3 - w && h[r] + need < e.OpponentHand.Count) {
+            MeldEveryCardOfRank(e, r, false);
+            for (int i = 0; i < need; ++i)
+                MeldWildcard(e, r);
+        }
+    }
+}
+
+void PlaceLeftoverWilds(TVelEngine& e, const TRankCounts& columns, int count)
+{
+    if (count <= 0)
+        return;
+    for (int r = 3; r <= 13; ++r) {
+        if (columns[r] >= 7) {
+            for (int i = 0; i < count; ++i)
+                MeldWildcard(e, r);
+            return;
+        }
+    }
+}
+
+} // namespace PlayerCommon

@@ -1,0 +1,49 @@
+// Routines that the Beginner and the Advanced player share.
+#pragma once
+
+#include <functional>
+
+#include "players/computer_turn.h"
+
+namespace PlayerCommon {
+
+inline int Noc(const TVelEngine& e)
+{
+    return OneOrTwo(e.Rules.NumberOfCanastas);
+}
+
+// Points of a natural card of rank r (3..13).
+inline int Pts(int r)
+{
+    return CardPoints(r);
+}
+
+// The initial meld the hand can make: naturals of ranks held three or more
+// times from fours upwards, then pairs with one wild card each from aces down,
+// until the required points are reached (counts retaken first).
+struct TOpeningPlan {
+    int Pts = 0;
+    int Cards = 0;
+    int Pairs = 0;
+};
+TOpeningPlan PlanOpening(TVelEngine& e, int required);
+
+using TMeldRank = std::function<void(TVelEngine&, int)>;
+// Melds the given number of pairs, from aces down, with meldAll (which adds the wild card).
+void MeldOpeningPairs(TVelEngine& e, int pairs, const TMeldRank& meldAll);
+// Melds ranks that make a meld of three with the table until the required points are reached.
+void MeldOpeningNaturals(TVelEngine& e, const TTurnContext& ctx, const TMeldRank& meldAll);
+
+// Melds up to count hand cards of a rank (every one when count < 0), scanning
+// from the hand's first card or from its last; stops when the rank runs out.
+void MeldEveryCardOfRank(TVelEngine& e, int rank, bool fromEnd, int count = -1);
+// One joker, else one two, onto a column of the computer's table.
+void MeldWildcard(TVelEngine& e, int column);
+void MeldRedThrees(TVelEngine& e);
+int ColumnWilds(const TVelEngine& e, int column);
+void MeldTowardCanastas(TVelEngine& e);
+// Wild cards still to place go to the first rank column holding 7 or more
+// cards (by the counts given); without one they stay in the hand.
+void PlaceLeftoverWilds(TVelEngine& e, const TRankCounts& columns, int count);
+
+} // namespace PlayerCommon

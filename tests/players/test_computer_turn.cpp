@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "player_fixture.h"
+#include "players/computer_players.h"
+#include "players/player_common.h"
+
+namespace {
+
+std::vector<int> HandXs(const TVelEngine& e)
+{
+    std::vector<int> xs;
+    for (int i = 0; i < e.OpponentHand.Count; ++i)
+        xs.push_back(e.OpponentHand.Cards[i].X);
+    return xs;
+}
+
+TEST(OpponentHand, AddPlacesAtTheRightEndFacingAsTheOption)
+{
+    TPlayerFixture f;
+    TCard first = Card("KS'");
+    first.X = 77;
+    first.Y = 88;
+    AddToOpponentHand(f.E, first, true);
+    EXPECT_EQ(first.X, LeftMargin);
+    EXPECT_EQ(first.Y, 5);
+    EXPECT_FALSE(first.FaceUp);
+    EXPECT_EQ(f.E.OpponentState, 1);
+    EXPECT_EQ(f.Window.Animations, 1);
+
+    f.E.OpenComputerHand = true;
+    f.E.OpponentHand.Cards[0].X = 40;  // a slot further right than the usual spacing
+    const int invalidations = f.Window.Invalidations;
+    TCard second = Card("4C");
+    AddToOpponentHand(f.E, second, false);
+    EXPECT_EQ(second.X, 40 + f.E.OpponentHandSpacing);
+    EXPECT_TRUE(f.E.OpponentHand.Cards[1].FaceUp);
+    EXPECT_EQ(f.Window.Animations, 1);
+    EXPECT_EQ(f.Window.Invalidations, invalidations);
+}
+
+TEST(OpponentHand, RemoveClosesTheGapAndShiftsOnlyCardsToTheRight)
+{
+    TPlayerFixture f;
+    SetOpponentHand(f.E, "4C 5D 6H 7S");
+    // Slots out of pile order: the third card lies leftmost.
+    f.E.OpponentHand.Cards[2].X = 0;
+    RemoveFromOpponentHand(f.E, 1);
+    EXPECT_EQ(f.Hand(), "4C 6H 7S");
+    EXPECT_EQ(HandXs(f.E), (std::vector<int>{3, 0, 23}));
+
+    RemoveFromOpponentHand(f.E, 2);
+    EXPECT_EQ(f.Hand(), "4C 6H");
+    EXPECT_EQ(HandXs(f.E), (std::vector<int>{3, 0}));
+}
+
+TEST(OpponentHand, RemoveWithABadIndexIsFatalAndStopsTheTurn)
+{
+    for (int index : {-1, 2, 14}) {
+        TPlayerFixture f;
+        SetOpponentHand(f.E, "4C 5D");
+        EXPECT_THROW(RemoveFromOpponentHand(f.E, index), ERangeError) << index;
+        ASSERT_EQ(f.Window.Fatal.size(), 1u);
+        EXPECT_EQ(f.Window.Fatal[0], "Internal Failure removing card from computer's hand");
+        EXPECT_EQ(f.Hand(), "4C 5D");
+    }
+}
+
+TEST(OpponentHand, MeldPlacesUpwardsAndCountsPointsButNotRedThrees)
+{
+    TPlayerFixture f;
+    SetOpponentHand(f.E, "KS 3D KH");
+    TCard card;
+    MeldOpponentCard(f.E, 0, card);
+    const int top = f.E.Layout.ComputerTableY;
+    EXPECT_EQ(card.X, f.E.ColumnX(12));
+    EXPECT_EQ(card.Y, top - 12);
+    EXPECT_TRUE(card.FaceUp);
+    MeldOpponentCard(f.E, 1, card);
+    EXPECT_EQ(card.Y, top - 24);
+    EXPECT_EQ(f.E.OpponentTable.Columns[12].Y, top - 24);
+    MeldOpponentCard(f.E, 0, card);
+    EXPECT_EQ(card.X, f.E.ColumnX(2));
+    EXPECT_EQ(f.E.OpponentMeldPoints, 20);
+    EXPECT_EQ(f.Hand(), "");
+    EXPECT_EQ(f.Window.Delays.size(), 3u);
+}
+
+TEST(OpponentHand, SeventhCardMakesACanastaAndLaterCardsLieOnIt)
+{
+    TPlayerFixture f;
+    f.OpponentTable("9: 9S 9H 9D 9C 9S' 9H'");
+    SetOpponentHand(f.E, "9D' JK");
+    TCard card;
+    MeldOpponentCard(f.E, 0, card);
+    EXPECT_EQ(f.E.OpponentMelds.Count, 1);
+    EXPECT_EQ(f.E.OpponentMelds.Kind[8], 2);
+    const int squared = f.E.Layout.ComputerTableY - 12;
+    EXPECT_EQ(f.E.OpponentTable.Columns[8].Y, squared);
+
+    PlayerCommon::MeldWildcard(f.E, 8);
+    EXPECT_EQ(f.E.OpponentTable.Top().Y, squared);
+    EXPECT_EQ(f.E.OpponentTable.Columns[8].Y, squared);
+    EXPECT_EQ(f.E.OpponentMelds.Count, 1);
+    EXPECT_EQ(f.E.OpponentMelds.Kind[8], 2);  // the kind stays that of its first recording
+}
+
+// A player whose choices the test sets.
+struct TStubPlayer : TTurnPlayer {
+    bool Take = false;
+    std::function<void(TVelEngine&)> Meld;
+    int DiscardIndex = 0;
+    int ForcedMelds = 0;
+    bool MeldPhaseRan = false;
+    std::string HandAtMeld;
+
+    bool ShouldTakePile(TVelEngine&, TTurnContext&) override { return Take; }
+    void MeldTopCard(TVelEngine&, TTurnContext&, const TCard&) override {}
+    void MeldForcedTopCard(TVelEngine& e, TTurnContext&, const TCard& top) override
+    {
+        ++ForcedMelds;
+        PlayerCommon::MeldEveryCardOfRank(e, top.Rank, false);
+    }
+    void MeldPhase(TVelEngine& e, TTurnContext&) override
+    {
+        MeldPhaseRan = true;
+        HandAtMeld = Describe(e.OpponentHand);
+        if (Meld)
+            Meld(e);
+    }
+    TDiscardChoice ChooseDiscard(TVelEngine& e, TTurnContext&) override
+    {
+        TDiscardChoice c;
+        c.Index = DiscardIndex;
+        c.Card = e.OpponentHand.At(DiscardIndex);
+        return c;
+    }
+};
+
+TEST(ComputerTurn, DrawsFromTheStockDiscardsAndHandsTheTurnBack)
+{
+    struct Case {
+        const char* Stock;  // last card is the top
+        int Cards;
+        bool Extra;
+        const char* Drawn;
+    };
+    const Case cases[] = {
+        {"5S 6S", 1, true, "4C 6S"},
+        {"5S 6S", 2, true, "4C 6S 5S"},
+        {"6S", 2, true, "4C 6S"},           // one card left: the draw ends with the stock
+        {"5S 3D", 1, true, "4C 3D 5S"},     // a red three brings one more card
+        {"3D", 1, true, "4C 3D"},           // a red three as the last card brings none
+        {"5S 3H 3D", 1, true, "4C 3D 3H 5S"},
+        {"5S 3D", 1, false, "4C 3D"},
+        {"7S 5S 3D", 2, true, "4C 3D 5S 7S"},
+    };
+    for (const Case& c : cases) {
+        TPlayerFixture f;
+        f.E.Rules.NumberOfCards = c.Cards;
+        f.E.Rules.DrawExtra = c.Extra;
+        SetOpponentHand(f.E, "4C");
+        SetStock(f.E, c.Stock);
+        SetDiscardPile(f.E, "9H");
+        TStubPlayer p;
+        PlayComputerTurn(f.E, p);
+        EXPECT_EQ(p.HandAtMeld, c.Drawn) << c.Stock << " / " << c.Cards;
+        EXPECT_EQ(Describe(f.E.DiscardPile), "9H 4C") << c.Stock;
+        EXPECT_EQ(f.E.StockExhausted, f.E.Stock.Count == 0);
+        EXPECT_FALSE(f.E.OpponentToMove);
+        EXPECT_EQ(f.E.GameState, 0);
+        EXPECT_EQ(f.E.OpponentState, 8);
+    }
+}
+
+TEST(ComputerTurn, TakingThePileMeldsWithTheTopCardBeforeTheRestArrives)
+{
+    TPlayerFixture f;
+    f.E.PileFrozen = true;
+    SetOpponentHand(f.E, "KS KH 4C");
+    SetStock(f.E, "5S");
+    SetDiscardPile(f.E, "9C 3S KD");
+    struct : TStubPlayer {
+        std::string PileAtTopMeld;
+        void MeldTopCard(TVelEngine& e, TTurnContext&, const TCard& top) override
+        {
+            PileAtTopMeld = Describe(e.DiscardPile);
+            PlayerCommon::MeldEveryCardOfRank(e, top.Rank, false);
+        }
+    } p;
+    p.Take = true;
+    PlayComputerTurn(f.E, p);
+    EXPECT_EQ(p.PileAtTopMeld, "9C 3S");
+    EXPECT_EQ(p.HandAtMeld, "4C 3S 9C");
+    EXPECT_EQ(f.Column(12), "KS KH KD");
+    EXPECT_EQ(f.E.Stock.Count, 1);
+    EXPECT_EQ(Describe(f.E.DiscardPile), "4C");
+    EXPECT_FALSE(f.E.PileFrozen);
+}
+
+TEST(ComputerTurn, ExhaustedStockWithoutAForcedTakeEndsTheHand)
+{
+    TPlayerFixture f;
+    SetOpponentHand(f.E, "4C 5D");
+    SetPlayerHand(f.E, "4H 5H");
+    SetStock(f.E, "");
+    SetDiscardPile(f.E, "9H");
+    TStubPlayer p;
+    PlayComputerTurn(f.E, p);
+    EXPECT_FALSE(p.MeldPhaseRan);
+    EXPECT_EQ(f.Dialogs.Scorings.size(), 1u);
+    EXPECT_EQ(f.E.WhoWentOut, 2);
+    // The next hand is dealt inside the turn.
+    EXPECT_EQ(f.E.OpponentHand.Count + f.E.PlayerHand.Count + f.E.Stock.Count + f.E.DiscardPile.Count +
+                  f.E.OpponentTable.Count + f.E.PlayerTable.Count,
+              108);
+}
+
+TEST(ComputerTurn, ForcedTakeMovesOnlyTheTopCard)
+{
+    TPlayerFixture f;
+    f.OpponentTable("K: KH KC KD'");
+    SetOpponentHand(f.E, "4C 5D KS'");
+    SetStock(f.E, "");
+    SetDiscardPile(f.E, "9C 5H KS");
+    TStubPlayer p;
+    PlayComputerTurn(f.E, p);
+    EXPECT_EQ(p.ForcedMelds, 1);
+    EXPECT_EQ(f.Column(12), "KH KC KD' KS' KS");
+    EXPECT_EQ(Describe(f.E.DiscardPile), "9C 5H 4C");
+    EXPECT_EQ(f.Dialogs.Scorings.size(), 0u);
+}
+
+TEST(ComputerTurn, OneCardLeftWithTooFewCanastasPassesTheDiscard)
+{
+    TPlayerFixture f;
+    f.OpponentTable("8: 8S 8H 8C");
+    SetOpponentHand(f.E, "7C");
+    SetStock(f.E, "5S 8D");
+    SetDiscardPile(f.E, "9H");
+    TStubPlayer p;
+    p.Meld = [](TVelEngine& e) { PlayerCommon::MeldEveryCardOfRank(e, 7, false); };
+    PlayComputerTurn(f.E, p);
+    EXPECT_EQ(f.Hand(), "7C");
+    EXPECT_EQ(Describe(f.E.DiscardPile), "9H");
+    ASSERT_EQ(f.Window.Infos.size(), 1u);
+    EXPECT_EQ(f.Window.Infos[0], "The computer passes the discard.");
+    EXPECT_FALSE(f.E.OpponentToMove);
+}
+
+TEST(ComputerTurn, MeldingTheWholeHandWithACanastaGoesOutWithoutDiscard)
+{
+    TPlayerFixture f;
+    f.OpponentTable("K: KS KH KD KC KS' KH' KD'");
+    SetOpponentHand(f.E, "QS QH");
+    SetPlayerHand(f.E, "4H 5H");
+    SetStock(f.E, "5S QD");
+    SetDiscardPile(f.E, "9H");
+    TStubPlayer p;
+    p.Meld = [](TVelEngine& e) { PlayerCommon::MeldEveryCardOfRank(e, 11, false); };
+    PlayComputerTurn(f.E, p);
+    EXPECT_TRUE(f.Window.Infos.empty());
+    EXPECT_EQ(f.Dialogs.Scorings.size(), 1u);
+    EXPECT_EQ(f.E.WhoWentOut, 1);
+}
+
+TEST(ComputerTurn, DiscardedWildCardsAndRedThreesFreezeThePile)
+{
+    struct Case {
+        const char* Card;
+        TDiscardSource Source;
+        bool Frozen;
+    };
+    const Case cases[] = {
+        {"JK", TDiscardSource::Hand, true},   {"2C", TDiscardSource::Hand, true},
+        {"3S", TDiscardSource::Hand, false},  {"9H", TDiscardSource::Hand, false},
+        {"3D", TDiscardSource::Table, true},
+    };
+    for (const Case& c : cases) {
+        TPlayerFixture f;
+        SetOpponentHand(f.E, std::string("4C ") + c.Card);
+        SetDiscardPile(f.E, "8H");
+        TDiscardChoice choice;
+        choice.Source = c.Source;
+        choice.Card = Card(c.Card);
+        choice.Index = c.Source == TDiscardSource::Hand ? 1 : 5;
+        if (c.Source == TDiscardSource::Table)
+            SetOpponentHand(f.E, "4C");
+        DiscardForComputer(f.E, choice);
+        EXPECT_EQ(f.E.PileFrozen, c.Frozen) << c.Card;
+        EXPECT_EQ(CardCode(f.E.DiscardPile.Top()), c.Card);
+        EXPECT_TRUE(f.E.DiscardPile.Top().FaceUp);
+        EXPECT_EQ(f.E.DiscardPile.Top().Y, f.E.Layout.DiscardY);
+        EXPECT_EQ(f.Hand(), "4C") << c.Card;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ComputerPlayers, DispatchesByLevel)
+{
+    for (int level : {0, 1, 2, 3}) {
+        TPlayerFixture f;
+        SetOpponentHand(f.E, "4C 5D 6H 8S 9S 10C JD");
+        SetPlayerHand(f.E, "4H 5H");
+        SetStock(f.E, "5S 6S");
+        SetDiscardPile(f.E, "9H");
+        TComputerPlayers players;
+        players.PlayTurn(f.E, level);
+        // Every level but the network game's draws, discards and hands the turn back.
+        EXPECT_EQ(f.E.Stock.Count, level == 3 ? 2 : 1) << level;
+        EXPECT_EQ(f.E.DiscardPile.Count, level == 3 ? 1 : 2) << level;
+        EXPECT_EQ(f.E.OpponentToMove, level == 3) << level;
+    }
+}
+
+} // namespace
