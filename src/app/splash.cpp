@@ -1,0 +1,61 @@
+#include "app/splash.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include "table/card_images.h"
+
+TfmSplash::TfmSplash(QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setFixedSize(229, 141);
+    lbVersion = new QLabel(this);
+    QFont f("DejaVu Sans");
+    f.setPixelSize(11);
+    lbVersion->setFont(f);
+    lbVersion->setGeometry(12, 112, 120, 16);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect g = parent ? parent->frameGeometry() : screen->geometry();
+        move(g.center() - rect().center());
+    }
+}
+
+void TfmSplash::showEvent(QShowEvent* e)
+{
+    lbVersion->setText("Version 5.0");
+    QWidget::showEvent(e);
+}
+
+void TfmSplash::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect r = rect();
+    p.fillRect(r, palette().color(QPalette::Window));
+    // A raised bevel around the panel.
+    p.setPen(Qt::white);
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(Qt::darkGray);
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+
+    QFont title("Arial");
+    title.setPixelSize(32);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(Qt::gray);
+    p.drawText(QRect(2, 22, r.width(), 40), Qt::AlignHCenter | Qt::AlignTop, "Veltora");
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, 20, r.width(), 40), Qt::AlignHCenter | Qt::AlignTop, "Veltora");
+    QFont sub("Arial");
+    sub.setPixelSize(16);
+    sub.setBold(true);
+    p.setFont(sub);
+    p.drawText(QRect(0, 64, r.width(), 24), Qt::AlignHCenter | Qt::AlignTop, "for Windows");
+
+    // The icon: the ace of spades, small.
+    const QPixmap icon = DrawCardFace(13, 24, 32, devicePixelRatioF());
+    p.drawPixmap(r.width() - 32 - 4 + 4, r.height() - 32 - 6, icon);
+}

@@ -1,0 +1,95 @@
+// Qt-free rules of the main window: colours, the card slide, the key table,
+// the window placement and the start-up choice.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "table/geometry/layout.h"
+
+// ---- Colours. A colour is stored as $00BBGGRR (red in the low byte).
+using TColorRef = std::uint32_t;
+constexpr TColorRef clGreen = 0x008000;
+
+void RGBToHSL(TColorRef color, double& h, double& s, double& l);
+TColorRef HSLToRGB(double h, double s, double l);
+// Black on a light table, white on a dark one (lightness exactly 0.5 gives white).
+TColorRef TextColorFor(TColorRef tableColor);
+
+// ---- The card slide.
+// Round(100 / (speed + 1)), halves to even: speed 0..10 gives 100 .. 9 steps.
+int AnimationSteps(int cardSpeed);
+struct TPoint {
+    int X = 0;
+    int Y = 0;
+    bool operator==(const TPoint&) const = default;
+};
+// The positions the sliding image takes: the start, then steps - 1 further
+// rounded positions; the last one lies one step short of the target.
+std::vector<TPoint> AnimationPath(int fromX, int fromY, int toX, int toY, int steps);
+
+// ---- Keyboard play.
+enum class TTableKey { Other, Rank, F6, F7, F8, F9, F10, F11, Escape, B };
+// The column number of a rank key: W 1, 2..9, 0 gives 10, J 11, Q 12, K 13, A 14; 0 for no rank key.
+int RankKeyColumn(char key);
+
+enum class TKeyButton { Left, Right };
+struct TKeyAction {
+    enum TKind {
+        None,              // nothing happens
+        Click,             // the mouse-up handler at (X, Y)
+        SetState,          // game state := State (KeyboardAction := Action when Action >= 0)
+        ToggleOpponentHand,
+        ForwardToChat,
+    };
+    TKind Kind = None;
+    TKeyButton Button = TKeyButton::Left;
+    int X = 0;
+    int Y = 0;
+    std::uint8_t State = 0;
+    int Action = -1;
+    bool RestoreSelection = false;  // a rank key in a selection state
+    bool Consumed = false;          // the key goes no further (F8, F9, F10)
+};
+struct TKeyContext {
+    std::uint8_t GameState = 0;
+    std::uint8_t KeyboardAction = 0;
+    bool Ctrl = false;
+    bool Alt = false;
+    bool NetworkGameActive = false;
+};
+// What one key does on the table. Rank keys act only in the selection states 5..7;
+// a key code of 32 or below (KeyCode) never reaches the chat.
+TKeyAction KeyTableAction(TTableKey key, char rankKey, int keyCode, const TKeyContext& c, const TLayout& l);
+
+// ---- Start-up.
+// The largest class whose window fits the screen, by width and height.
+int MaxScreenClassFor(int screenWidth, int screenHeight);
+struct TWindowPlacement {
+    int Left = 0;
+    int Top = 0;
+    int ScreenClass = 0;
+};
+// "left,top,class name" as stored in "Settings\Resolution".
+TWindowPlacement ParseWindowPlacement(const std::string& text, int screenWidth, int screenHeight, int maxScreenClass);
+std::string WindowPlacementText(int left, int top, int screenClass);
+
+struct TProfileFields {
+    std::string Name;
+    int Wins = 0;
+    int Losses = 0;
+};
+// "name,wins,losses"; a count that is not a whole number leaves it and the counts after it at 0.
+TProfileFields ParsePlayerProfile(const std::string& text);
+
+enum class TStartupKind { Lobby, Setup, SavedGame, Unrecognised, Autosave, NewHand };
+struct TStartupChoice {
+    TStartupKind Kind = TStartupKind::NewHand;
+    std::string FileName;  // the game file to check (SavedGame, Autosave)
+};
+// Only the first parameter counts, compared with exact case.
+TStartupChoice ChooseStartup(const std::vector<std::string>& args, bool autoSave, const std::string& autosaveFile);
+
+// Whole decimal number with an optional sign, nothing else.
+bool ParseWholeNumber(const std::string& text, int& value);

@@ -1,0 +1,211 @@
+// The main window: the card table, its menu and status bar, the start-up that
+// follows the splash, and the window side of the engine's services.
+#pragma once
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <QVector>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "table/card_images.h"
+#include "table/geometry/table_maths.h"
+#include "table/shell_services.h"
+
+class TTableView;
+
+struct TWindowServices {
+    ISettingsReader* Settings = nullptr;
+    ISettingsWriter* Writer = nullptr;
+    IShellServices* Shell = nullptr;
+    IPauser* Pauser = nullptr;
+    IComputerPlayer* Computer = nullptr;
+    IGameDialogs* Dialogs = nullptr;
+    TRandom* Random = nullptr;  // the program's generator unless a test fixes one
+    QStringList Args;          // the command-line parameters, without the program
+    bool StartSplashTimer = true;
+    int ScreenWidth = 0;       // 0: the primary screen's
+    int ScreenHeight = 0;
+};
+
+class TfmVelMain : public QMainWindow, public IGameWindow {
+public:
+    explicit TfmVelMain(const TWindowServices& services, QWidget* parent = nullptr);
+    ~TfmVelMain() override;
+
+    TVelEngine& Engine() { return E; }
+    TTableView* Table() const { return Table_; }
+
+    // Life cycle
+    void FormCreate();
+    void FormShow();
+    void tmSplashTimer();
+    bool FormCloseQuery();
+    void FormClose();
+    void FormDestroy();
+    void UpdateCaption();
+    // The two window messages that come from outside the program: the help
+    // file's command that opens a page of the Customize or Rules dialog, and
+    // the notice that the partner ended the connection.
+    void WndProcCommand(int lParam);
+    void WndProcConnectionTerminated();
+    void SetSplash(QWidget* splash) { Splash_ = splash; }
+
+    // Layout and images
+    void ComputeLayout();
+    void BuildCardImages(int screenClass);
+    void LayoutControls();
+    void RelayoutCards();
+    void ApplyDeckBacks(const TCardbackSetting backs[2]);
+    const QVector<QPixmap>& CardImages() const { return Images_; }
+
+    // Painting
+    void FormPaint(QPainter& painter);
+
+    // Input
+    void FormMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+    void FormMouseMove();
+    // Returns true when the key was used up.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers, const QString& text = {});
+    void DisplayHint(const QString& hint);
+    void tmLEDTimer();
+    void tmWhoseTurnTimer();
+
+    // Commands
+    void bnEndHandClick();
+    void miNewClick();
+    void miExitClick();
+
+    // IGameWindow
+    void InvalidateArea(int x, int y, int width, int height) override;
+    void InvalidateAll() override;
+    void AnimateCardMove(const TCard& card, int fromX, int fromY, int toX, int toY, bool highlight) override;
+    void Delay(int milliseconds) override;
+    void PlayEventSound(int event) override;
+    void ShowStatusText(const std::string& text, bool error) override;
+    void Beep() override;
+    void SetEndHandButton(bool visible, bool enabled) override;
+    void RefreshStatusBar() override;
+    void BeginWait() override;
+    void EndWait() override;
+    void ProcessMessages() override;
+    void SetUndoMenus(bool undoMeld, bool undoAll) override;
+    void SetRulesHint(const std::string& hint) override;
+    void ShowWhoseTurn(const std::string& text) override;
+    void FatalMessage(const std::string& text) override;
+    void ShowInfo(const std::string& text) override;
+    void ShowWarning(const std::string& text) override;
+    void ToggleOpenComputerHand() override;
+
+    // Options and state that this window keeps.
+    TColorRef TableColor = clGreen;
+    bool SelectPlayerOnStartup = true;
+    bool SoundOn = true;
+    std::string MusicFile;
+    std::string MusicFolder;
+    int MusicType = 1;
+    bool MusicOn = false;
+    bool ShowStatusbar = true;
+    int SavedComputerLevel = 0;
+    bool CardMovement = true;
+    int CardSpeed = 10;
+    TCardbackSetting Cardbacks[2];
+    bool ShowHighscores = true;
+    bool ChatOnTop = true;
+    int MaxScreenClass = 0;
+    int WindowLeft = 0;
+    int WindowTop = 0;
+    bool PaintingOff = true;
+    bool HintShowing = false;
+    bool KeepGivenName = false;
+    bool FileGiven = false;
+    std::string GameFileName;
+    std::uint8_t KeyboardAction = 0;
+    int CustomizePage = 0;
+    int RulesPage = 0;
+    bool Destroyed = false;
+    int ExitSoundLimitMs = 3000;  // the longest wait for the exit sound
+
+    QStatusBar* sbMain() const { return statusBar(); }
+    QLabel* StatusPanel(int i) const { return Panels_[static_cast<std::size_t>(i)]; }
+    QPushButton* bnEndHand = nullptr;
+    QTimer tmSplash;
+    QTimer tmLED;
+    QTimer tmWhoseTurn;
+    QPointer<QWidget> fmWhoseTurn;
+    QAction* miUndoMeld = nullptr;
+    QAction* miUndoAll = nullptr;
+    QAction* miRules = nullptr;
+    QAction* miStopWaiting = nullptr;
+    QAction* miChatWindowontop = nullptr;
+    QAction* miShowRuleDifferences = nullptr;
+
+    // The overlay of a sliding or highlighted card.
+    struct TOverlay {
+        bool Visible = false;
+        bool Dark = false;
+        int Image = 0;
+        int X = 0;
+        int Y = 0;
+    };
+    const TOverlay& Overlay() const { return Overlay_; }
+
+    // Screen size, from the primary screen unless a test sets it.
+    int ScreenWidth = 0;
+    int ScreenHeight = 0;
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void BuildMenu();
+    void PlaceWindow();
+    void ReadSettings();
+    std::string AutosaveFile() const;
+    void DrawCard(QPainter& p, const TCard& card, bool faceUp);
+    void PaintOverlay(QPainter& p);
+    void RepaintRect(const QRect& r);
+
+    TVelEngine E;
+    TWindowServices Services_;
+    IShellServices DefaultShell_;
+    ISettingsWriter DefaultWriter_;
+    TSleepPauser DefaultPauser_;
+    IShellServices* Shell_;
+    ISettingsWriter* Writer_;
+    IPauser* Pauser_;
+    TTableView* Table_ = nullptr;
+    std::array<QLabel*, 6> Panels_{};
+    QVector<QPixmap> Images_;
+    QPointer<QWidget> Splash_;
+    TOverlay Overlay_;
+    int WaitDepth_ = 0;
+    bool SplashDone_ = false;
+
+    friend class TTableView;
+};
+
+// The client area of the main window: the card table.
+class TTableView : public QWidget {
+public:
+    explicit TTableView(TfmVelMain* owner);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    TfmVelMain* Owner_;
+};

@@ -1,0 +1,556 @@
+// The main window headless: settings at creation, the start-up paths, keys,
+// the status bar, painting, the card slide and the exit.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusTipEvent>
+#include <QTest>
+
+#include <set>
+
+#include "notation.h"
+#include "table/main_window.h"
+#include "window_fakes.h"
+
+#ifdef VELTORA_HAVE_PLAYERS
+#include "players/computer_players.h"
+#endif
+
+namespace {
+
+QString ArtifactFolder()
+{
+    QString dir = qEnvironmentVariable("VELTORA_ARTIFACT_DIR");
+    if (dir.isEmpty())
+        dir = QDir::tempPath() + "/veltora-artifacts";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// The window's pixel at a client point of the table.
+QColor TablePixel(TfmVelMain& w, int x, int y)
+{
+    const QImage image = w.Table()->grab().toImage();
+    return image.pixelColor(QPoint(x, y) * image.devicePixelRatio());
+}
+
+} // namespace
+
+TEST(WindowCreation, EmptyStoreGivesTheDefaults)
+{
+    TWindowFixture f;
+    TfmVelMain w(f.Services({}, 1024, 768));
+    TVelEngine& e = w.Engine();
+    EXPECT_EQ(w.TableColor, clGreen);
+    EXPECT_EQ(e.ComputerLevel, 0);
+    EXPECT_TRUE(w.SoundOn);
+    EXPECT_FALSE(w.MusicOn);
+    EXPECT_TRUE(e.AutoSave);
+    EXPECT_EQ(e.MoveDelay, 300);
+    EXPECT_EQ(w.CardSpeed, 10);
+    EXPECT_EQ(e.MouseOptions, 0);
+    EXPECT_TRUE(e.Players.empty());
+    EXPECT_EQ(e.CurrentPlayer, -1);
+    EXPECT_EQ(w.MaxScreenClass, 2);
+    EXPECT_EQ(e.ScreenClass, 2);
+    EXPECT_EQ(w.Cardbacks[0].Color, 128u);
+    EXPECT_EQ(w.Cardbacks[1].Color, 16512u);
+    EXPECT_EQ(w.windowTitle(), "Veltora 5.0");
+    EXPECT_TRUE(w.PaintingOff);
+    EXPECT_FALSE(w.miUndoMeld->isEnabled());
+    EXPECT_FALSE(w.miStopWaiting->isEnabled());
+    EXPECT_EQ(e.OpponentHandSpacing, 10);
+}
+
+TEST(WindowCreation, StoredSettings)
+{
+    TWindowFixture f;
+    f.Settings.Values = {
+        {"Settings\\Background Color", 0xFFFFFF},
+        {"Settings\\Level", std::string("Advanced")},
+        {"Settings\\Mouse options", std::string("Double Right Click")},
+        {"Settings\\Resolution", std::string("-5,40,1280x1024")},
+        {"Settings\\Card Speed", 3},
+        {"Player Names\\PlayerName1", std::string("Ann,3,x")},
+        {"Player Names\\PlayerName2", std::string("Bob,1,2")},
+        {"Player Names\\PlayerName4", std::string("Skipped,0,0")},
+        {"Cardback\\Type1", 1},
+        {"Cardback\\Pattern1", 7},
+    };
+    TfmVelMain w(f.Services({}, 1024, 768));
+    TVelEngine& e = w.Engine();
+    EXPECT_EQ(w.TableColor, 0xFFFFFFu);
+    EXPECT_EQ(e.ComputerLevel, 1);
+    EXPECT_EQ(w.SavedComputerLevel, 1);
+    EXPECT_EQ(e.MouseOptions, 1);
+    EXPECT_EQ(w.CardSpeed, 3);
+    ASSERT_EQ(e.Players.size(), 2u);  // read up to the first empty one
+    EXPECT_EQ(e.Players[0].Name, "Ann");
+    EXPECT_EQ(e.Players[0].Ratio.Wins, 3);
+    EXPECT_EQ(e.Players[0].Ratio.Losses, 0);
+    EXPECT_EQ(e.CurrentPlayer, 0);
+    EXPECT_EQ(w.Cardbacks[1].Type, 1);
+    EXPECT_EQ(w.Cardbacks[1].Pattern, 7);
+    // The stored class is larger than the screen: the largest that fits, here
+    // exactly as wide as the screen, so the window opens maximised.
+    EXPECT_EQ(e.ScreenClass, 2);
+    EXPECT_EQ(w.WindowLeft, 0);
+    EXPECT_EQ(w.WindowTop, 40);
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+
+    // Two profiles with the selection on: the dialog runs after the splash.
+    w.tmSplashTimer();
+    EXPECT_EQ(f.Shell.PlayerSelections, 1);
+}
+
+TEST(WindowStartup, PathsByCommandLineAndAutosave)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        bool autoSave;
+        bool tagMatches;
+        bool checked;  // a game file was checked
+        bool loaded;
+        bool lobby;
+        bool dealt;
+    } cases[] = {
+        {"none, autosave with tag", {}, true, true, true, true, false, false},
+        {"none, autosave missing", {}, true, false, true, false, false, true},
+        {"none, autosave off", {}, false, true, false, false, false, true},
+        {".vel with tag", {"/tmp/g.vel"}, true, true, true, true, false, false},
+        {".vel without tag", {"/tmp/g.vel"}, false, false, true, false, false, true},
+        {"/ip:", {"/ip:host"}, true, true, false, false, true, true},
+        {"/setup", {"/setup"}, true, true, false, false, false, true},
+        {"other", {"hello"}, true, true, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        TWindowFixture f;
+        f.Settings.Values["Settings\\AutoSave"] = c.autoSave;
+        f.Shell.TagMatches = c.tagMatches;
+        f.Shell.DataFolder = "/data/";
+        TfmVelMain w(f.Services(c.args));
+        w.tmSplashTimer();
+        TVelEngine& e = w.Engine();
+        EXPECT_FALSE(w.PaintingOff) << c.name;
+        EXPECT_EQ(!f.Shell.Checked.empty(), c.checked) << c.name;
+        if (c.checked) {
+            EXPECT_EQ(f.Shell.Checked[0], c.args.isEmpty() ? "/data/autosave.vel" : c.args[0].toStdString())
+                << c.name;
+        }
+        EXPECT_EQ(f.Shell.Loaded.size(), c.loaded ? 1u : 0u) << c.name;
+        EXPECT_EQ(f.Shell.LobbyOpens, c.lobby ? 1 : 0) << c.name;
+        EXPECT_EQ(!e.LastDealText().empty(), c.dealt) << c.name;
+        if (c.loaded) {
+            EXPECT_EQ(f.Shell.Sounds, std::vector<int>{seStart}) << c.name;
+        }
+        // The timer's handler runs once.
+        w.tmSplashTimer();
+        EXPECT_LE(f.Shell.Loaded.size(), 1u);
+    }
+}
+
+TEST(WindowKeys, SelectionStatesAndSimulatedClicks)
+{
+    TWindowFixture f;
+    TfmVelMain w(f.Services());
+    w.tmSplashTimer();
+    TVelEngine& e = w.Engine();
+    ClearTable(e);
+    SetPlayerHand(e, "7S 7H 7D KS 4C");
+    SetStock(e, "5S 6S");
+    SetDiscardPile(e, "9C");
+    e.OpponentToMove = false;
+    e.HasDrawn = true;
+    e.MayDraw = false;
+    e.FirstMeldRequired = 0;
+    e.SetGameState(1);
+
+    EXPECT_TRUE(w.FormKeyDown(Qt::Key_F8, Qt::NoModifier));
+    EXPECT_EQ(e.GameState, 5);
+    EXPECT_EQ(w.KeyboardAction, 0);
+
+    // Typing 7 melds a seven; no error, so the selection state comes back.
+    w.FormKeyDown(Qt::Key_7, Qt::NoModifier, "7");
+    EXPECT_EQ(e.PlayerTable.Count, 1);
+    EXPECT_EQ(e.PlayerTable.Cards[0].Rank, 6);  // rank 6 is the sevens
+    EXPECT_EQ(e.ErrorCode, 0);
+    EXPECT_EQ(e.GameState, 5);
+
+    // A key on an empty column hits nothing; '1' is no rank key.
+    w.FormKeyDown(Qt::Key_1, Qt::NoModifier, "1");
+    EXPECT_EQ(e.PlayerTable.Count, 1);
+    EXPECT_EQ(e.GameState, 5);
+
+    w.FormKeyDown(Qt::Key_F10, Qt::NoModifier);
+    EXPECT_EQ(e.GameState, 6);
+    EXPECT_EQ(w.KeyboardAction, 1);
+    w.FormKeyDown(Qt::Key_F9, Qt::NoModifier);
+    EXPECT_EQ(e.GameState, 7);
+    EXPECT_EQ(w.KeyboardAction, 2);
+    w.FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_EQ(e.GameState, 1);
+
+    // F6 clicks the stock: already drawn, so the error stays in the status bar.
+    w.FormKeyDown(Qt::Key_F6, Qt::NoModifier);
+    EXPECT_EQ(e.ErrorCode, 3);
+    EXPECT_EQ(w.StatusPanel(0)->text().toStdString(), ErrorTexts[3]);
+}
+
+TEST(WindowKeys, CtrlF11OpensAndClosesTheOpponentHand)
+{
+    TWindowFixture f;
+    TfmVelMain w(f.Services());
+    w.tmSplashTimer();
+    TVelEngine& e = w.Engine();
+    ClearTable(e);
+    SetOpponentHand(e, "KS 4H JK");
+    const bool before = e.OpponentHand.Cards[0].FaceUp;
+    w.FormKeyDown(Qt::Key_F11, Qt::NoModifier);
+    EXPECT_EQ(e.OpponentHandSpacing, 10);
+    w.FormKeyDown(Qt::Key_F11, Qt::ControlModifier);
+    EXPECT_TRUE(e.OpenComputerHand);
+    EXPECT_EQ(e.OpponentHandSpacing, 12);
+    EXPECT_NE(e.OpponentHand.Cards[0].FaceUp, before);
+    w.FormKeyDown(Qt::Key_F11, Qt::ControlModifier);
+    EXPECT_FALSE(e.OpenComputerHand);
+    EXPECT_EQ(e.OpponentHandSpacing, 10);
+    EXPECT_EQ(e.OpponentHand.Cards[0].FaceUp, before);
+}
+
+TEST(WindowStatusBar, ErrorFlashAndMenuHints)
+{
+    TWindowFixture f;
+    TfmVelMain w(f.Services());
+    w.tmSplashTimer();
+    TVelEngine& e = w.Engine();
+    QLabel* panel = w.StatusPanel(0);
+
+    e.SetError(3);
+    EXPECT_EQ(panel->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(panel->font().bold());
+    EXPECT_TRUE(w.tmLED.isActive());
+    w.tmLEDTimer();  // its tick
+    EXPECT_NE(panel->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_FALSE(panel->font().bold());
+    EXPECT_FALSE(w.tmLED.isActive());
+    EXPECT_EQ(panel->text().toStdString(), ErrorTexts[3]);  // the text stays
+
+    QStatusTipEvent tip("Start a new Canasta game");
+    QCoreApplication::sendEvent(&w, &tip);
+    EXPECT_TRUE(w.HintShowing);
+    EXPECT_EQ(panel->text(), "Start a new Canasta game");
+    w.FormMouseMove();
+    EXPECT_FALSE(w.HintShowing);
+    EXPECT_EQ(panel->text().toStdString(), GameStateTexts[e.GameState]);
+
+    // A new hand tells whose turn it is and the notice closes on its timer.
+    e.ShowTurns = true;
+    e.WindowActive = true;
+    w.miNewClick();
+    ASSERT_TRUE(w.fmWhoseTurn);
+    EXPECT_TRUE(w.tmWhoseTurn.isActive());
+    w.tmWhoseTurnTimer();
+    EXPECT_FALSE(w.fmWhoseTurn);
+    EXPECT_FALSE(w.tmWhoseTurn.isActive());
+}
+
+TEST(WindowCommands, OutsideMessagesAndEndHand)
+{
+    TWindowFixture f;
+    TfmVelMain w(f.Services());
+    for (int l = 0; l <= 5; ++l)
+        w.WndProcCommand(l);
+    const std::vector<std::pair<char, int>> pages = {{'C', 1}, {'C', 3}, {'R', 1}, {'R', 2}, {'R', 0}};
+    EXPECT_EQ(f.Shell.Pages, pages);  // lParam 5 does nothing
+
+    // End Hand with the stock gone and no forced take: the hand ends and the next is dealt.
+    w.tmSplashTimer();
+    TVelEngine& e = w.Engine();
+    const std::string firstDeal = e.LastDealText();
+    ClearTable(e);
+    SetPlayerHand(e, "KS KH 4C");
+    SetOpponentHand(e, "5S 6S");
+    SetDiscardPile(e, "9C");
+    e.SetStockExhausted(true);
+    e.SetGameState(0);
+    EXPECT_TRUE(w.bnEndHand->isVisibleTo(w.Table()));
+    EXPECT_TRUE(w.bnEndHand->isEnabled());
+    w.bnEndHandClick();
+    EXPECT_NE(e.LastDealText(), firstDeal);
+    EXPECT_EQ(e.PlayerHand.Count, 15);
+    EXPECT_FALSE(w.bnEndHand->isVisibleTo(w.Table()));
+
+    // Unbuilt menu commands reach the shell by name.
+    w.menuBar()->actions()[0]->menu()->actions()[1]->trigger();
+    EXPECT_EQ(f.Shell.Commands, std::vector<QString>{"miLoadClick"});
+}
+
+TEST(WindowLayout, ChangingTheScreenClass)
+{
+    TWindowFixture f;
+    f.Settings.Values["Settings\\Resolution"] = std::string("10,20,640x480");
+    TfmVelMain w(f.Services({}, 1600, 1200));
+    w.tmSplashTimer();
+    TVelEngine& e = w.Engine();
+    ASSERT_EQ(e.ScreenClass, 0);
+    EXPECT_EQ(w.size(), QSize(640, 480));
+    ClearTable(e);
+    SetPlayerTable(e, "8: 8S 8H 8D");
+    const int y = e.PlayerTable.Cards[0].Y;
+    const qint64 images = w.CardImages()[0].cacheKey();
+
+    // The same class: nothing moves, the images stay.
+    w.RelayoutCards();
+    EXPECT_EQ(w.CardImages()[0].cacheKey(), images);
+    EXPECT_EQ(e.PlayerTable.Cards[0].Y, y);
+
+    w.show();
+    e.ScreenClass = 2;
+    w.RelayoutCards();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.size(), QSize(1024, 768));
+    EXPECT_EQ(w.CardImages()[0].deviceIndependentSize().toSize(), QSize(67, 104));
+    EXPECT_EQ(e.PlayerTable.Cards[0].Y, y + 340 - 196);  // the meld moves with its row
+    EXPECT_EQ(e.ColumnOfX(e.PlayerTable.Cards[0].X), 7);
+    EXPECT_EQ(e.OldLayout.OldScreenClass, 2);
+
+    // A class as wide as the screen opens maximised and stays shown.
+    w.ScreenWidth = 1280;
+    e.ScreenClass = 3;
+    w.RelayoutCards();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+    w.hide();
+}
+
+TEST(WindowPaint, PileCountsLabelsAndTextColour)
+{
+    TWindowFixture f;
+    TfmVelMain w(f.Services({}, 1600, 1200));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.tmSplashTimer();
+    TVelEngine& e = w.Engine();
+    const TLayout& l = e.Layout;
+    ClearTable(e);
+    SetPlayerTable(e, "K: KS KH KD KC KS' KH' KD' | 5: 5S 5H 5D 5C 2S 2H 2D");
+    e.PlayerMelds.Kind[13] = 2;
+    e.PlayerMelds.Naturals[13] = 7;
+    e.PlayerMelds.Kind[5] = 1;
+    e.PlayerMelds.Naturals[5] = 4;
+    SetDiscardPile(e, "4C 5D 6H 7S 8C 9D 10H");
+    SetStock(e, "4S");
+    e.DiscardPileSpread = false;
+    e.PileFrozen = true;
+    w.InvalidateAll();
+    EXPECT_EQ(e.DiscardSpreadHeight, 0);
+
+    // The label box under each canasta, light yellow.
+    for (int c : {5, 13}) {
+        const QColor label = TablePixel(w, LeftMargin + c * l.ColumnStride + 3, l.PlayerTableY + l.CardHeight + 17);
+        EXPECT_EQ(label, QColor(0xFF, 0xFF, 0x80)) << c;
+    }
+    // No label under a column without a canasta.
+    EXPECT_EQ(TablePixel(w, LeftMargin + 7 * l.ColumnStride + 3, l.PlayerTableY + l.CardHeight + 17),
+              QColor(0, 0x80, 0));
+
+    // A spread pile grows the frame by 12 pixels a card.
+    e.DiscardPileSpread = true;
+    w.InvalidateAll();
+    EXPECT_EQ(e.DiscardSpreadHeight, 6 * 12);
+
+    // Panel 2 shows the meld points, with the minimum while it is not reached.
+    e.FirstMeldRequired = 500;
+    w.InvalidateAll();
+    EXPECT_TRUE(w.StatusPanel(2)->text().endsWith(" (500)")) << w.StatusPanel(2)->text().toStdString();
+    w.hide();
+}
+
+TEST(WindowPaint, NothingBeforeTheSplashEnds)
+{
+    TWindowFixture f;
+    TfmVelMain w(f.Services());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    TVelEngine& e = w.Engine();
+    SetStock(e, "4S");
+    w.InvalidateAll();
+    const TLayout& l = e.Layout;
+    EXPECT_EQ(TablePixel(w, LeftMargin + l.CardWidth / 2, l.StockY + l.CardHeight / 2), QColor(0, 0x80, 0));
+    w.hide();
+}
+
+TEST(WindowAnimation, StepsHighlightAndReentry)
+{
+    TWindowFixture f;
+    TfmVelMain w(f.Services());
+    w.tmSplashTimer();
+    TVelEngine& e = w.Engine();
+    const TCard card = Card("KS");
+
+    w.CardSpeed = 10;
+    w.AnimateCardMove(card, 3, 100, 300, 400, false);
+    EXPECT_EQ(f.Pauser.Pauses.size(), 9u);
+    EXPECT_FALSE(w.Overlay().Visible);
+    EXPECT_FALSE(e.Animating);
+
+    f.Pauser.Pauses.clear();
+    w.CardSpeed = 0;
+    w.AnimateCardMove(card, 3, 100, 300, 400, true);
+    ASSERT_EQ(f.Pauser.Pauses.size(), 101u);  // 100 steps, then the highlight's pause
+    EXPECT_EQ(f.Pauser.Pauses.back(), 400);
+
+    f.Pauser.Pauses.clear();
+    w.CardMovement = false;
+    w.AnimateCardMove(card, 3, 100, 300, 400, false);
+    EXPECT_TRUE(f.Pauser.Pauses.empty());
+    w.AnimateCardMove(card, 3, 100, 300, 400, true);
+    EXPECT_EQ(f.Pauser.Pauses, std::vector<int>{400});
+
+    f.Pauser.Pauses.clear();
+    w.CardMovement = true;
+    e.Animating = true;  // a slide is running
+    w.AnimateCardMove(card, 3, 100, 300, 400, true);
+    EXPECT_TRUE(f.Pauser.Pauses.empty());
+    EXPECT_TRUE(e.Animating);
+}
+
+TEST(WindowExit, SettingsAutosaveAndExitSound)
+{
+    const QString folder = QDir::tempPath() + "/veltora-exit-test/";
+    QDir().mkpath(folder);
+    const QString autosave = folder + "autosave.vel";
+    {
+        // No game in progress: the autosave file goes.
+        TWindowFixture f;
+        f.Shell.DataFolder = folder.toStdString();
+        TfmVelMain w(f.Services({}, 1920, 1200));
+        QFile(autosave).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QFile::exists(autosave));
+        w.move(30, 40);
+        f.Shell.SoundPlaysFor = 2;
+        w.FormDestroy();
+        EXPECT_FALSE(QFile::exists(autosave));
+        EXPECT_TRUE(f.Shell.Saved.empty());
+        EXPECT_TRUE(f.Writer.Written["Settings\\Resolution"].ends_with(",1280x1024"));
+        EXPECT_TRUE(f.Writer.Written["Settings\\AppFolder"].ends_with("/"));
+        EXPECT_EQ(f.Shell.Sounds, std::vector<int>{1});
+        EXPECT_EQ(f.Shell.SoundPlayingCalls, 3);  // waited while the exit sound played
+        w.FormDestroy();                          // only once
+        EXPECT_EQ(f.Shell.Sounds.size(), 1u);
+    }
+    {
+        // A game in progress is saved; a sound that never ends is not waited for long.
+        TWindowFixture f;
+        f.Shell.DataFolder = folder.toStdString();
+        f.Shell.SoundPlaysFor = 1 << 30;
+        TfmVelMain w(f.Services());
+        w.Engine().GameInProgress = true;
+        w.ExitSoundLimitMs = 0;
+        w.FormDestroy();
+        EXPECT_EQ(f.Shell.Saved, std::vector<std::string>{autosave.toStdString()});
+    }
+    QDir(folder).removeRecursively();
+}
+
+// The whole window with the real engine: deal, draw, discard, the computer's
+// reply; a screenshot of each screen class is kept as an artifact.
+TEST(Smoke, PlaysMovesByClicks)
+{
+    for (int cls = 0; cls < ScreenClassCount; ++cls) {
+        TWindowFixture f;
+#ifdef VELTORA_HAVE_PLAYERS
+        TComputerPlayers players;
+        f.Computer.Play = [&players](TVelEngine& engine) { players.PlayTurn(engine, 0); };
+#endif
+        f.Settings.Values["Settings\\Resolution"] = std::string("0,0,") + ScreenClassNames[cls];
+        f.Settings.Values["Settings\\Show Turns"] = false;
+        TfmVelMain w(f.Services({}, 1600, 1200));
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.tmSplashTimer();
+        TVelEngine& e = w.Engine();
+        const TLayout& l = e.Layout;
+        ASSERT_EQ(e.PlayerHand.Count, 15) << cls;
+        ASSERT_EQ(e.GameState, 0);
+        const int turnsBefore = f.Computer.Turns;
+
+        // Draw from the stock by a click.
+        QTest::mouseClick(w.Table(), Qt::LeftButton, {}, QPoint(LeftMargin + 5, l.StockY + 5));
+        ASSERT_TRUE(e.HasDrawn) << cls;
+        // Discard the last card of the hand by a right click on it.
+        const TCard last = e.PlayerHand.Cards[e.PlayerHand.Count - 1];
+        const int handBefore = e.PlayerHand.Count;
+        QTest::mouseClick(w.Table(), Qt::RightButton, {}, QPoint(last.X + 5, last.Y + 5));
+        EXPECT_LT(e.PlayerHand.Count, handBefore) << cls;
+        EXPECT_EQ(f.Computer.Turns, turnsBefore + 1) << cls;  // the computer replied
+        EXPECT_EQ(e.GameState, 0) << cls;
+
+        const QString file = ArtifactFolder() + QString("/table-%1.png").arg(ScreenClassNames[cls]);
+        EXPECT_TRUE(w.grab().save(file));
+        w.hide();
+    }
+}
+
+// Many turns of a real game through the window: draws, pile takes and discards
+// by keys and clicks, the computer's replies, hands ending and new ones dealt,
+// every step painted.
+TEST(Smoke, PlaysManyTurns)
+{
+    TWindowFixture f;
+#ifdef VELTORA_HAVE_PLAYERS
+    TComputerPlayers players;
+    f.Computer.Play = [&players](TVelEngine& engine) { players.PlayTurn(engine, 1); };
+#endif
+    f.Settings.Values["Settings\\Show Turns"] = false;
+    f.Settings.Values["Settings\\Resolution"] = std::string("0,0,1024x768");
+    TfmVelMain w(f.Services({}, 1280, 1024));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.tmSplashTimer();
+    TVelEngine& e = w.Engine();
+    std::set<std::string> deals{e.LastDealText()};
+    int melds = 0;
+    for (int turn = 0; turn < 300; ++turn) {
+        ASSERT_FALSE(e.OpponentToMove);
+        if (e.StockExhausted) {
+            w.bnEndHandClick();
+            deals.insert(e.LastDealText());
+            continue;
+        }
+        // Take the pile when the engine allows it, else draw.
+        w.FormKeyDown(turn % 3 == 0 ? Qt::Key_F7 : Qt::Key_F6, Qt::NoModifier);
+        if (!e.HasDrawn)
+            w.FormKeyDown(Qt::Key_F6, Qt::NoModifier);
+        if (e.GameState == 9 || e.OpponentToMove)
+            continue;
+        // Meld three of a rank by keys, then discard by right clicks.
+        e.CountRanks();
+        const char* const keys = "..3456789" "0JQKA";
+        for (int rank = 3; rank <= 13; ++rank)
+            if (e.PlayerHandCounts[static_cast<std::size_t>(rank)] >= 3 && e.PlayerHand.Count > 4) {
+                w.FormKeyDown(Qt::Key_F8, Qt::NoModifier);
+                const QString key(QChar(keys[rank]));
+                for (int n = 0; n < 3; ++n)
+                    w.FormKeyDown(key.at(0).toUpper().unicode(), Qt::NoModifier, key);
+                w.FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
+                melds += e.PlayerTable.Count > 0;
+                break;
+            }
+        for (int attempt = 0; attempt < 2 && !e.OpponentToMove && e.GameState != 9; ++attempt) {
+            if (attempt == 1)
+                e.miUndoAllClick();
+            const TCard c = e.PlayerHand.Cards[static_cast<std::size_t>(e.PlayerHand.Count - 1)];
+            QTest::mouseClick(w.Table(), Qt::RightButton, {}, QPoint(c.X + 3, c.Y + 3));
+        }
+        deals.insert(e.LastDealText());
+    }
+    EXPECT_GT(deals.size(), 1u);  // at least one hand ended and the next was dealt
+    EXPECT_GT(melds, 0);
+    EXPECT_TRUE(w.grab().save(ArtifactFolder() + "/table-after-many-turns.png"));
+    w.hide();
+}

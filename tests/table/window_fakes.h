@@ -1,0 +1,98 @@
+// Stand-ins for the window's surroundings: settings, the modules built
+// elsewhere, and a pauser that records instead of waiting.
+#pragma once
+
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "fakes.h"
+#include "table/main_window.h"
+
+struct TFakePauser : IPauser {
+    std::vector<int> Pauses;
+    void Pause(int ms) override { Pauses.push_back(ms); }
+};
+
+struct TMapSettings : ISettingsReader {
+    std::map<std::string, std::variant<bool, int, std::string>> Values;
+    bool ReadBool(const std::string& path, bool def) override
+    {
+        auto it = Values.find(path);
+        return it == Values.end() ? def : std::get<bool>(it->second);
+    }
+    std::int32_t ReadInteger(const std::string& path, std::int32_t def) override
+    {
+        auto it = Values.find(path);
+        return it == Values.end() ? def : std::get<int>(it->second);
+    }
+    std::string ReadString(const std::string& path, const std::string& def) override
+    {
+        auto it = Values.find(path);
+        return it == Values.end() ? def : std::get<std::string>(it->second);
+    }
+};
+
+struct TMapWriter : ISettingsWriter {
+    std::map<std::string, std::string> Written;
+    void WriteString(const std::string& path, const std::string& value) override { Written[path] = value; }
+};
+
+struct TFakeShell : IShellServices {
+    std::vector<std::string> Checked;
+    std::vector<std::string> Loaded;
+    std::vector<std::string> Saved;
+    std::vector<int> Sounds;
+    std::vector<QString> Commands;
+    int LobbyOpens = 0;
+    int PlayerSelections = 0;
+    bool TagMatches = false;
+    int SoundPlayingCalls = 0;
+    int SoundPlaysFor = 0;  // calls of SoundPlaying that answer true
+    std::string DataFolder;
+
+    bool CheckSavedGameTag(const std::string& file) override
+    {
+        Checked.push_back(file);
+        return TagMatches;
+    }
+    void LoadGame(TVelEngine&, const std::string& file) override { Loaded.push_back(file); }
+    void SaveGame(TVelEngine&, const std::string& file) override { Saved.push_back(file); }
+    void PlayEventSound(int event) override { Sounds.push_back(event); }
+    bool SoundPlaying() override { return ++SoundPlayingCalls <= SoundPlaysFor; }
+    void SelectPlayer() override { ++PlayerSelections; }
+    void OpenLobby(bool) override { ++LobbyOpens; }
+    void MenuCommand(const QString& name) override { Commands.push_back(name); }
+    std::vector<std::pair<char, int>> Pages;  // 'C' Customize or 'R' Rules, and the page
+    void Customize(int page) override { Pages.emplace_back('C', page); }
+    void Rules(int page) override { Pages.emplace_back('R', page); }
+    std::string UserDataFolder() override { return DataFolder.empty() ? IShellServices::UserDataFolder() : DataFolder; }
+};
+
+// A window with every service faked; the splash timer is left to the test.
+struct TWindowFixture {
+    TMapSettings Settings;
+    TMapWriter Writer;
+    TFakeShell Shell;
+    TFakePauser Pauser;
+    TRecordingComputer Computer;
+    TRandom Random{777};
+    TWindowFixture() { Random.LockSeed(777); }
+
+    TWindowServices Services(const QStringList& args = {}, int screenW = 1280, int screenH = 1024)
+    {
+        TWindowServices s;
+        s.Settings = &Settings;
+        s.Writer = &Writer;
+        s.Shell = &Shell;
+        s.Pauser = &Pauser;
+        s.Computer = &Computer;
+        s.Random = &Random;
+        s.Args = args;
+        s.StartSplashTimer = false;
+        s.ScreenWidth = screenW;
+        s.ScreenHeight = screenH;
+        return s;
+    }
+};
