@@ -9,18 +9,27 @@
 #include "app/splash.h"
 #include "table/main_window.h"
 
-#ifdef VELTORA_HAVE_SUPPORT
 #include "app/support/data_module.h"
-#endif
-#ifdef VELTORA_HAVE_PLAYERS
+#include "app/support/general_helpers.h"
 #include "players/computer_players.h"
-#endif
+#include "storage/migration.h"
 
 namespace {
-#ifdef VELTORA_HAVE_SUPPORT
 // The modules that are not built yet keep their stand-ins.
 struct TProgramShell : IShellServices {
+    TRegistryVeltora* Store = nullptr;
     std::string UserDataFolder() override { return ::UserDataFolder(); }
+    void MigrateSettings() override
+    {
+        if (Store)
+            ::MigrateSettings(*Store, {ProgramFile(), ProgramFolder().toStdString(), ::UserDataFolder()});
+    }
+    void RegisterIcqExternal() override
+    {
+        if (Store)
+            ::RegisterIcqExternal(*Store, ProgramFile());
+    }
+    static std::string ProgramFile() { return QApplication::applicationFilePath().toStdString(); }
 };
 
 struct TStoreWriter : ISettingsWriter {
@@ -31,7 +40,6 @@ struct TStoreWriter : ISettingsWriter {
             Store->WriteValue(path, TSettingValue(value));
     }
 };
-#endif
 } // namespace
 
 int main(int argc, char** argv)
@@ -52,19 +60,16 @@ int main(int argc, char** argv)
 
     TWindowServices services;
     services.Args = QApplication::arguments().mid(1);
-#ifdef VELTORA_HAVE_SUPPORT
     auto dataModule = std::make_unique<TdmMain>();
     TStoreWriter writer;
     writer.Store = dataModule->rfMain.get();
     services.Settings = dataModule->rfMain.get();
     services.Writer = &writer;
     TProgramShell shell;
+    shell.Store = dataModule->rfMain.get();
     services.Shell = &shell;
-#endif
-#ifdef VELTORA_HAVE_PLAYERS
     TComputerPlayers computer;
     services.Computer = &computer;
-#endif
 
     int rc = 0;
     {
@@ -85,9 +90,7 @@ int main(int argc, char** argv)
         window.FormDestroy();
         TInstanceChecker::SetActivationHandler({});
     }
-#ifdef VELTORA_HAVE_SUPPORT
     dataModule.reset();
-#endif
     TInstanceChecker::Release();
     return rc;
 }
