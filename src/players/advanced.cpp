@@ -147,7 +147,7 @@ void Open(TVelEngine& e, const TTurnContext& ctx)
 
 void MeldAllOfRank(TVelEngine& e, int rank)
 {
-    MeldEveryCardOfRank(e, rank, true);
+    MeldEveryCardOfRank(e, rank, true, NaturalsToMeld(e, rank, rank > 2));
     e.CountVisibleCards();
     if (rank > 2 && e.OpponentColumnCounts[rank] == 2)
         MeldWildcard(e, rank);

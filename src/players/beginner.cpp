@@ -111,7 +111,7 @@ void Open(TVelEngine& e, const TTurnContext& ctx)
 
 void MeldAllOfRank(TVelEngine& e, int rank)
 {
-    MeldEveryCardOfRank(e, rank, false);
+    MeldEveryCardOfRank(e, rank, false, NaturalsToMeld(e, rank, true));
     e.CountVisibleCards();
     if (e.OpponentColumnCounts[rank] == 2)
         MeldWildcard(e, rank);

@@ -2,6 +2,29 @@
 
 #include <algorithm>
 
+namespace {
+
+bool RestToCome = false;
+
+// Marks the melds made with a taken top card while the rest of the pile waits.
+class TRestToComeScope {
+public:
+    explicit TRestToComeScope(bool toCome) : Previous_(RestToCome) { RestToCome = toCome; }
+    ~TRestToComeScope() { RestToCome = Previous_; }
+    TRestToComeScope(const TRestToComeScope&) = delete;
+    TRestToComeScope& operator=(const TRestToComeScope&) = delete;
+
+private:
+    bool Previous_;
+};
+
+} // namespace
+
+bool PileRestToCome()
+{
+    return RestToCome;
+}
+
 void AddToOpponentHand(TVelEngine& e, TCard& card, bool animate)
 {
     e.OpponentState = 1;
@@ -198,7 +221,10 @@ void PlayComputerTurn(TVelEngine& e, TTurnPlayer& player)
         e.PileFrozen = false;
         e.Window().Delay(e.MoveDelay);
         const TCard top = TakeTopOfPile(e);
-        player.MeldTopCard(e, ctx, top);
+        {
+            const TRestToComeScope rest(e.DiscardPile.Count > 0);
+            player.MeldTopCard(e, ctx, top);
+        }
         TakeRestOfPile(e);
     } else if (e.StockExhausted) {
         if (ComputerForcedTake(e)) {

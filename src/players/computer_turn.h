@@ -72,6 +72,10 @@ void ComputerDiscardStep(TVelEngine& e, const std::function<TDiscardChoice()>& c
 // 8-12: repaint, hourglass off, end-of-hand test, the turn goes back to the player.
 void FinishComputerTurn(TVelEngine& e);
 
+// True while the frame melds with the top card of a taken pile and the rest of
+// the pile is still to join the hand: such a meld may empty the hand for a moment.
+bool PileRestToCome();
+
 // The decisions a player supplies to the frame.
 struct TTurnPlayer {
     virtual ~TTurnPlayer() = default;

@@ -62,12 +62,38 @@ void MeldOpeningNaturals(TVelEngine& e, const TTurnContext& ctx, const TMeldRank
             ++i;
         }
         if (i < e.OpponentHand.Count && e.OpponentHand.Cards[i].Rank >= 3) {
+            // A rank held back for the last card is passed over.
+            const int held = e.OpponentHand.Count;
             meldAll(e, e.OpponentHand.Cards[i].Rank);
-            i = 0;
+            i = e.OpponentHand.Count < held ? 0 : i + 1;
         } else {
             ++i;
         }
     }
+}
+
+bool EmptyHandFallsShort(TVelEngine& e, int column, int cards, int naturals)
+{
+    const int noc = Noc(e);
+    const int melds = e.OpponentMelds.Count;
+    if (PileRestToCome() || melds >= noc)
+        return false;
+    const bool completes =
+        column != 2 && cards >= 7 && e.OpponentMelds.Kind[column] == 0 && (column == 1 || naturals >= 4);
+    return !(completes && melds + 1 >= noc);
+}
+
+int NaturalsToMeld(TVelEngine& e, int rank, bool pairGetsWild)
+{
+    e.CountVisibleCards();
+    const TRankCounts& h = e.OpponentHandCounts;
+    const int before = e.OpponentColumnCounts[rank];
+    const int wild = pairGetsWild && before + h[rank] == 2 && h[0] + h[1] > 0 ? 1 : 0;
+    const int cards = before + h[rank] + wild;
+    if (h[rank] + wild < e.OpponentHand.Count ||
+        !EmptyHandFallsShort(e, rank, cards, e.OpponentTableByRank[rank] + h[rank]))
+        return h[rank];
+    return before + h[rank] - 1 >= 3 ? h[rank] - 1 : 0;
 }
 
 void MeldEveryCardOfRank(TVelEngine& e, int rank, bool fromEnd, int count)
@@ -99,6 +125,9 @@ void MeldWildcard(TVelEngine& e, int column)
         return;
     }
     const int before = e.OpponentColumnCounts[column];
+    if (e.OpponentHand.Count == 1 && before >= 3 &&
+        EmptyHandFallsShort(e, column, before + 1, e.OpponentTableByRank[column]))
+        return;
     const int index = FirstHandCardOfRank(e, wildRank);
     TCard card = e.OpponentHand.At(index);
     const int oldX = card.X;

@@ -34,10 +34,23 @@ void MeldOpeningPairs(TVelEngine& e, int pairs, const TMeldRank& meldAll);
 // Melds ranks that make a meld of three with the table until the required points are reached.
 void MeldOpeningNaturals(TVelEngine& e, const TTurnContext& ctx, const TMeldRank& meldAll);
 
+// True when melds that empty the hand, leaving `cards` cards (`naturals` of
+// them natural) in a column, would leave the computer without the canastas
+// needed to go out. Not while the rest of a taken pile is still to join the
+// hand, nor when the column becomes the canasta that brings enough.
+bool EmptyHandFallsShort(TVelEngine& e, int column, int cards, int naturals);
+// How many hand cards of a rank a meld of all of them may take: every one,
+// unless they (with the wild card a new pair receives when pairGetsWild) are
+// the whole hand and EmptyHandFallsShort; then one fewer, or none when the
+// meld could not stand without that card.
+int NaturalsToMeld(TVelEngine& e, int rank, bool pairGetsWild);
+
 // Melds up to count hand cards of a rank (every one when count < 0), scanning
 // from the hand's first card or from its last; stops when the rank runs out.
 void MeldEveryCardOfRank(TVelEngine& e, int rank, bool fromEnd, int count = -1);
-// One joker, else one two, onto a column of the computer's table.
+// One joker, else one two, onto a column of the computer's table. A last wild
+// card stays in the hand when the column holds a meld without it and
+// EmptyHandFallsShort.
 void MeldWildcard(TVelEngine& e, int column);
 void MeldRedThrees(TVelEngine& e);
 int ColumnWilds(const TVelEngine& e, int column);

@@ -217,6 +217,51 @@ TEST(Advanced, MeldRoutines)
     }
 }
 
+TEST(Advanced, MeldAllOfRankKeepsTheLastCardWithoutTheCanastas)
+{
+    struct Case {
+        const char* Name;
+        const char* Hand;
+        const char* Table;
+        const char* Left;
+    };
+    const Case cases[] = {
+        {"too few canastas", "9S 9H 9D 9C", "5: 5S 5H 5D", "9S"},  // scanned from the last card
+        {"enough canastas", "9S 9H 9D 9C", Canasta, ""},
+        {"a new pair and its wild card would be the whole hand", "9S 9H JK", "5: 5S 5H 5D", "9S 9H JK"},
+    };
+    for (const Case& c : cases) {
+        TAdvancedFixture f;
+        f.Lay(c.Hand, c.Table);
+        Advanced::MeldAllOfRank(f.E, 8);
+        EXPECT_EQ(f.Hand(), c.Left) << c.Name;
+    }
+}
+
+TEST(Advanced, MeldCanastaNowKeepsTheLastWildCardWhenTwoCanastasAreNeeded)
+{
+    TAdvancedFixture f;
+    f.E.Rules.NumberOfCanastas = 2;
+    f.Lay("QS QH QD QC JK JK 2C");
+    Advanced::MeldCanastaNow(f.E, 11);
+    EXPECT_EQ(f.Hand(), "2C");
+    EXPECT_EQ(f.Column(11), "QC QD QH QS JK JK");
+    EXPECT_EQ(f.E.OpponentMelds.Count, 0);
+    EXPECT_TRUE(f.Window.Warnings.empty());
+}
+
+TEST(Advanced, PlayTurnTakesAOneCardPileWithoutEmptyingTheHand)
+{
+    TAdvancedFixture f;
+    f.E.Rules.NumberOfCanastas = 2;
+    f.Lay("9S 9H 9D", Canasta, "9C");
+    SetStock(f.E, "5H 6H");
+    Advanced::PlayTurn(f.E);
+    EXPECT_EQ(f.Hand(), "9S");
+    EXPECT_EQ(f.Column(8), "9C 9D 9H");
+    EXPECT_EQ(f.Window.Infos, std::vector<std::string>{"The computer passes the discard."});
+}
+
 TEST(Advanced, ChooseDiscard)
 {
     struct Case {

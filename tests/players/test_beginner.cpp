@@ -269,6 +269,74 @@ TEST(Beginner, ChooseDiscard)
     }
 }
 
+// Melding every card of a rank must not empty the hand while the canastas to
+// go out are missing: the last card stays, or the whole meld when it could not
+// stand without that card.
+TEST(Beginner, MeldAllOfRankKeepsTheLastCardWithoutTheCanastas)
+{
+    struct Case {
+        const char* Name;
+        int Canastas;
+        TTable T;
+        const char* Hand;
+        const char* Column;
+    };
+    const char* canasta = "K: KS KH KD KC KS' KH' KD'";
+    const Case cases[] = {
+        {"too few canastas", 1, {"9S 9H 9D 9C", "5: 5S 5H 5D"}, "9C", "9S 9H 9D"},
+        {"enough canastas", 1, {"9S 9H 9D 9C", canasta}, "", "9S 9H 9D 9C"},
+        {"the last card makes the canasta that brings enough", 1, {"9C 9S' 9H' 9D'", "9: 9S 9H 9D"}, "",
+         "9S 9H 9D 9C 9S' 9H' 9D'"},
+        {"the canasta it makes is one of two", 2, {"9C 9S' 9H' 9D'", "9: 9S 9H 9D"}, "9D'", "9S 9H 9D 9C 9S' 9H'"},
+        {"a new meld of three would be the whole hand", 1, {"9S 9H 9D", "5: 5S 5H 5D"}, "9S 9H 9D", ""},
+        {"a new pair and its wild card would be the whole hand", 1, {"9S 9H JK", "5: 5S 5H 5D"}, "9S 9H JK", ""},
+    };
+    for (const Case& c : cases) {
+        TPlayerFixture f;
+        f.E.Rules.NumberOfCanastas = c.Canastas;
+        Lay(f, c.T);
+        Beginner::MeldAllOfRank(f.E, 8);
+        EXPECT_EQ(f.Hand(), c.Hand) << c.Name;
+        EXPECT_EQ(f.Column(8), c.Column) << c.Name;
+    }
+}
+
+TEST(Beginner, OpenPassesOverAMeldThatWouldEmptyTheHand)
+{
+    TPlayerFixture f;
+    Lay(f, {"KS KH KD 9S 9H 9D"});
+    Beginner::Open(f.E, TTurnContext{120});
+    EXPECT_EQ(f.Column(12), "KS KH KD");
+    EXPECT_EQ(f.Hand(), "9S 9H 9D");
+}
+
+// Two canastas to go out, one made: a pile of one card that matches the whole
+// hand is taken, one card stays and the computer passes the discard. While the
+// rest of a pile is still to come, the hand may run empty.
+TEST(Beginner, PlayTurnTakesAOneCardPileWithoutEmptyingTheHand)
+{
+    struct Case {
+        const char* Pile;
+        const char* Hand;
+        const char* Column;
+    };
+    const Case cases[] = {
+        {"9C", "9C", "9S 9H 9D"},
+        {"4C 9C", "4C", "9S 9H 9D 9C"},
+    };
+    for (const Case& c : cases) {
+        TPlayerFixture f;
+        f.E.Rules.NumberOfCanastas = 2;
+        Lay(f, {"9S 9H 9D", "K: KS KH KD KC KS' KH' KD'", c.Pile});
+        SetStock(f.E, "5H 6H");
+        Beginner::PlayTurn(f.E);
+        EXPECT_EQ(f.Hand(), c.Hand) << c.Pile;
+        EXPECT_EQ(f.Column(8), c.Column) << c.Pile;
+        EXPECT_EQ(f.Window.Infos, std::vector<std::string>{"The computer passes the discard."}) << c.Pile;
+        EXPECT_EQ(f.E.GameState, 0) << c.Pile;
+    }
+}
+
 TEST(Beginner, PlayTurnFromTheDealToTheDiscard)
 {
     TPlayerFixture f;
