@@ -214,8 +214,7 @@ bool TDiscardChooser::GeneralChoice()
             group[r] = minTot < 100 && H_[r] + c[r] == minTot;
 
         if (minTot >= 2 && H_[2] > 0 && e.Stock.Count < 70) {
-            if (choose(2))
-                return true;
+            choose(2);
             break;
         }
         // By exposure, the least wanted by the player first; stops when no
@@ -236,22 +235,23 @@ bool TDiscardChooser::GeneralChoice()
                                   pc[r] + k[r] >= 7;
                 if (safe) {
                     // A rank held only on the table gives no card: nothing chosen here.
-                    if (choose(r))
-                        return true;
+                    choose(r);
                     break;
                 }
             }
             upper = *best;
-        } while (*best >= -8);
+        } while (!Chosen() && *best >= -8);
         floor = minTot;
-    } while (minTot <= 8);
+    } while (!Chosen() && minTot <= 8);
 
+    // Past a total of 8 a rank of a mixed meld of the player is the better
+    // discard, also over a choice of that last pass.
     if (minTot > 8) {
         for (int r = 3; r <= 13; ++r)
             if (H_[r] > 0 && e.PlayerTableByRank[r] != pc[r] && choose(r))
-                return true;
+                break;
     }
-    return false;
+    return Chosen();
 }
 
 void TDiscardChooser::LastCheck()

@@ -216,6 +216,33 @@ TEST(ExpertDrawPhase, ExhaustedStockForcedTakeMovesOnlyTheTopCard)
     EXPECT_FALSE(f.E.HandOverRequested);
 }
 
+TEST(ExpertDrawPhase, ExhaustedStockTakesTheWholePileOnlyWhereTheRulesAllowIt)
+{
+    // A king on a meld of three kings and no king in hand: adding it to the
+    // meld takes the pile unless the rule forbids that; then only the forced
+    // take of the top card is left.
+    struct TCase {
+        bool AddExistingMeld;
+        const char* PileLeft;
+        int HandCount;
+    } cases[] = {
+        {false, "", 5 + 4},
+        {true, "5C 6D 7H 8S", 5},
+    };
+    for (const auto& c : cases) {
+        TPlayerFixture f;
+        f.E.Rules.AddExistingMeld = c.AddExistingMeld;
+        f.OpponentTable("K: KS KH KD");
+        SetStock(f.E, "");
+        SetOpponentHand(f.E, "QS QH QD JK JK");
+        SetDiscardPile(f.E, "5C 6D 7H 8S KC");
+        EXPECT_EQ(Expert::DrawPhase(f.E), 1) << c.AddExistingMeld;
+        EXPECT_EQ(Describe(f.E.DiscardPile), c.PileLeft) << c.AddExistingMeld;
+        EXPECT_EQ(f.Column(12), "KS KH KD KC") << c.AddExistingMeld;
+        EXPECT_EQ(int(f.E.OpponentHand.Count), c.HandCount) << c.AddExistingMeld;
+    }
+}
+
 TEST(ExpertDrawPhase, UnmeldedTakeLaysThePairWithItsWildCardFirst)
 {
     TPlayerFixture f;

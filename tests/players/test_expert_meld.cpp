@@ -245,6 +245,15 @@ TEST(ExpertChooseDiscard, Table)
              SetDiscardPile(f.E, "7S' 9H'");
          },
          "9S", -1},
+        // Every total above 8: a rank of the player's mixed meld replaces the
+        // safer rank that the last pass chose.
+        {"past a total of 8 the player's mixed meld wins", "9S' 9H' KD' KC'",
+         [](TDiscardFixture& f) {
+             f.OpponentTable("9: 9S 9H 9D 9C 2S 2H 2D | K: KS KH KD KC KS' KH' JK");
+             f.PlayerTable("9: 9D' 9C' 2C");
+             SetDiscardPile(f.E, "6D 5H");
+         },
+         "9S'", 8},
         {"the player's last card and an empty pile", "5C 5D 7D 7H 7S",
          [](TDiscardFixture& f) {
              SetDiscardPile(f.E, "");
