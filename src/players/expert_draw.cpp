@@ -248,7 +248,9 @@ void Open(TVelEngine& e)
     if (e.OpeningMethod == 2) {
         int pairs = 0;
         for (int r = 13; r >= 3 && e.OpponentMeldPoints < req && pairs < e.PairBudget; --r) {
-            // A pair goes down only with a wild card to go with it.
+            // A pair goes down only with a wild card to go with it. Counted
+            // afresh: the last pair's wild card left the hand after its count.
+            e.CountVisibleCards();
             if (h[r] == 2 && h[0] + h[1] > 0) {
                 MeldAllOfRank(e, static_cast<std::uint8_t>(r), 0);
                 ++pairs;

@@ -100,17 +100,19 @@ bool EvaluateOpening(TVelEngine& e, std::int32_t& wildsUsed, std::uint8_t topRan
     }
     const std::int32_t basePts = s.Pts;
     const std::int32_t baseWilds = s.Wilds;
+    const std::int32_t baseJ = s.j;
+    const std::int32_t baseT = s.t;
 
     AddWildsToOpening(e, s);
     const std::int32_t pts1 = s.Pts;
     const std::int32_t wilds1 = s.Wilds;
 
-    // The second plan pairs naturals with a wild card; the whole hand's wild
-    // cards are available to it again.
+    // The second plan pairs naturals with a wild card. A wild card that the
+    // top card's pair took stays spent: no card counts twice.
     s.Pts = basePts;
     s.Wilds = baseWilds;
-    s.j = h[0];
-    s.t = h[1];
+    s.j = baseJ;
+    s.t = baseT;
     for (int r = 13; r >= 3 && s.Pts < req && s.j + s.t > 0; --r) {
         if (h[r] == 2 && r != topRank) {
             s.Pts += 2 * Points(r);

@@ -121,19 +121,20 @@ TEST(ExpertShouldTakePile, CanastaRuleGamblesOnLargerPiles)
 
 TEST(ExpertShouldTakePile, KeepsTheOpeningPlanOfTheTake)
 {
-    // With the top card the pair plan opens at 120 (the joker serves both
-    // pairs); the freeze test's own look at the hand finds no opening.
+    // With the top card plan 1 opens (the top pair takes the joker, a tie
+    // with plan 2); the freeze test's own look at the hand, without a top
+    // card, would choose the pair plan.
     TPlayerFixture f;
-    f.E.OpponentTotal = 3000;
     f.E.Rules.NaturalPair = false;
+    Expert::PlayerFarAhead = false;
     SetStock(f.E, Repeat("4C", 40));
-    SetOpponentHand(f.E, "QS AS AH JK 5C");
+    SetOpponentHand(f.E, "QS AS JK 5C");
     SetDiscardPile(f.E, Repeat("9C", 20) + "QC");
     SetPlayerHand(f.E, "4S 4H");
     f.E.CountRanks();
     Expert::ShouldTakePile(f.E);
-    EXPECT_EQ(f.E.OpeningMethod, 2);
-    EXPECT_EQ(f.E.PairBudget, 2);
+    EXPECT_EQ(f.E.OpeningMethod, 1);
+    EXPECT_EQ(f.E.PairBudget, 1);
 }
 
 TEST(ExpertDrawPhase, AggressionAgainstTheStock)
@@ -259,6 +260,55 @@ TEST(ExpertDrawPhase, UnmeldedTakeLaysThePairWithItsWildCardFirst)
     EXPECT_FALSE(f.E.PileFrozen);
     EXPECT_FALSE(f.E.PileBringsCanasta);
     EXPECT_EQ(f.E.OpponentHand.Count, 3 + 15);
+}
+
+// Unmelded, minimum 120, the top king pairs with the one in hand and takes the
+// only joker; the queens would need that joker a second time.
+TEST(ExpertDrawPhase, NoTakeOnAnOpeningThatCountsAWildCardTwice)
+{
+    TPlayerFixture f;
+    f.E.Rules.NaturalPair = false;
+    f.E.Rules.NumberOfCanastas = 2;
+    f.E.OpponentTotal = 3000;
+    SetStock(f.E, Repeat("4C", 40));
+    SetOpponentHand(f.E, "KS JK QS QH 5S 5H 5D 6C 7D");
+    SetDiscardPile(f.E, Repeat("9D", 14) + "KC");
+    SetPlayerHand(f.E, "4S 4H");
+    EXPECT_EQ(Expert::DrawPhase(f.E), 0);
+    EXPECT_EQ(f.E.OpponentTable.Count, 0);
+    EXPECT_EQ(f.E.DiscardPile.Count, 15);
+    EXPECT_TRUE(f.Window.Warnings.empty());
+
+    // A second joker makes the opening real: the pile is taken and the
+    // opening reaches the minimum.
+    TPlayerFixture g;
+    g.E.Rules.NaturalPair = false;
+    g.E.Rules.NumberOfCanastas = 2;
+    g.E.OpponentTotal = 3000;
+    SetStock(g.E, Repeat("4C", 40));
+    SetOpponentHand(g.E, "KS JK JK' QS QH 5S 5H 5D 6C");
+    SetDiscardPile(g.E, Repeat("9D", 14) + "KC");
+    SetPlayerHand(g.E, "4S 4H");
+    EXPECT_EQ(Expert::DrawPhase(g.E), 1);
+    EXPECT_EQ(g.Column(12), "KC KS JK JK'");
+    EXPECT_EQ(g.Column(4), "5D 5H 5S");
+    EXPECT_EQ(g.E.OpponentMeldPoints, 135);
+    EXPECT_TRUE(g.Window.Warnings.empty());
+}
+
+TEST(ExpertOpen, LaysNoPairOnceTheWildCardsAreGone)
+{
+    TPlayerFixture f;
+    SetOpponentHand(f.E, "QS QH 9S 9H 2C 5D");
+    SetDiscardPile(f.E, "6D");
+    f.E.OpeningMethod = 2;
+    f.E.PairBudget = 2;
+    Expert::RequiredOpening = 200;
+    Expert::Open(f.E);
+    EXPECT_EQ(f.Column(11), "QH QS 2C");
+    EXPECT_EQ(f.Column(8), "");
+    EXPECT_EQ(f.Hand(), "9S 9H 5D");
+    EXPECT_TRUE(f.Window.Warnings.empty());
 }
 
 TEST(ExpertMeldWildcard, PlacesAboveTheColumnOrOnTheCanasta)

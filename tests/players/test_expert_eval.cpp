@@ -54,7 +54,9 @@ const TOpeningCase OpeningCases[] = {
     // Plans.
     {"tie goes to plan 1", "KS KH KD QS QH JK", 0, 15, 1, 50, 0, false, false, true, 1, 1},
     {"only the pair plan", "QS QH KS KH JK", 0, 15, 1, 50, 0, false, false, true, 2, 1},
-    {"top pair and the same joker again", "KS KH JK QS QH", 0, 20, 1, 90, 12, true, false, true, 2, 2},
+    // The wild card of the top card's pair is not counted again for another pair.
+    {"top pair spends the only joker", "KS KH JK QS QH", 0, 20, 1, 90, 12, true, false, false, 0, 0},
+    {"top pair and a second joker", "KS KH JK JK' QS QH", 0, 20, 1, 90, 12, true, false, true, 2, 2},
     {"five short, not taking", "KS KH KD 5S 5H 5D", 0, 3, 1, 50, 0, false, false, true, 0, 0},
     {"five short, taking", "KS KH KD 5S 5H 5D", 0, 20, 1, 50, 0, true, false, false, 0, 0},
     {"twenty short, not taking", "KS KH KD 4S 4H", 0, 3, 1, 50, 0, false, false, false, 0, 0},
