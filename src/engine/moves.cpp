@@ -491,9 +491,25 @@ bool TVelEngine::UndoMeld(bool /*last*/)
     }
 
     const int tableColumn = ColumnOfX(PlayerTable.Cards[at].X);
-    CountRanks();
-    const bool wasCanasta =
-        PlayerColumnCounts[tableColumn] == 7 && PlayerMelds.Kind[static_cast<std::size_t>(tableColumn)] != 0;
+    // A recorded canasta that stops being one without this card: seven cards
+    // become six, or (when it was recorded past seven) a natural card leaves
+    // it with fewer than four.
+    bool wasCanasta = false;
+    if (PlayerMelds.Kind[static_cast<std::size_t>(tableColumn)] != 0) {
+        const int x = ColumnX(tableColumn);
+        int n = 0;
+        int k = 0;
+        for (int i = 0; i < PlayerTable.Count; ++i) {
+            if (PlayerTable.Cards[i].X != x)
+                continue;
+            ++n;
+            if (!PlayerTable.Cards[i].IsWild())
+                ++k;
+        }
+        if (!PlayerTable.Cards[at].IsWild())
+            --k;
+        wasCanasta = n - 1 < 7 || (tableColumn != 1 && k < 4);
+    }
     TCard card = PileRemoveAt(PlayerTable, 1, at, tableColumn, wasCanasta);
     bool listed = false;
     for (int i = 0; i < KnownPlayerCards.Count && !listed; ++i)

@@ -481,6 +481,35 @@ TEST_F(Moves, UndoOfTheSeventhCardSpreadsTheColumn)
     EXPECT_EQ(e.PlayerHand.Count, 3);
 }
 
+TEST_F(Moves, UndoOfTheNaturalThatMadeACanastaPastSevenUnrecordsIt)
+{
+    // Three fives and four wild cards are no canasta; a fourth five records
+    // one at eight cards, and taking that five back must unrecord it.
+    SetPlayerTable(e, "A: AS AH AD | 5: 5D 5D' 5H' 2D 2C 2C'");
+    SetPlayerHand(e, "2H 5C 6D 7D");
+    AfterDraw(f);
+    ClickTableColumn(e, 4);
+    ASSERT_EQ(ColumnCount(e, e.PlayerTable, 4), 7);
+    ASSERT_EQ(e.PlayerMelds.Count, 0);
+    ClickHand(e, "5C");
+    ASSERT_EQ(e.PlayerMelds.Kind[4], 1);
+    for (int undone = 1; undone <= 2; ++undone) {
+        SCOPED_TRACE(undone);
+        e.miUndoMeldClick();
+        EXPECT_EQ(e.PlayerMelds.Count, 0);
+        EXPECT_EQ(e.PlayerMelds.Kind[4], 0);
+        int y = e.Layout.PlayerTableY;
+        for (int i = 0; i < e.PlayerTable.Count; ++i)
+            if (e.PlayerTable.Cards[i].X == e.ColumnX(4)) {
+                y += 12;
+                EXPECT_EQ(int{e.PlayerTable.Cards[i].Y}, y);
+            }
+        EXPECT_EQ(e.PlayerTable.Column(4).Y, y);
+    }
+    EXPECT_EQ(ColumnCount(e, e.PlayerTable, 4), 6);
+    EXPECT_EQ(Describe(e.PlayerHand), "6D 7D 5C 2H");
+}
+
 TEST_F(Moves, UndoTakesBackTheJokerOfItsOwnColumn)
 {
     SetPlayerTable(e, "A: AS AH AD | K: KS KH KD KC KS' KH'");
