@@ -83,7 +83,8 @@ public:
     bool IsPileFrozenForMover();
     bool IsForced(std::uint8_t handCount, const TRankCounts& columns);
     bool PlayerMayTakePile(bool allowForced);
-    bool ComputerMayTakePile(const TCard& top, bool frozen);
+    // allowForced: count the forced take of an exhausted stock, which moves only the top card.
+    bool ComputerMayTakePile(const TCard& top, bool frozen, bool allowForced = true);
 
     // Layout
     int ColumnOfX(int x) const;

@@ -259,13 +259,13 @@ bool TVelEngine::PlayerMayTakePile(bool allowForced)
     return result;
 }
 
-bool TVelEngine::ComputerMayTakePile(const TCard& top, bool frozen)
+bool TVelEngine::ComputerMayTakePile(const TCard& top, bool frozen, bool allowForced)
 {
     CountVisibleCards();
     const int r = top.Rank;
     CheckRank(r);
     const bool verdict = RuleVerdict(r, OpponentHandCounts, OpponentColumnCounts, frozen);
-    const bool forced = StockExhausted && IsForced(OpponentHand.Count, OpponentColumnCounts);
+    const bool forced = allowForced && StockExhausted && IsForced(OpponentHand.Count, OpponentColumnCounts);
     bool result = r >= 3 && (verdict || forced) && !(DiscardPile.Count == 1 && OpponentHand.Count == 1);
     if (OpponentColumnCounts[r] == 0)
         result = result && OpponentHand.Count + DiscardPile.Count > 3;

@@ -50,7 +50,9 @@ bool ShouldTakePile(TVelEngine& e, TTurnContext& ctx)
         return false;
     const TCard top = e.DiscardPile.Top();
     ctx.RequiredOpening = TVelEngine::FirstMeldMinimum(e.OpponentTotal) + (e.Rules.TopCardCounts ? 0 : top.Points);
-    if (!e.ComputerMayTakePile(top, e.IsPileFrozenForMover()))
+    // The whole pile only where the rules allow it without the exhausted stock's
+    // forced take, which the draw phase makes with the top card alone.
+    if (!e.ComputerMayTakePile(top, e.IsPileFrozenForMover(), false))
         return false;
 
     TTrialCard trial(e, top);

@@ -87,17 +87,10 @@ bool ShouldTakePile(TVelEngine& e)
         RequiredOpening += top.Points;
 
     const bool frozen = e.IsPileFrozenForMover();
-    if (!e.ComputerMayTakePile(top, frozen))
+    // A take that only the exhausted stock allows is the forced take of the top
+    // card alone: the draw makes that one, never a take of the whole pile.
+    if (!e.ComputerMayTakePile(top, frozen, false))
         return false;
-    if (e.StockExhausted) {
-        // A take that only the exhausted stock allows is the forced take of the
-        // top card alone: the draw makes that one, never a take of the whole pile.
-        e.StockExhausted = false;
-        const bool whole = e.ComputerMayTakePile(top, frozen);
-        e.StockExhausted = true;
-        if (!whole)
-            return false;
-    }
     e.PileBringsCanasta = PileCompletesCanasta(e);
     std::int32_t before = 0;
     MayGoOut(e, before);
