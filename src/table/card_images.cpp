@@ -246,9 +246,12 @@ void DrawJoker(QPainter& p, int width, int height)
     p.restore();
 
     // A jester's cap: three points with bells over a band.
+    // The cap and its caption keep clear of the 12-pixel strips on both sides,
+    // which the table shows of a covered card: small cards get a smaller cap.
     const qreal cx = width / 2.0;
     const qreal cy = height / 2.0;
-    const qreal s = width * 0.5;
+    const qreal room = width - 2 * 12.0;
+    const qreal s = qMin(width * 0.5, room / 1.28);
     const QColor colours[3] = {RedInk, QColor(30, 130, 60), purple};
     const QPointF tips[3] = {{cx - s * 0.55, cy - s * 0.55}, {cx, cy - s * 0.9}, {cx + s * 0.55, cy - s * 0.55}};
     for (int i = 0; i < 3; ++i) {
@@ -269,7 +272,9 @@ void DrawJoker(QPainter& p, int width, int height)
     f.setBold(true);
     f.setPixelSize(qMax(7, qRound(width * 0.15)));
     p.setPen(purple);
-    DrawFittedText(p, "JOKER", f, cx - s * 0.55, cy + s * 0.9, s * 1.1);
+    const qreal caption = qMin(s * 1.1, room);
+    if (caption >= 24)
+        DrawFittedText(p, "JOKER", f, cx - caption / 2, cy + s * 0.9, caption);
 }
 
 // The framed area of a back: a white rim around the design.

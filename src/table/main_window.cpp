@@ -1026,6 +1026,7 @@ bool TfmVelMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers, const QSt
     c.Ctrl = modifiers.testFlag(Qt::ControlModifier);
     c.Alt = modifiers.testFlag(Qt::AltModifier);
     c.NetworkGameActive = E.NetworkGameActive();
+    c.MustDraw = !E.HasDrawn && !E.OpponentToMove && E.GameState != 9;
     const int code = text.isEmpty() ? 0 : text.at(0).unicode();
     const TKeyAction a = KeyTableAction(k, rank, code, c, E.Layout);
 
@@ -1036,8 +1037,9 @@ bool TfmVelMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers, const QSt
         const std::uint8_t before = E.GameState;
         FormMouseUp(a.Button == TKeyButton::Right ? Qt::RightButton : Qt::LeftButton, modifiers, a.X, a.Y);
         // A legal move keeps the selection mode for further keys, unless the
-        // turn has passed to the opponent or the hand is over.
-        if (a.RestoreSelection && E.ErrorCode == 0 && !E.OpponentToMove && E.GameState != 9)
+        // turn has ended: a discard hands it over, and the computer's reply may
+        // already have given it back with the prompt to draw.
+        if (a.RestoreSelection && E.ErrorCode == 0 && E.HasDrawn && !E.OpponentToMove && E.GameState != 9)
             E.SetGameState(before);
         return true;
     }

@@ -80,6 +80,19 @@ TEST(CardImages, IndexStripsAreReadable)
     }
 }
 
+// The joker's picture leaves the 12-pixel side strips to the corner index: the
+// strips' inner pixel columns carry no ink but the card's edge, at any size.
+TEST(CardImages, JokerKeepsClearOfTheStrips)
+{
+    for (int cls : {0, 1, 2}) {
+        const int w = CardSizes[cls].Width;
+        const int h = CardSizes[cls].Height;
+        const QPixmap joker = DrawCardFace(53, w, h, 1.0);
+        EXPECT_EQ(InkPixels(Strip(joker, QRect(11, 1, 1, h - 2))), 0) << "class " << cls;
+        EXPECT_EQ(InkPixels(Strip(joker, QRect(w - 12, 1, 1, h - 2))), 0) << "class " << cls;
+    }
+}
+
 TEST(CardImages, BacksByType)
 {
     const int w = 53, h = 81;

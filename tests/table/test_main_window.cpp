@@ -198,6 +198,42 @@ TEST(WindowKeys, SelectionStatesAndSimulatedClicks)
     w.FormKeyDown(Qt::Key_F6, Qt::NoModifier);
     EXPECT_EQ(e.ErrorCode, 3);
     EXPECT_EQ(w.StatusPanel(0)->text().toStdString(), ErrorTexts[3]);
+
+    // A discard by key ends the turn; once the computer has answered, the
+    // prompt is to draw, not to pick another card to discard.
+    SetPlayerTable(e, "7: 7S 7H 7D");
+    SetPlayerHand(e, "KS 4C");
+    e.ErrorCode = 0;
+    w.FormKeyDown(Qt::Key_F10, Qt::NoModifier);
+    w.FormKeyDown(Qt::Key_4, Qt::NoModifier, "4");
+    EXPECT_EQ(f.Computer.Turns, 1);
+    EXPECT_EQ(e.ErrorCode, 0);
+    EXPECT_EQ(e.GameState, 0);
+    EXPECT_EQ(w.StatusPanel(0)->text().toStdString(), GameStateTexts[0]);
+}
+
+TEST(WindowKeys, EscapeBeforeDrawingWithTheStockGone)
+{
+    TWindowFixture f;
+    TfmVelMain w(f.Services());
+    w.tmSplashTimer();
+    TVelEngine& e = w.Engine();
+    ClearTable(e);
+    SetPlayerHand(e, "KS 4C");
+    SetDiscardPile(e, "9C");
+    e.OpponentToMove = false;
+    e.HasDrawn = false;
+    e.SetStockExhausted(true);
+    e.SetGameState(0);
+    ASSERT_TRUE(w.bnEndHand->isEnabled());
+
+    // A selection key before the draw disables End Hand; Esc must give it back,
+    // or the hand could not go on.
+    w.FormKeyDown(Qt::Key_F10, Qt::NoModifier);
+    EXPECT_FALSE(w.bnEndHand->isEnabled());
+    w.FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_EQ(e.GameState, 0);
+    EXPECT_TRUE(w.bnEndHand->isEnabled());
 }
 
 TEST(WindowKeys, CtrlF11OpensAndClosesTheOpponentHand)

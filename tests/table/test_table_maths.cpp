@@ -116,6 +116,12 @@ TEST(KeyTable, StateAndKeyGiveTheClick)
     const A a = KeyTableAction(K::F10, 0, 0, f10, l);
     EXPECT_EQ(a.Action, 1);
     EXPECT_TRUE(a.Consumed);
+
+    // Before the draw, Esc goes back to the prompt to draw.
+    TKeyContext undrawn;
+    undrawn.GameState = 6;
+    undrawn.MustDraw = true;
+    EXPECT_EQ(KeyTableAction(K::Escape, 0, 0, undrawn, l).State, 0);
 }
 
 TEST(KeyTable, ChatForwarding)

@@ -187,8 +187,10 @@ TKeyAction KeyTableAction(TTableKey key, char rankKey, int keyCode, const TKeyCo
             a.Kind = TKeyAction::ToggleOpponentHand;
         break;
     case TTableKey::Escape:
+        // Back to the ordinary prompt: the one to draw while the player has not
+        // drawn (with the stock gone it also enables End Hand), else state 1.
         a.Kind = TKeyAction::SetState;
-        a.State = 1;
+        a.State = c.MustDraw ? 0 : 1;
         break;
     case TTableKey::B:
         break;

@@ -58,6 +58,7 @@ struct TKeyContext {
     bool Ctrl = false;
     bool Alt = false;
     bool NetworkGameActive = false;
+    bool MustDraw = false;  // the player is to move and has not drawn yet
 };
 // What one key does on the table. Rank keys act only in the selection states 5..7;
 // a key code of 32 or below (KeyCode) never reaches the chat.
