@@ -184,6 +184,8 @@ void TVelEngine::NewHand(bool startSound)
     if (opponentBegins) {
         SetGameState(8);
         OpponentState = 0;
+        // The new deal is shown before the computer plays on it.
+        w.InvalidateAll();
         if (!NetworkGameActive())
             ComputerPlayTurn();
     } else {
