@@ -1,6 +1,9 @@
 #include "storage/migration.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -26,23 +29,31 @@ std::string WithSlash(std::string folder)
     return folder;
 }
 
-// The old file copied in blocks of 100 bytes; a source that does not open copies nothing.
+// The old file copied in blocks of 100 bytes to an owner-only file; a source that does
+// not open copies nothing, and a source that is the destination itself is left alone.
 void CopyOldIni(const std::string& from, const std::string& to)
 {
     std::ifstream in(from, std::ios::binary);
     if (!in)
         return;
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    if (!out)
+    std::error_code ec;
+    if (fs::equivalent(from, to, ec))
         return;
+    MakeFolderPrivate(fs::path(to).parent_path().string());
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    ::fchmod(fd, 0600);
     std::array<char, 100> block{};
     while (true) {
         in.read(block.data(), block.size());
         const std::streamsize got = in.gcount();
-        out.write(block.data(), got);
+        if (got > 0 && ::write(fd, block.data(), static_cast<std::size_t>(got)) != got)
+            break;
         if (got < static_cast<std::streamsize>(block.size()))
             break;
     }
+    ::close(fd);
 }
 
 void DeleteNoCase(const std::string& folder, const std::string& name)

@@ -85,15 +85,6 @@ bool NeedsReopen(int rc)
            primary == SQLITE_CANTOPEN || primary == SQLITE_SCHEMA;
 }
 
-// Errors that mean the key could not be opened for writing.
-bool IsOpenRefusal(int rc)
-{
-    const int primary = rc & 0xff;
-    return primary == SQLITE_READONLY || primary == SQLITE_BUSY || primary == SQLITE_LOCKED ||
-           primary == SQLITE_CANTOPEN || primary == SQLITE_PERM || primary == SQLITE_AUTH ||
-           primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
 bool SameValue(const TRawValue& a, const TRawValue& b)
 {
     return a.Type == b.Type && a.IsInteger == b.IsInteger && a.Integer == b.Integer && a.Bytes == b.Bytes;
@@ -326,14 +317,10 @@ bool TRegistryDatabase::WriteValue(const std::string& key, const std::string& na
         BindText(s.get(), 3, LeafOf(path));
         const int rc = sqlite3_step(s.get());
         if (rc != SQLITE_DONE) {
+            // A key that cannot be created did not open: nothing is written or reported.
             rollback();
-            if (IsOpenRefusal(rc)) {
-                Check(rc);
-                return false;
-            }
-            const std::string msg = Db_ ? sqlite3_errmsg(Db_) : sqlite3_errstr(rc);
             Check(rc);
-            throw ERegistryException("Failed to create key " + key + ": " + msg);
+            return false;
         }
         path = ParentOf(path);
     }

@@ -55,9 +55,9 @@ public:
     std::optional<std::vector<std::string>> SubkeyNames(const std::string& key);
 
     // Stores a value, creating the key and every missing key above it, in one
-    // transaction. False when the key could not be opened (missing, locked, read-only
-    // or unreadable file): nothing is written. A failure after that throws
-    // ERegistryException.
+    // transaction. False when the key could not be opened or created (missing, locked,
+    // read-only, full or unreadable file): nothing is written. A failure after that
+    // throws ERegistryException.
     bool WriteValue(const std::string& key, const std::string& name, const TRawValue& value);
 
     // Deletes the key, every key below it and their values. True when the key existed

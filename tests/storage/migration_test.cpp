@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <functional>
 #include <optional>
 
 #include "storage/ini_file.h"
@@ -169,6 +171,59 @@ TEST_F(MigrationTest, ImportsTheOldSettings)
         const TSettingValue v = s->ReadValue(e.Path, "missing");
         EXPECT_TRUE(v.IsInteger());
         EXPECT_EQ(v.Integer(), e.Value);
+    }
+}
+
+// The copy of the old file is the user's own: owner-only, never written through a link,
+// and an old file that already lies in the data folder is kept as it is.
+TEST_F(MigrationTest, CopiesTheOldFileOwnerOnly)
+{
+    const std::string old = "[Veltora Settings]\nVersion=250\nSound=No\n";
+    struct TCase {
+        const char* Name;
+        std::function<void(const TTempFolder&)> Setup;
+        const char* OldFolder; // below Dir
+        std::string Outside;   // what the file outside the data folder holds afterwards
+    };
+    const TCase cases[] = {
+        {"fresh copy", nullptr, "windows", ""},
+        {"an older copy is overwritten",
+         [](const TTempFolder& d) {
+             d.WriteFile("data/veltora.ini", "stale copy, longer than the old file itself....");
+             chmod((d / "data/veltora.ini").c_str(), 0644);
+         },
+         "windows", ""},
+        {"a link in place of the copy is not followed",
+         [](const TTempFolder& d) {
+             d.WriteFile("elsewhere.txt", "keep");
+             std::filesystem::create_symlink(d / "elsewhere.txt", d / "data/veltora.ini");
+         },
+         "windows", "keep"},
+        {"the old file in the data folder itself", nullptr, "data", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(Dir.Path());
+        SetUp();
+        Dir.WriteFile(std::string(c.OldFolder) + "/veltora.ini", old);
+        if (c.Setup)
+            c.Setup(Dir);
+        auto s = Store();
+        s->WriteValue(kOldSettingsFolderValue, Dir / c.OldFolder);
+        MigrateSettings(*s, Paths);
+
+        EXPECT_EQ(Int("Settings\\Sound"), 0); // imported in every case
+        if (!c.Outside.empty()) {
+            EXPECT_EQ(Dir.ReadFile("elsewhere.txt"), c.Outside);
+            EXPECT_TRUE(std::filesystem::is_symlink(Dir / "data/veltora.ini"));
+            continue;
+        }
+        EXPECT_EQ(Dir.ReadFile("data/veltora.ini"), old);
+        struct stat st {};
+        ASSERT_EQ(stat((Dir / "data/veltora.ini").c_str(), &st), 0);
+        if (std::string(c.OldFolder) != "data") {
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
     }
 }
 

@@ -343,21 +343,50 @@ TEST_F(StoreTest, ReadOnlyFileIsReadButNotWritten)
     EXPECT_EQ(NewStore()->ReadValue("Settings\\Sound", std::int32_t{0}).Integer(), 5);
 }
 
+// Only a write refused after its key was opened is raised; a key that cannot be
+// created did not open, so nothing is written and nothing is reported.
 TEST_F(StoreTest, WriteRefusedAfterTheKeyOpenedIsRaised)
 {
-    auto s = NewStore();
-    s->WriteValue("Settings\\Sound", true);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(Files.UserFile.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON reg_values WHEN NEW.name = 'Refused' "
-                               "BEGIN SELECT RAISE(ABORT, 'refused'); END",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-    auto fresh = NewStore();
-    EXPECT_THROW(fresh->WriteValue("Settings\\Refused", std::int32_t{1}), ERegistryException);
-    EXPECT_NO_THROW(fresh->WriteValue("Settings\\Accepted", std::int32_t{1}));
-    EXPECT_TRUE(fresh->ValueExists("Settings\\Accepted"));
+    struct TCase {
+        const char* Name;
+        const char* Trigger;
+        std::string Path;
+        bool Throws;
+    };
+    const TCase cases[] = {
+        {"value refused in an existing key",
+         "CREATE TRIGGER refuse BEFORE INSERT ON reg_values WHEN NEW.name = 'Refused' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         "Settings\\Refused", true},
+        {"new key refused",
+         "CREATE TRIGGER refuse BEFORE INSERT ON reg_keys WHEN NEW.name = 'Fresh' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         "Fresh\\Refused", false},
+        {"new key below a new key refused",
+         "CREATE TRIGGER refuse BEFORE INSERT ON reg_keys WHEN NEW.name = 'Fresh' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         "Fresh\\Deeper\\Refused", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(Dir.Path());
+        std::filesystem::create_directories(Dir.Path());
+        NewStore()->WriteValue("Settings\\Sound", true);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(Files.UserFile.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.Trigger, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        auto fresh = NewStore();
+        if (c.Throws)
+            EXPECT_THROW(fresh->WriteValue(c.Path, std::int32_t{1}), ERegistryException);
+        else
+            EXPECT_NO_THROW(fresh->WriteValue(c.Path, std::int32_t{1}));
+        EXPECT_FALSE(fresh->ValueExists(c.Path));
+        EXPECT_FALSE(fresh->KeyExists("Fresh\\Deeper"));
+        // The store goes on working after the refusal.
+        EXPECT_NO_THROW(fresh->WriteValue("Settings\\Accepted", std::int32_t{1}));
+        EXPECT_TRUE(fresh->ValueExists("Settings\\Accepted"));
+    }
 }
 
 TEST_F(StoreTest, TypedReadsConvert)
