@@ -19,6 +19,8 @@
 #                            need the CA file <dir>/certs/ca.pem
 set -euo pipefail
 shopt -u patsub_replacement 2>/dev/null || true
+# Accounts, keys and logs are the owner's alone.
+umask 077
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 dir=${VELTORA_LOBBY_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/Veltora/lobby-server}
@@ -32,6 +34,27 @@ log_level=${VELTORA_LOBBY_LOG_LEVEL:-info}
 pidfile=$dir/prosody.pid
 
 die() { echo "lobby-server: $*" >&2; exit 1; }
+
+# Every setting ends up in the generated Lua config: only plain values pass.
+check_settings() {
+  local name value
+  for name in port http_port; do
+    value=${!name}
+    [[ $value =~ ^[0-9]{1,5}$ ]] && (( value >= 1 && value <= 65535 )) || die "$name must be a port number: $value"
+  done
+  [[ $domain =~ ^[A-Za-z0-9.-]+$ ]] || die "the domain may hold letters, digits, '.' and '-' only: $domain"
+  [[ $public_host =~ ^[A-Za-z0-9.:-]+$ ]] || die "not a host name: $public_host"
+  [[ $bind =~ ^[0-9A-Fa-f.:*]+$ ]] || die "not an interface address: $bind"
+  [[ $log_level =~ ^(debug|info|warn|error)$ ]] || die "log level is debug, info, warn or error: $log_level"
+  for value in "$dir" "$root" "${VELTORA_LOBBY_CERT:-}" "${VELTORA_LOBBY_KEY:-}"; do
+    [[ $value != *[\"\\]* && $value != *[[:cntrl:]]* ]] || die "a path may not hold quotes, backslashes or control characters: $value"
+  done
+}
+
+# Text as a Lua string body: every byte as a decimal escape.
+lua_escaped() {
+  printf '%s' "$1" | od -An -v -tu1 | tr -s ' \n' '\n\n' | sed -n 's/^\([0-9][0-9]*\)$/\\\1/p' | tr -d '\n'
+}
 
 running_pid() {
   [ -f "$pidfile" ] || return 1
@@ -68,7 +91,7 @@ write_config() {
   local run_as_root=false
   [ "$(id -u)" -eq 0 ] && run_as_root=true
   local text; text=$(<"$root/server/lobby/prosody.cfg.lua.in")
-  local safe_motd=${motd//]==]/}
+  local safe_motd; safe_motd=$(lua_escaped "$motd")
   text=${text//@RUN_AS_ROOT@/$run_as_root}
   text=${text//@DIR@/$dir}
   text=${text//@MODULE_DIR@/$root/server/lobby}
@@ -93,6 +116,7 @@ port_open() { (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null; }
 
 start() {
   command -v prosody >/dev/null || die "prosody is not installed (scripts/install-deps.sh)"
+  check_settings
   if pid=$(running_pid); then echo "lobby-server: already running (pid $pid)"; return 0; fi
   mkdir -p "$dir/data"; chmod 700 "$dir" "$dir/data"
   [ -n "${VELTORA_LOBBY_CERT:-}" ] || make_certificates

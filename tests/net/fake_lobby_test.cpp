@@ -72,6 +72,8 @@ TEST(FakeLobby, RoomsChatAndPrivateCommands)
 
     bob.client.KR_JoinRoom("LobbyVeltoraX");
     EXPECT_TRUE(bob.log.WaitFor(kJoinFailed, "LobbyVeltoraX", 1000));
+    eve.client.KR_CreateRoom("Veltora#Bob#Ann#", "2");
+    EXPECT_TRUE(eve.log.WaitFor(kJoinFailed, "Veltora#Bob#Ann#", 1000));
     bob.client.KR_CreateRoom("Veltora#Bob#Ann#", "2");
     EXPECT_TRUE(bob.log.WaitFor(kJoinedNewRoom, "Veltora#Bob#Ann#", 1000));
     EXPECT_TRUE(ann.log.WaitFor(kUserLeft, "Bob", 1000));

@@ -7,10 +7,12 @@
 #include <gloox/client.h>
 #include <gloox/connectionlistener.h>
 #include <gloox/message.h>
+#include <gloox/presence.h>
 #include <gloox/stanzaextension.h>
 #include <gloox/tag.h>
 #include <gloox/tlsdefault.h>
 
+#include <QTcpServer>
 #include <QTest>
 
 #include "lobby_server.h"
@@ -335,6 +337,24 @@ public:
         msg.addExtension(new Carrier(nick));
         client_->send(msg);
     }
+    // Enters a lobby room under any room nickname and says something there.
+    void JoinRoom(const QByteArray& room, const QByteArray& roomNick)
+    {
+        gloox::JID to;
+        to.setServer("rooms.localhost");
+        to.setUsername(RoomNode("Veltora501", room.toStdString()));
+        to.setResource(BytesToWire(roomNick.toStdString()));
+        gloox::Presence join(gloox::Presence::Available, to);
+        join.addExtension(new Carrier(new gloox::Tag("x", "xmlns", "http://jabber.org/protocol/muc")));
+        client_->send(join);
+    }
+    void Say(const QByteArray& room, const QByteArray& text)
+    {
+        gloox::JID to;
+        to.setServer("rooms.localhost");
+        to.setUsername(RoomNode("Veltora501", room.toStdString()));
+        client_->send(gloox::Message(gloox::Message::Groupchat, to, BytesToWire(text.toStdString())));
+    }
     bool connected = false;
 
 private:
@@ -382,6 +402,33 @@ TEST_F(LobbyServerTest, SenderCannotClaimAnotherName)
         EXPECT_FALSE(event.second.startsWith(annNick)) << event.second.toStdString();
 }
 
+TEST_F(LobbyServerTest, NobodyEntersOrChatsUnderAnotherName)
+{
+    const QByteArray annNick = UniqueName("Ann");
+    const QByteArray bobNick = UniqueName("Bob");
+    const QByteArray malloryNick = UniqueName("Mal");
+    const QByteArray room = "LobbyVeltora" + UniqueName("Masks");
+    Peer bob(*server_);
+    ASSERT_TRUE(bob.Enter(bobNick));
+    bob.client.KR_CreateRoom(room, "0");
+    ASSERT_TRUE(bob.log.WaitFor(kJoinedNewRoom, room)) << bob.log.Dump().toStdString();
+    {
+        Peer mallory(*server_);
+        ASSERT_TRUE(mallory.Enter(malloryNick, "m-secret"));
+    }
+    ForgingClient forger(*server_, malloryNick, "m-secret");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return forger.connected; }, 15000));
+    forger.JoinRoom(room, annNick);
+    forger.Say(room, "forged line");
+    // Under the own name, in other case, the same account enters and speaks.
+    forger.JoinRoom(room, malloryNick.toUpper());
+    forger.Say(room, "own line");
+    ASSERT_TRUE(bob.log.WaitFor(kChatLine, malloryNick.toUpper() + " own line")) << bob.log.Dump().toStdString();
+    for (const auto& event : bob.log.Since(0))
+        EXPECT_FALSE(event.second.startsWith(annNick)) << event.first << " " << event.second.toStdString();
+    EXPECT_EQ(bob.log.Count(kChatLine), 1) << bob.log.Dump().toStdString();
+}
+
 TEST_F(LobbyServerTest, GameRoomIsOpenOnlyToItsTwoPlayers)
 {
     const QByteArray annNick = UniqueName("Ann");
@@ -392,6 +439,10 @@ TEST_F(LobbyServerTest, GameRoomIsOpenOnlyToItsTwoPlayers)
     ASSERT_TRUE(bob.Enter(bobNick));
     ASSERT_TRUE(eve.Enter(eveNick));
     const QByteArray room = "Veltora#" + bobNick + "#" + annNick + "#";
+    // A third player can neither make the game room first nor enter it.
+    eve.client.KR_CreateRoom(room, "2");
+    ASSERT_TRUE(eve.log.WaitFor(kJoinFailed, room)) << eve.log.Dump().toStdString();
+    EXPECT_EQ(eve.log.Count(kJoinedNewRoom), 0);
     bob.client.KR_CreateRoom(room, "2");
     ASSERT_TRUE(bob.log.WaitFor(kJoinedNewRoom, room)) << bob.log.Dump().toStdString();
     eve.client.KR_JoinRoom(room);
@@ -417,6 +468,22 @@ TEST_F(LobbyServerTest, UntrustedCertificateIsRefused)
     ASSERT_TRUE(peer.log.WaitFor(kConnectionClosed));
     EXPECT_EQ(peer.log.Count(kLoginAccepted), 0);
     EXPECT_EQ(peer.log.Count(kNoSuchUser), 0);
+}
+
+TEST(LobbyServerSilent, LoginGivesUpAfterTheConnectTimeout)
+{
+    // A server that takes the connection and never says a word.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    GlooxLobbyClient client(LobbyClientOptions{QString(), "localhost", {}, 500, 60000});
+    EventLog log(client);
+    ASSERT_EQ(client.KR_Connect("127.0.0.1", silent.serverPort()), 0);
+    client.KR_Login("Nobody", "secret", kGame);
+    ASSERT_TRUE(log.WaitFor(kError, {}, 10000)) << log.Dump().toStdString();
+    ASSERT_TRUE(log.WaitFor(kConnectionClosed, {}, 5000)) << log.Dump().toStdString();
+    client.KR_Disconnect();
+    log.Flush();
+    EXPECT_EQ(log.Count(kConnectionClosed), 1) << log.Dump().toStdString();
 }
 
 TEST(LobbyServerGoesAway, ConnectionClosedOnceAndNoHang)

@@ -6,6 +6,20 @@
 #include "net/lobby/lobby_codec.h"
 
 namespace lobby {
+namespace {
+
+// As the real server: a game room admits only the players its name holds.
+bool NamedInGameRoom(const QByteArray& room, const QByteArray& nickname)
+{
+    if (!IsGameRoom(room.toStdString()))
+        return true;
+    for (const std::string& player : GameRoomPlayers(room.toStdString()))
+        if (QByteArray::fromStdString(player).toLower() == nickname.toLower())
+            return true;
+    return false;
+}
+
+}  // namespace
 
 FakeLobbyServer::FakeLobbyServer(QByteArray host, qint32 port) : host_(std::move(host)), port_(port) {}
 
@@ -250,7 +264,7 @@ void FakeLobbyClient::KR_JoinRoom(const QByteArray& room)
     if (phase_ != Phase::LoggedIn || !server_)
         return;
     auto it = server_->rooms_.find(room);
-    if (it == server_->rooms_.end()
+    if (it == server_->rooms_.end() || !NamedInGameRoom(room, nickname_)
         || (it->gameRoom && !it->members.contains(FakeLobbyServer::Fold(nickname_))
             && FakeLobbyServer::Fold(it->owner) != FakeLobbyServer::Fold(nickname_))) {
         Post(kJoinFailed, room);
@@ -264,6 +278,10 @@ void FakeLobbyClient::KR_CreateRoom(const QByteArray& room, const QByteArray& ki
     calls_ << "KR_CreateRoom " + room + " " + kind;
     if (phase_ != Phase::LoggedIn || !server_)
         return;
+    if (!NamedInGameRoom(room, nickname_)) {
+        Post(kJoinFailed, room);
+        return;
+    }
     if (server_->rooms_.contains(room)) {
         Post(kRoomExists, room);
         return;

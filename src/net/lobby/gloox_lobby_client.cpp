@@ -207,6 +207,14 @@ GlooxLobbyClient::GlooxLobbyClient(LobbyClientOptions options, QObject* parent)
         if (phase_ == Phase::LoggedIn && session_)
             session_->client->whitespacePing();
     });
+    // A server that accepts the connection but never answers must not leave
+    // the login waiting for ever.
+    loginTimer_.setSingleShot(true);
+    loginTimer_.setInterval(options_.connectTimeoutMs);
+    connect(&loginTimer_, &QTimer::timeout, this, [this] {
+        if (phase_ == Phase::LoggingIn || phase_ == Phase::Registering)
+            EndSession(true, "The lobby server did not answer.");
+    });
 }
 
 GlooxLobbyClient::~GlooxLobbyClient()
@@ -252,6 +260,7 @@ void GlooxLobbyClient::EndSession(bool report, const std::string& error)
         preConnected_ = nullptr;
     }
     keepAlive_.stop();
+    loginTimer_.stop();
     phase_ = Phase::Offline;
     ++generation_;
     password_.clear();
@@ -323,6 +332,7 @@ void GlooxLobbyClient::StartSession(bool registering)
         session->registration->registerRegistrationHandler(session.get());
     }
     session_ = std::move(session);
+    loginTimer_.start();
     session_->client->connect(false);
 }
 
@@ -384,6 +394,7 @@ void GlooxLobbyClient::OnConnect(Session& s)
                                       fields);
         return;
     }
+    loginTimer_.stop();
     phase_ = Phase::LoggedIn;
     password_.clear();  // not needed again in this session
     keepAlive_.start();
@@ -421,6 +432,7 @@ void GlooxLobbyClient::OnDisconnect(Session& s, int error)
     const bool registered = s.registered;
     const int failure = s.failureCode;
     const bool tlsRejected = s.tlsRejected;
+    loginTimer_.stop();
     Retire();
     if (tlsRejected) {
         EndSession(true, "The lobby server's certificate is not trusted.");
@@ -616,9 +628,16 @@ void GlooxLobbyClient::OnPresence(const gloox::Presence& presence)
         return;
     }
 
-    // Someone whose room nickname is not their account is ignored.
-    if (!realNode.empty() && !NickBelongsTo(nick, realNode))
+    // Only someone whose room nickname names their own account counts, and in
+    // a game room only its two players.
+    if (!NickBelongsTo(nick, realNode))
         return;
+    if (IsGameRoom(*room)) {
+        const std::vector<std::string> players = GameRoomPlayers(*room);
+        if (std::none_of(players.begin(), players.end(),
+                         [&](const std::string& player) { return NickBelongsTo(player, realNode); }))
+            return;
+    }
     std::vector<std::string>& list = joiningThis ? joining_->occupants : occupants_;
     const auto it = std::find(list.begin(), list.end(), nick);
     if (available) {
@@ -651,7 +670,11 @@ void GlooxLobbyClient::OnMessage(const gloox::Message& msg)
         if (msg.subtype() != gloox::Message::Groupchat || room_.empty() || from.bare() != RoomJid(room_).bare()
             || from.resource().empty() || msg.body().empty() || Find(msg, kExtDelay))
             return;
-        Post(kChatLine, WireToBytes(from.resource()) + ' ' + WireToBytes(msg.body()));
+        // Chat counts from the occupants whose nickname was verified only.
+        const std::string sender = WireToBytes(from.resource());
+        if (std::find(occupants_.begin(), occupants_.end(), sender) == occupants_.end())
+            return;
+        Post(kChatLine, sender + ' ' + WireToBytes(msg.body()));
         return;
     }
     if (from.server() != domain_ || msg.subtype() == gloox::Message::Error)

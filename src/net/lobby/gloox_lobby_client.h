@@ -32,6 +32,8 @@ struct LobbyClientOptions {
     QByteArray domain;
     // Multi-user-chat service; empty: "rooms." + domain.
     QByteArray roomService;
+    // Limit for the TCP connection and, after KR_Login or KR_Register, for
+    // the server's answer (TLS, authentication, sign-up).
     int connectTimeoutMs = 15000;
     // Whitespace keep-alive while logged in, so a dead link is noticed.
     int keepAliveMs = 60000;
@@ -113,6 +115,7 @@ private:
     std::unique_ptr<Session> session_;
     std::vector<std::unique_ptr<Session>> retired_;
     QTimer keepAlive_;
+    QTimer loginTimer_;
 
     std::string nickname_;
     std::string password_;

@@ -16,6 +16,7 @@
 //                                                                              4230 game identifier refused
 //   after 2150                         joins room "LOBBY-<game>"              2070 for it
 //   KR_Register(nick, pw, ..., game)   in-band registration, then login       2150 / 4060 taken / 4061 over 16 chars
+//   no answer within the connect timeout after KR_Login / KR_Register        1992 text, then 1991
 //   KR_Disconnect()                    closes the stream                      1991 (only when not offline already)
 //   server or network goes away                                               1991, once
 //   certificate not trusted                                                   1992 text, then 1991
@@ -28,9 +29,13 @@
 //                                      room (public; "2": members-only, the    4073 not the owner
 //                                      '#'-separated players as members)
 //   room presence                      occupant available / unavailable      2071 nick / 2072 nick
+//                                      (only occupants whose room nickname names their own account,
+//                                      as the room's real JIDs show; in a game room "Veltora#a#b#"
+//                                      only the players a and b)
 //                                      unavailable after a lost connection    2072 nick, then 2400 nick
 //   KR_GetUserList(room)               occupants of the room                  2100, 2101 nick...
 //   KR_PublicMessage(line)             groupchat message, echoed by the room  2040 "nick line" / 4040
+//                                      (lines of occupants not counted above are dropped)
 //   KR_PrivateGameCommand(nick, text)  headline message to nick's account,    2121 "sender text" at the receiver
 //                                      no-store hint, sender's nickname in    (dropped unless the nickname
 //                                      XEP-0172 <nick/>                        belongs to the sending account)

@@ -30,6 +30,10 @@ std::string RoomNode(std::string_view gameId, std::string_view roomName);
 // The room name of a localpart made by RoomNode for this game, or nothing.
 std::optional<std::string> RoomNameFromNode(std::string_view node, std::string_view gameId);
 
+// A game room's name begins with this; only its two players may enter it.
+inline constexpr std::string_view kGameRoomPrefix = "Veltora#";
+inline bool IsGameRoom(std::string_view roomName) { return roomName.substr(0, kGameRoomPrefix.size()) == kGameRoomPrefix; }
+
 // The two accounts of a game room named "<prefix>#<nick>#<nick>#": every
 // non-empty '#'-separated part after the first.
 std::vector<std::string> GameRoomPlayers(std::string_view roomName);
