@@ -168,26 +168,6 @@ bool PileHasMoreThan5(TVelEngine& e)
     return e.DiscardPile.Count > 5;
 }
 
-void MeldWildcard(TVelEngine& e, int column)
-{
-    PlayerCommon::MeldWildcard(e, column);
-}
-
-void MeldRedThrees(TVelEngine& e)
-{
-    PlayerCommon::MeldRedThrees(e);
-}
-
-int ColumnWilds(TVelEngine& e, int column)
-{
-    return PlayerCommon::ColumnWilds(e, column);
-}
-
-void MeldTowardCanastas(TVelEngine& e)
-{
-    PlayerCommon::MeldTowardCanastas(e);
-}
-
 void MeldNaturals(TVelEngine& e)
 {
     e.CountVisibleCards();

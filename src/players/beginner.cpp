@@ -119,26 +119,6 @@ void MeldAllOfRank(TVelEngine& e, int rank)
         MeldWildcard(e, rank);
 }
 
-void MeldWildcard(TVelEngine& e, int column)
-{
-    PlayerCommon::MeldWildcard(e, column);
-}
-
-void MeldRedThrees(TVelEngine& e)
-{
-    PlayerCommon::MeldRedThrees(e);
-}
-
-int ColumnWilds(TVelEngine& e, int column)
-{
-    return PlayerCommon::ColumnWilds(e, column);
-}
-
-void MeldTowardCanastas(TVelEngine& e)
-{
-    PlayerCommon::MeldTowardCanastas(e);
-}
-
 void MeldNaturals(TVelEngine& e)
 {
     e.CountVisibleCards();

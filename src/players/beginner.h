@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "players/computer_turn.h"
+#include "players/player_common.h"
 
 namespace Beginner {
 
@@ -12,16 +13,18 @@ constexpr int NoRank = 14;
 
 void PlayTurn(TVelEngine& e);
 
+// Routines shared with the other level.
+using PlayerCommon::ColumnWilds;
+using PlayerCommon::MeldRedThrees;
+using PlayerCommon::MeldTowardCanastas;
+using PlayerCommon::MeldWildcard;
+
 bool ShouldTakePile(TVelEngine& e, TTurnContext& ctx);
 bool MayOpen(TVelEngine& e, const TTurnContext& ctx, int& pairs);
 void Open(TVelEngine& e, const TTurnContext& ctx);
 void MeldAllOfRank(TVelEngine& e, int rank);
-void MeldWildcard(TVelEngine& e, int column);
-void MeldRedThrees(TVelEngine& e);
-void MeldTowardCanastas(TVelEngine& e);
 void MeldNaturals(TVelEngine& e);
 void GoOut(TVelEngine& e);
-int ColumnWilds(TVelEngine& e, int column);
 bool ShouldFreeze(TVelEngine& e);
 // First rank 3..13 held exactly n times whose player column holds at most m cards; NoRank when none.
 int FindDiscardRank(TVelEngine& e, int n, int m);
