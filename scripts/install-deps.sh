@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools
   libgl-dev
   libsqlite3-dev sqlite3
-  libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
+  libsdl2-dev libsdl2-mixer-dev libfluidsynth3 timgm6mb-soundfont
   libgloox-dev libgnutls28-dev
   prosody lua-bitop openssl
   qtkeychain-qt6-dev

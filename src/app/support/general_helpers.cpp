@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "app/support/data_module.h"
+#include "storage/migration.h"
+
 namespace {
 
 // Where the folder chooser opens.
@@ -82,4 +85,34 @@ bool BrowseForFolder(const QString& title, QString& folder, const QString& start
         return false;
     folder = dialog.selectedFiles().constFirst();
     return true;
+}
+
+QString ProgramDataFolder()
+{
+    const QString program = ProgramFolder();
+#ifdef VELTORA_DATA_RELATIVE
+    const QDir data(program + QStringLiteral(VELTORA_DATA_RELATIVE));
+    if (data.exists())
+        return QDir::cleanPath(data.absolutePath()) + QLatin1Char('/');
+#endif
+    return program;
+}
+
+QString GetFileVersion()
+{
+#ifdef VELTORA_FILE_VERSION
+    return QStringLiteral(VELTORA_FILE_VERSION);
+#else
+    return QStringLiteral("unknown");
+#endif
+}
+
+QString WebSiteAddress()
+{
+    QString site = QString::fromStdString(kVeltoraWebSite);
+    if (dmMain && dmMain->rfMain)
+        site = QString::fromStdString(dmMain->rfMain->ReadString("Settings\\Web Site", kVeltoraWebSite));
+    if (!site.endsWith(QLatin1Char('/')))
+        site += QLatin1Char('/');
+    return site;
 }

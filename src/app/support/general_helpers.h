@@ -31,3 +31,16 @@ QString EncodeSpaces(const QString& s);
 // The folder chooser, opened at StartFolder. True and the chosen folder in Folder when
 // the user confirms one; otherwise False with Folder empty.
 bool BrowseForFolder(const QString& title, QString& folder, const QString& startFolder, QWidget* owner);
+
+// The folder of the program's read-only data (sounds, music, help), with a trailing
+// slash: share/veltora beside the program's bin folder, in an installation and in
+// the build tree alike; the program's own folder when that does not exist.
+QString ProgramDataFolder();
+
+// The program's version as the build made it ("4.15.0"); "unknown" when the build
+// gave none.
+QString GetFileVersion();
+
+// The product web site's address, with a trailing slash: the setting
+// "Settings\Web Site", else the built-in address. Every link to the site starts here.
+QString WebSiteAddress();

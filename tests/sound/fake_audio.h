@@ -1,0 +1,50 @@
+// An audio device that records what it is asked to play.
+#pragma once
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include "sound/audio.h"
+
+struct TFakeAudio : IAudio {
+    QStringList Waves;   // every wave played, in order
+    QStringList Pieces;  // every music piece started
+    bool Playing = false;
+    bool WaveBusy = false;
+    bool FailAll = false;  // as without a device
+
+    bool PlayWave(const QString& file) override
+    {
+        if (FailAll)
+            return false;
+        Waves << file;
+        WaveBusy = true;
+        return true;
+    }
+    bool WavePlaying() const override { return WaveBusy; }
+    void StopWave() override { WaveBusy = false; }
+    bool PlayMusic(const QString& file) override
+    {
+        if (FailAll)
+            return false;
+        Pieces << file;
+        Playing = true;
+        return true;
+    }
+    void StopMusic() override { Playing = false; }
+    bool MusicPlaying() const override { return Playing; }
+    // The piece playing comes to its end.
+    void EndPiece()
+    {
+        Playing = false;
+        if (MusicFinished)
+            MusicFinished();
+    }
+    QStringList WaveNames() const
+    {
+        QStringList names;
+        for (const QString& w : Waves)
+            names << QFileInfo(w).fileName();
+        return names;
+    }
+};
