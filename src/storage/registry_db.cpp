@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -15,7 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 200;
+// Reads wait briefly: in WAL mode only a checkpoint or an exclusive holder blocks them.
+constexpr int kReadWaitMs = 200;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS reg_keys("
@@ -90,14 +92,155 @@ bool SameValue(const TRawValue& a, const TRawValue& b)
     return a.Type == b.Type && a.IsInteger == b.IsInteger && a.Integer == b.Integer && a.Bytes == b.Bytes;
 }
 
+// Failures that mean the file takes no writes at all: the write is dropped, as for a
+// key that cannot be opened. Everything else (full disk, I/O error, a lock held too
+// long) is a refusal of the write itself and is raised.
+bool IsRefusal(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_CONSTRAINT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string ErrnoText(int error)
+{
+    return std::strerror(error);
+}
+
+// A path as an SQLite URI that opens the file read-only and immutable.
+std::string ImmutableUri(const std::string& file)
+{
+    std::string uri = "file:";
+    static const char hex[] = "0123456789ABCDEF";
+    for (const unsigned char c : file) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 } // namespace
+
+// One write: its own durable transaction, or a savepoint inside the open group.
+class TRegistryDatabase::TStep {
+public:
+    explicit TStep(TRegistryDatabase& db) : Db_(db) {}
+    ~TStep()
+    {
+        if (Active_)
+            Undo();
+    }
+    TStep(const TStep&) = delete;
+    TStep& operator=(const TStep&) = delete;
+
+    // False when the file takes no writes (DropReason says why); throws when the lock
+    // is not granted within the wait or the disk refuses.
+    bool Begin(const std::string& what)
+    {
+        Group_ = Db_.GroupDepth_ > 0;
+        try {
+            if (!Db_.ForWrite())
+                return false;
+        } catch (const ERegistryException&) {
+            Db_.GroupFailed_ = Db_.GroupFailed_ || Group_;
+            throw;
+        }
+        if (Group_ && !Db_.InTransaction())
+            Run("BEGIN IMMEDIATE", what);
+        Run(Group_ ? "SAVEPOINT step" : "BEGIN IMMEDIATE", what);
+        Active_ = true;
+        return true;
+    }
+
+    void Commit(const std::string& what)
+    {
+        const int rc = sqlite3_exec(Db_.Db_, Group_ ? "RELEASE step" : "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            Fail(what, rc);
+        Active_ = false;
+    }
+
+    void Undo()
+    {
+        Active_ = false;
+        if (!Db_.InTransaction())
+            return;
+        if (Group_)
+            sqlite3_exec(Db_.Db_, "ROLLBACK TO step; RELEASE step", nullptr, nullptr, nullptr);
+        else
+            sqlite3_exec(Db_.Db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+    // Rolls the step back and raises the failure; inside a group the group fails too.
+    [[noreturn]] void Fail(const std::string& what, int rc)
+    {
+        const std::string message = what + ": " + (Db_.Db_ ? sqlite3_errmsg(Db_.Db_) : sqlite3_errstr(rc));
+        if (Active_)
+            Undo();
+        if (Group_)
+            Db_.GroupFailed_ = true;
+        Db_.Check(rc);
+        throw ERegistryException(message);
+    }
+
+    // Drops the write: the step is undone and the reason recorded.
+    bool Drop(const std::string& reason)
+    {
+        Undo();
+        Db_.Problem_ = reason;
+        return false;
+    }
+
+private:
+    void Run(const char* sql, const std::string& what)
+    {
+        const int rc = sqlite3_exec(Db_.Db_, sql, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            return;
+        if (IsRefusal(rc)) {
+            Db_.Problem_ = sqlite3_errmsg(Db_.Db_);
+            Db_.Check(rc);
+            throw TDropped();
+        }
+        Fail(what, rc);
+    }
+
+public:
+    struct TDropped {};
+
+private:
+    TRegistryDatabase& Db_;
+    bool Group_ = false;
+    bool Active_ = false;
+};
 
 TRegistryDatabase::TRegistryDatabase(std::string file, bool userRoot) : File_(std::move(file)), UserRoot_(userRoot) {}
 
 TRegistryDatabase::~TRegistryDatabase() { Close(); }
 
+bool TRegistryDatabase::InTransaction() const
+{
+    return Db_ && !sqlite3_get_autocommit(Db_);
+}
+
 void TRegistryDatabase::Close()
 {
+    if (InTransaction() && GroupDepth_ > 0)
+        GroupFailed_ = true;
     for (auto& [sql, stmt] : Statements_)
         sqlite3_finalize(stmt);
     Statements_.clear();
@@ -105,6 +248,7 @@ void TRegistryDatabase::Close()
         sqlite3_close_v2(Db_);
     Db_ = nullptr;
     Writable_ = false;
+    SetUp_ = false;
     Broken_ = false;
 }
 
@@ -115,90 +259,223 @@ void TRegistryDatabase::Check(int rc)
         Broken_ = true;
 }
 
-bool TRegistryDatabase::Exec(const char* sql)
+sqlite3* TRegistryDatabase::Refuse(const std::string& reason)
 {
-    const int rc = sqlite3_exec(Db_, sql, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        Check(rc);
-        return false;
-    }
-    return true;
+    Close();
+    Problem_ = reason;
+    return nullptr;
 }
 
 sqlite3* TRegistryDatabase::Open(bool write)
 {
     Close();
-    std::error_code ec;
-    if (!fs::exists(File_, ec)) {
+    Problem_.clear();
+    const fs::path folder = fs::path(File_).parent_path();
+    struct stat st {};
+    if (::lstat(File_.c_str(), &st) != 0) {
+        const int error = errno;
+        if (error != ENOENT)
+            return Refuse(ErrnoText(error));
         if (!write || !UserRoot_)
             return nullptr;
         // A new user root: owner-only folder and file.
-        if (!MakeFolderPrivate(fs::path(File_).parent_path().string()))
-            return nullptr;
-        const int fd = ::open(File_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (!MakeFolderPrivate(folder.string()))
+            return Refuse("its folder cannot be created (" + ErrnoText(errno) + ")");
+        const int fd = ::open(File_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
-            return nullptr;
+            return Refuse(ErrnoText(errno));
         if (fd >= 0)
             ::close(fd);
+        if (::lstat(File_.c_str(), &st) != 0)
+            return Refuse(ErrnoText(errno));
     }
-    const int flags = (write || UserRoot_ ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(File_.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return nullptr;
+    if (UserRoot_) {
+        // Only a regular file of this user: never a link to someone else's file.
+        if (S_ISLNK(st.st_mode))
+            return Refuse("it is a symbolic link");
+        if (S_ISDIR(st.st_mode))
+            return Refuse("it is a folder");
+        if (!S_ISREG(st.st_mode))
+            return Refuse("it is not a regular file");
+        if (st.st_uid != ::geteuid())
+            return Refuse("it belongs to another user");
     }
-    Db_ = db;
-    struct stat st {};
-    if (::stat(File_.c_str(), &st) == 0) {
-        Device_ = st.st_dev;
-        Inode_ = st.st_ino;
+    Device_ = st.st_dev;
+    Inode_ = st.st_ino;
+
+    // A file or folder that cannot be written is still read: read-only, and immutable
+    // when SQLite cannot create its lock files beside it.
+    bool canWrite = UserRoot_ || write;
+    if (canWrite && (::access(File_.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0)) {
+        Problem_ = ::access(File_.c_str(), W_OK) != 0 ? "the file is read-only" : "its folder is read-only";
+        canWrite = false;
     }
-    sqlite3_busy_timeout(Db_, kBusyTimeoutMs);
-    sqlite3_extended_result_codes(Db_, 1);
-    // A file that is no database fails here; it is left exactly as it is.
-    if (!Exec("SELECT count(*) FROM sqlite_master")) {
-        Close();
-        return nullptr;
-    }
-    Writable_ = sqlite3_db_readonly(Db_, "main") == 0;
-    if (Writable_) {
-        if (UserRoot_) {
-            Exec("PRAGMA journal_mode=WAL");
-            Exec("PRAGMA synchronous=FULL");
+    const int flags = (canWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX |
+                      (UserRoot_ ? SQLITE_OPEN_NOFOLLOW : 0);
+    const std::string readOnlyProblem = Problem_;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool immutable = attempt == 1;
+        sqlite3* db = nullptr;
+        const std::string name = immutable ? ImmutableUri(File_) : File_;
+        if (sqlite3_open_v2(name.c_str(), &db, flags | (immutable ? SQLITE_OPEN_URI : 0), nullptr) != SQLITE_OK) {
+            const std::string why = db ? sqlite3_errmsg(db) : "cannot open";
+            sqlite3_close_v2(db);
+            return Refuse(why);
         }
-        if (!Exec(kSchema))
-            Writable_ = false;
+        Db_ = db;
+        sqlite3_extended_result_codes(Db_, 1);
+        sqlite3_busy_timeout(Db_, write ? LockWaitMs_ : kReadWaitMs);
+        // A file that is no database fails here, one of another program has other
+        // tables; either is left exactly as it is.
+        sqlite3_stmt* tables = nullptr;
+        int rc = sqlite3_prepare_v2(Db_, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &tables, nullptr);
+        bool foreign = false;
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(tables)) == SQLITE_ROW) {
+                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(tables, 0));
+                const std::string table = t ? t : "";
+                foreign = foreign || (table != "reg_keys" && table != "reg_values" && table.rfind("sqlite_", 0) != 0);
+            }
+        }
+        sqlite3_finalize(tables);
+        if (rc == SQLITE_DONE && foreign)
+            return Refuse("it is not a settings file of this program");
+        if (rc == SQLITE_DONE)
+            break;
+        const std::string why = sqlite3_errmsg(Db_);
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+            Close(); // locked, not damaged: nothing to report
+            if (write)
+                throw ERegistryException("Cannot open the settings: " + why);
+            return nullptr;
+        }
+        if (canWrite || immutable)
+            return Refuse(why);
+        Close(); // no lock files possible here: try again immutable
     }
-    if (Broken_) {
-        Close();
-        return nullptr;
-    }
+    Problem_ = readOnlyProblem;
+    Writable_ = canWrite && sqlite3_db_readonly(Db_, "main") == 0;
+    if (canWrite && !Writable_)
+        Problem_ = "the file is read-only";
     return Db_;
+}
+
+bool TRegistryDatabase::SetUpForWrite()
+{
+    if (SetUp_)
+        return true;
+    // The first row of a pragma; nothing when the file refuses it (Problem_ says why).
+    auto pragma = [this](const char* sql) -> std::optional<std::string> {
+        std::string result;
+        sqlite3_stmt* s = nullptr;
+        int rc = sqlite3_prepare_v2(Db_, sql, -1, &s, nullptr);
+        if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            result = t ? t : "";
+            rc = SQLITE_OK;
+        }
+        sqlite3_finalize(s);
+        if (rc == SQLITE_OK || rc == SQLITE_DONE)
+            return result;
+        if (!IsRefusal(rc))
+            Raise("Cannot prepare the settings file", rc);
+        Problem_ = sqlite3_errmsg(Db_);
+        return std::nullopt;
+    };
+    // A damaged file is never written to.
+    const std::optional<std::string> check = pragma("PRAGMA quick_check(1)");
+    if (!check || *check != "ok") {
+        Refuse(check ? "the file is damaged" : Problem_);
+        return false;
+    }
+    if (UserRoot_) {
+        const std::optional<std::string> mode = pragma("PRAGMA journal_mode");
+        if (!mode || (*mode != "wal" && !pragma("PRAGMA journal_mode=WAL"))) {
+            Refuse(Problem_);
+            return false;
+        }
+        sqlite3_exec(Db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    }
+    const int rc = sqlite3_exec(Db_, kSchema, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        if (!IsRefusal(rc))
+            Raise("Cannot prepare the settings file", rc);
+        Refuse(sqlite3_errmsg(Db_));
+        return false;
+    }
+    SetUp_ = true;
+    return true;
+}
+
+void TRegistryDatabase::Raise(const std::string& what, int rc)
+{
+    const std::string message = what + ": " + (Db_ ? sqlite3_errmsg(Db_) : sqlite3_errstr(rc));
+    Check(rc);
+    throw ERegistryException(message);
 }
 
 bool TRegistryDatabase::StillSameFile() const
 {
     struct stat st {};
-    return ::stat(File_.c_str(), &st) == 0 && st.st_dev == Device_ && st.st_ino == Inode_;
+    return ::lstat(File_.c_str(), &st) == 0 && st.st_dev == Device_ && st.st_ino == Inode_;
 }
 
 sqlite3* TRegistryDatabase::ForRead()
 {
+    if (InTransaction())
+        return Db_;
     // A file deleted or replaced behind our back is opened afresh, as a new handle would.
     if (Broken_ || (Db_ && !StillSameFile()))
         Close();
-    return Db_ ? Db_ : Open(false);
+    if (!Db_)
+        return Open(false);
+    sqlite3_busy_timeout(Db_, kReadWaitMs);
+    return Db_;
 }
 
 sqlite3* TRegistryDatabase::ForWrite()
 {
+    if (InTransaction())
+        return Db_;
     if (Broken_ || (Db_ && !StillSameFile()))
         Close();
-    if (Db_ && Writable_)
-        return Db_;
-    if (!Open(true) || !Writable_)
-        return nullptr;
-    return Db_;
+    if (!Db_ || !Writable_) {
+        if (!Open(true))
+            return nullptr;
+        if (!Writable_) {
+            if (Problem_.empty())
+                Problem_ = "the file is read-only";
+            return nullptr;
+        }
+    }
+    sqlite3_busy_timeout(Db_, LockWaitMs_);
+    return SetUpForWrite() ? Db_ : nullptr;
+}
+
+std::string TRegistryDatabase::WriteProblem()
+{
+    struct stat st {};
+    if (::lstat(File_.c_str(), &st) != 0 && errno == ENOENT) {
+        if (!UserRoot_)
+            return "the file does not exist";
+        // Created on the first write: the nearest existing folder must take it.
+        std::error_code ec;
+        fs::path folder = fs::path(File_).parent_path();
+        while (!folder.empty() && !fs::exists(fs::symlink_status(folder, ec)) && folder != folder.parent_path())
+            folder = folder.parent_path();
+        if (!fs::is_directory(folder, ec))
+            return folder.string() + " is not a folder";
+        if (::access(folder.c_str(), W_OK | X_OK) != 0)
+            return "its folder cannot be created (" + ErrnoText(errno) + ")";
+        return {};
+    }
+    if (InTransaction())
+        return {};
+    if (Broken_ || (Db_ && !StillSameFile()))
+        Close();
+    if (!Db_ && !Open(false))
+        return Problem_;
+    return Writable_ ? std::string() : Problem_;
 }
 
 sqlite3_stmt* TRegistryDatabase::Prepare(const char* sql)
@@ -292,46 +569,42 @@ std::optional<std::vector<std::string>> TRegistryDatabase::SubkeyNames(const std
 bool TRegistryDatabase::WriteValue(const std::string& key, const std::string& name, const TRawValue& value)
 {
     // An unchanged value needs no transaction; a match end rewrites mostly equal values.
-    if (Db_ && Writable_ && !Broken_ && StillSameFile()) {
+    if (Db_ && Writable_ && SetUp_ && !Broken_ && (InTransaction() || StillSameFile())) {
         if (auto old = ReadValue(key, name); old && SameValue(*old, value))
             return true;
     }
-    if (!ForWrite())
-        return false;
-    if (!Exec("BEGIN IMMEDIATE"))
-        return false;
-    auto rollback = [this] {
-        if (Db_ && !sqlite3_get_autocommit(Db_))
-            sqlite3_exec(Db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    };
-    // Open the key: create it and the keys above it.
-    std::string path = key;
-    while (!path.empty()) {
-        TUse s(Prepare(kInsertKey));
-        if (!s) {
-            rollback();
+    const std::string what = "Failed to set data for '" + name + "'";
+    TStep step(*this);
+    try {
+        if (!step.Begin(what))
             return false;
-        }
+    } catch (const TStep::TDropped&) {
+        return false;
+    }
+    // Open the key: create it and the keys above it.
+    for (std::string path = key; !path.empty(); path = ParentOf(path)) {
+        TUse s(Prepare(kInsertKey));
+        if (!s)
+            return step.Drop(sqlite3_errmsg(Db_));
         BindText(s.get(), 1, path);
         BindText(s.get(), 2, ParentOf(path));
         BindText(s.get(), 3, LeafOf(path));
         const int rc = sqlite3_step(s.get());
-        if (rc != SQLITE_DONE) {
-            // A key that cannot be created did not open: nothing is written or reported.
-            rollback();
-            Check(rc);
-            return false;
-        }
-        path = ParentOf(path);
+        if (rc == SQLITE_DONE)
+            continue;
+        if (!IsRefusal(rc))
+            step.Fail(what, rc);
+        // A key that cannot be created did not open: nothing is written.
+        const std::string why = "the key " + path + " cannot be created (" + sqlite3_errmsg(Db_) + ")";
+        Check(rc);
+        return step.Drop(why);
     }
     // The key is open; from here a refusal is the caller's error.
     int rc;
     {
         TUse s(Prepare(kInsertValue));
-        if (!s) {
-            rollback();
-            return false;
-        }
+        if (!s)
+            step.Fail(what, sqlite3_errcode(Db_));
         BindText(s.get(), 1, key);
         BindText(s.get(), 2, name);
         sqlite3_bind_int(s.get(), 3, value.Type);
@@ -343,53 +616,85 @@ bool TRegistryDatabase::WriteValue(const std::string& key, const std::string& na
             BindText(s.get(), 4, value.Bytes);
         rc = sqlite3_step(s.get());
     }
-    if (rc == SQLITE_DONE)
-        rc = sqlite3_exec(Db_, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
-        const std::string msg = Db_ ? sqlite3_errmsg(Db_) : sqlite3_errstr(rc);
-        rollback();
-        Check(rc);
-        throw ERegistryException("Failed to set data for '" + name + "': " + msg);
-    }
+    if (rc != SQLITE_DONE)
+        step.Fail(what, rc);
+    step.Commit(what);
     return true;
 }
 
 bool TRegistryDatabase::DeleteTree(const std::string& key)
 {
-    if (key.empty() || !ForWrite())
+    if (key.empty())
         return false;
-    if (!Exec("BEGIN IMMEDIATE"))
+    const std::string what = "Failed to delete key '" + key + "'";
+    TStep step(*this);
+    try {
+        if (!step.Begin(what))
+            return false;
+    } catch (const TStep::TDropped&) {
         return false;
-    bool existed = false;
-    bool ok = true;
+    }
     {
         TUse s(Prepare(kSelectKey));
-        ok = static_cast<bool>(s);
-        if (ok) {
-            BindText(s.get(), 1, key);
-            const int rc = sqlite3_step(s.get());
-            existed = rc == SQLITE_ROW;
-            ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+        if (!s)
+            step.Fail(what, sqlite3_errcode(Db_));
+        BindText(s.get(), 1, key);
+        const int rc = sqlite3_step(s.get());
+        if (rc == SQLITE_DONE) {
+            step.Undo(); // no such key
+            Problem_.clear();
+            return false;
         }
+        if (rc != SQLITE_ROW)
+            step.Fail(what, rc);
     }
     for (const char* sql : {kDeleteValues, kDeleteKeys}) {
-        if (!ok || !existed)
-            break;
         TUse s(Prepare(sql));
-        ok = static_cast<bool>(s);
-        if (ok) {
-            BindText(s.get(), 1, key);
-            const int rc = sqlite3_step(s.get());
-            ok = rc == SQLITE_DONE;
-            if (!ok)
-                Check(rc);
-        }
+        if (!s)
+            step.Fail(what, sqlite3_errcode(Db_));
+        BindText(s.get(), 1, key);
+        const int rc = sqlite3_step(s.get());
+        if (rc != SQLITE_DONE)
+            step.Fail(what, rc);
     }
-    if (ok && existed && sqlite3_exec(Db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
-        return true;
-    if (!sqlite3_get_autocommit(Db_))
-        sqlite3_exec(Db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
+    step.Commit(what);
+    return true;
+}
+
+void TRegistryDatabase::BeginGroup()
+{
+    if (GroupDepth_++ == 0)
+        GroupFailed_ = false;
+}
+
+void TRegistryDatabase::EndGroup(bool commit)
+{
+    if (GroupDepth_ == 0)
+        return;
+    if (--GroupDepth_ > 0) {
+        if (!commit)
+            GroupFailed_ = true;
+        return;
+    }
+    const bool failed = GroupFailed_;
+    GroupFailed_ = false;
+    if (!commit || failed) {
+        if (InTransaction())
+            sqlite3_exec(Db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (commit)
+            throw ERegistryException("The settings were not saved: a write of the group failed");
+        return;
+    }
+    if (!InTransaction())
+        return; // nothing was written
+    const int rc = sqlite3_exec(Db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = std::string("The settings were not saved: ") + sqlite3_errmsg(Db_);
+        if (InTransaction())
+            sqlite3_exec(Db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        Check(rc);
+        throw ERegistryException(message);
+    }
 }
 
 bool TRegistryDatabase::CreateStoreFile(const std::string& file)

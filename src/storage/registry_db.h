@@ -10,7 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-// A write that the store refused after its key was opened (disk full, I/O error).
+// A write that the store refused after its key was opened (disk full, I/O error, a
+// lock held by another process for longer than the store waits).
 class ERegistryException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -39,14 +40,19 @@ struct TRawValue {
 
 class TRegistryDatabase {
 public:
+    // How long a write waits for a lock held by another connection.
+    static constexpr int kDefaultLockWaitMs = 5000;
+
     // UserRoot: the file may be created (owner-only) on the first write and runs in WAL
-    // mode; otherwise the file is only ever opened, never created.
+    // mode; it must be a regular file of this user, never a link. Otherwise the file is
+    // only ever opened, never created.
     TRegistryDatabase(std::string file, bool userRoot);
     ~TRegistryDatabase();
     TRegistryDatabase(const TRegistryDatabase&) = delete;
     TRegistryDatabase& operator=(const TRegistryDatabase&) = delete;
 
     const std::string& File() const { return File_; }
+    void SetLockWait(int milliseconds) { LockWaitMs_ = milliseconds; }
 
     bool KeyExists(const std::string& key);
     // Nothing when the value is missing or cannot be read.
@@ -54,36 +60,61 @@ public:
     // Nothing when the key is missing or cannot be read.
     std::optional<std::vector<std::string>> SubkeyNames(const std::string& key);
 
-    // Stores a value, creating the key and every missing key above it, in one
-    // transaction. False when the key could not be opened or created (missing, locked,
-    // read-only, full or unreadable file): nothing is written. A failure after that
-    // throws ERegistryException.
+    // Stores a value, creating the key and every missing key above it, in one durable
+    // transaction (or in the open group). False when the key could not be opened or
+    // created: the file is missing and cannot be created, damaged, no regular file of
+    // this user, read-only, or the key was refused; nothing is written and DropReason()
+    // says why. A failure after that (disk full, I/O error, a lock held for longer than
+    // the lock wait) throws ERegistryException and writes nothing.
     bool WriteValue(const std::string& key, const std::string& name, const TRawValue& value);
 
     // Deletes the key, every key below it and their values. True when the key existed
-    // and is gone.
+    // and is gone; fails like WriteValue.
     bool DeleteTree(const std::string& key);
+
+    // Writes between BeginGroup and EndGroup are one transaction: EndGroup(true) commits
+    // it durably or throws ERegistryException and writes nothing (also when a write of
+    // the group threw); EndGroup(false) rolls it back. Groups nest: only the outermost
+    // commits, and an inner one that rolls back makes the outer commit fail.
+    void BeginGroup();
+    void EndGroup(bool commit);
+
+    // Why the last dropped write was dropped.
+    const std::string& DropReason() const { return Problem_; }
+    // Why a write would be dropped now (see WriteValue); empty when the file takes
+    // writes or is only locked. Creates and changes nothing.
+    std::string WriteProblem();
 
     // Creates an empty store file (for the machine root, which the program never creates).
     static bool CreateStoreFile(const std::string& file);
 
 private:
+    class TStep;
+
     sqlite3* ForRead();
     sqlite3* ForWrite();
     sqlite3* Open(bool write);
+    sqlite3* Refuse(const std::string& reason);
+    bool SetUpForWrite();
     sqlite3_stmt* Prepare(const char* sql);
     void Close();
     // Drops the connection after errors that only a fresh open can cure.
     void Check(int rc);
-    bool Exec(const char* sql);
+    [[noreturn]] void Raise(const std::string& what, int rc);
     bool StillSameFile() const;
+    bool InTransaction() const;
 
     std::string File_;
     bool UserRoot_;
+    int LockWaitMs_ = kDefaultLockWaitMs;
     sqlite3* Db_ = nullptr;
     bool Writable_ = false;
+    bool SetUp_ = false;
     bool Broken_ = false;
     unsigned long long Device_ = 0;
     unsigned long long Inode_ = 0;
+    std::string Problem_;
+    int GroupDepth_ = 0;
+    bool GroupFailed_ = false;
     std::unordered_map<const char*, sqlite3_stmt*> Statements_;
 };

@@ -145,7 +145,40 @@ void TRegistryEnhanced::WriteValue(const std::string& path, const TSettingValue&
         raw.Bytes = value.Text();
         break;
     }
-    db->WriteValue(ValueKey(path), ValueNameOf(path), raw);
+    if (!db->WriteValue(ValueKey(path), ValueNameOf(path), raw))
+        NoticeDropped(db);
+}
+
+void TRegistryEnhanced::NoticeDropped(TRegistryDatabase* db)
+{
+    if (db != User_.get() || DropNoticed_ || db->DropReason().empty())
+        return;
+    DropNoticed_ = true;
+    if (OnWritesDropped)
+        OnWritesDropped(db->File(), db->DropReason());
+}
+
+std::string TRegistryEnhanced::WriteProblem()
+{
+    return User_->WriteProblem();
+}
+
+void TRegistryEnhanced::NoticeWriteProblem()
+{
+    if (DropNoticed_)
+        return;
+    const std::string problem = WriteProblem();
+    if (problem.empty())
+        return;
+    DropNoticed_ = true;
+    if (OnWritesDropped)
+        OnWritesDropped(User_->File(), problem);
+}
+
+void TRegistryEnhanced::SetLockWait(int milliseconds)
+{
+    User_->SetLockWait(milliseconds);
+    Machine_->SetLockWait(milliseconds);
 }
 
 bool TRegistryEnhanced::ValueExists(const std::string& path)
@@ -181,5 +214,8 @@ bool TRegistryEnhanced::DeleteKey(const std::string& name)
     const std::string sub = JoinKey(Split(name));
     if (sub.empty() || !db->KeyExists(base))
         return false;
-    return db->DeleteTree(base.empty() ? sub : base + "\\" + sub);
+    const bool deleted = db->DeleteTree(base.empty() ? sub : base + "\\" + sub);
+    if (!deleted)
+        NoticeDropped(db);
+    return deleted;
 }

@@ -2,11 +2,13 @@
 // per root. A value path "Section\Name" splits at its last backslash into a key below
 // the base key Key and a value name. Every read passes a default and returns it when
 // the value cannot be read; the store shows nothing and raises nothing, except
-// ERegistryException for a write refused after its key was opened.
+// ERegistryException for a write refused after its key was opened (disk full, I/O
+// error, a lock held too long by another process).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +58,23 @@ public:
     const std::array<std::uint8_t, kBinaryBufferSize>& BinaryBuffer() const { return Buffer_; }
     const TStoreFiles& Files() const { return Files_; }
 
+    // Why writes to the user's file are dropped without an error (damaged, no regular
+    // file of this user, read-only, its folder cannot be made); empty when it takes
+    // writes. Creates and changes nothing.
+    std::string WriteProblem();
+    // Called once per store, with the file and the reason, the first time a write to
+    // the user's file is dropped that way or NoticeWriteProblem finds it so.
+    std::function<void(const std::string& file, const std::string& reason)> OnWritesDropped;
+    // Raises that notice now when the user's file cannot take writes (at start-up).
+    void NoticeWriteProblem();
+
+    // How long a write waits for a lock that another process holds (5 s by default).
+    void SetLockWait(int milliseconds);
+
 private:
+    friend class TStoreTransaction;
+    void NoticeDropped(TRegistryDatabase* db);
+
     TRegistryDatabase* Root();
     bool CanRead() const;
     bool CanWrite() const;
@@ -70,4 +88,5 @@ private:
     TStoreFiles Files_;
     std::unique_ptr<TRegistryDatabase> User_;
     std::unique_ptr<TRegistryDatabase> Machine_;
+    bool DropNoticed_ = false;
 };

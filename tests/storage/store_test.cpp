@@ -8,7 +8,7 @@
 
 #include "storage/brkapart.h"
 #include "storage/registry_veltora.h"
-#include "temp_folder.h"
+#include "store_fixture.h"
 
 namespace {
 
@@ -78,31 +78,6 @@ TEST(StorePaths, SplitsValuePaths)
         EXPECT_EQ(r.ValueNameOf(c.Path), c.ValueName);
     }
 }
-
-class StoreTest : public ::testing::Test {
-public:
-    TTempFolder Dir;
-    TStoreFiles Files{Dir / "user.db", Dir / "machine.db"};
-
-    std::unique_ptr<TRegistryVeltora> NewStore()
-    {
-        auto s = std::make_unique<TRegistryVeltora>(Files);
-        s->Key = kVeltoraKey;
-        return s;
-    }
-
-    // A value of any type, written below the program key (or the older key of the machine root).
-    void WriteRaw(const std::string& section, const std::string& name, TRawValue v, bool machine = false)
-    {
-        if (machine)
-            TRegistryDatabase::CreateStoreFile(Files.MachineFile);
-        TRegistryDatabase db(machine ? Files.MachineFile : Files.UserFile, !machine);
-        const std::string base = machine ? kVeltoraOlderKey : kVeltoraKey;
-        ASSERT_TRUE(db.WriteValue(section.empty() ? base : base + "\\" + section, name, v));
-    }
-
-    static TRawValue Binary(std::size_t n) { return {rtBinary, false, 0, std::string(n, '\x5a')}; }
-};
 
 std::string Describe(const TSettingValue& v)
 {
@@ -295,29 +270,6 @@ TEST_F(StoreTest, BadFilesGiveDefaultsAndSurvive)
         EXPECT_EQ(names, Parts{"kept"});
     }
     EXPECT_EQ(Dir.ReadFile("user.db"), garbage);
-
-    // Locked: another connection holds the database exclusively.
-    std::filesystem::remove(Files.UserFile);
-    NewStore()->WriteValue("Settings\\Sound", std::int32_t{5});
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(Files.UserFile.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
-                                  "UPDATE reg_values SET data = data WHERE 0;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    {
-        auto s = NewStore();
-        EXPECT_EQ(s->ReadValue("Settings\\Sound", std::int32_t{0}).Integer(), 0);
-        EXPECT_NO_THROW(s->WriteValue("Settings\\Sound", std::int32_t{6}));
-    }
-    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    {
-        auto s = NewStore();
-        EXPECT_EQ(s->ReadValue("Settings\\Sound", std::int32_t{0}).Integer(), 5);
-        s->WriteValue("Settings\\Sound", std::int32_t{6});
-        EXPECT_EQ(NewStore()->ReadValue("Settings\\Sound", std::int32_t{0}).Integer(), 6);
-    }
 }
 
 TEST_F(StoreTest, FileRemovedWhileRunningIsOpenedAfresh)
