@@ -509,7 +509,6 @@ void TfmVelMain::FormDestroy()
     if (Destroyed)
         return;
     Destroyed = true;
-    Writer_->WriteString("Settings\\AppFolder", QCoreApplication::applicationDirPath().toStdString() + "/");
     MusicOn = false;
     Shell_->MusicNotify(false);
     PlayEventSound(1);
@@ -519,6 +518,8 @@ void TfmVelMain::FormDestroy()
     } else {
         QFile::remove(QString::fromStdString(AutosaveFile()));
     }
+    // The settings after the autosave: a store that fails cannot cost the saved game.
+    Writer_->WriteString("Settings\\AppFolder", QCoreApplication::applicationDirPath().toStdString() + "/");
     Writer_->WriteString("Settings\\Resolution", WindowPlacementText(isMaximized() ? 0 : x(), isMaximized() ? 0 : y(),
                                                                      E.ScreenClass));
     E.Players.clear();
