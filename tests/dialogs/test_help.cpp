@@ -1,0 +1,61 @@
+// The help window, the About box and the "What's This?" texts.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+#include "dialogs/about_box.h"
+#include "dialogs/help_contexts.h"
+#include "dialogs/help_window.h"
+#include "app/support/general_helpers.h"
+
+TEST(Help, EveryNamedContextHasAShortText)
+{
+    // The numbers the dialogs carry.
+    std::vector<int> contexts = {1018, 1019, 1020, 1021, 1022, 1023, 1043, 1044, 1045, 1046, 1047, 1060, 1061, 1062,
+                                 1084, 1104, 1111, 1115, 1116};
+    for (int c = 1024; c <= 1042; ++c)
+        contexts.push_back(c);
+    for (int c = 1063; c <= 1083; ++c)
+        contexts.push_back(c);
+    for (int c : contexts) {
+        const QString text = WhatsThisText(c);
+        EXPECT_FALSE(text.isEmpty()) << c;
+        EXPECT_LT(text.size(), 160) << c;
+    }
+    EXPECT_TRUE(WhatsThisText(0).isEmpty());
+}
+
+TEST(Help, ContentsLinksAndCommands)
+{
+    THelpWindow help(QStringLiteral(VELTORA_ASSET_DIR) + "/help");
+    std::vector<int> commands;
+    help.Command = [&commands](int n) { commands.push_back(n); };
+    help.ShowContents();
+    EXPECT_EQ(help.Browser()->documentTitle(), "Veltora Help: Contents");
+
+    // Every page the contents names exists and has a title.
+    const QStringList pages = QDir(QStringLiteral(VELTORA_ASSET_DIR) + "/help").entryList({"*.html"});
+    EXPECT_GE(pages.size(), 7);
+    for (const QString& page : pages) {
+        emit help.Browser()->anchorClicked(QUrl(page));
+        EXPECT_FALSE(help.Browser()->documentTitle().isEmpty()) << page.toStdString();
+        EXPECT_TRUE(help.Browser()->source().toString().endsWith(page));
+    }
+    emit help.Browser()->anchorClicked(QUrl("command:2"));
+    emit help.Browser()->anchorClicked(QUrl("../../etc/passwd"));
+    EXPECT_EQ(commands, std::vector<int>{2});
+    EXPECT_TRUE(help.Browser()->source().toString().endsWith(pages.last()));
+}
+
+TEST(Help, AboutBoxShowsVersionAndBuild)
+{
+    TAboutBox about;
+    about.show();
+    EXPECT_EQ(about.lbVersion->text(), "Version 5.0");
+    EXPECT_EQ(about.lbFileVersion->text(), "Build " + GetFileVersion());
+    EXPECT_NE(GetFileVersion(), "unknown");
+    EXPECT_TRUE(about.laVeltoraemail->text().contains("/support.php"));
+}
