@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "app/support/general_helpers.h"
 #include "table/card_images.h"
 
 TfmSplash::TfmSplash(QWidget* parent)
@@ -53,9 +54,9 @@ void TfmSplash::paintEvent(QPaintEvent*)
     sub.setPixelSize(16);
     sub.setBold(true);
     p.setFont(sub);
-    p.drawText(QRect(0, 64, r.width(), 24), Qt::AlignHCenter | Qt::AlignTop, "for Windows");
+    p.drawText(QRect(0, 64, r.width(), 24), Qt::AlignHCenter | Qt::AlignTop, "for " + PlatformName());
 
-    // The icon: the ace of spades, small.
-    const QPixmap icon = DrawCardFace(13, 24, 32, devicePixelRatioF());
-    p.drawPixmap(r.width() - 32 - 4 + 4, r.height() - 32 - 6, icon);
+    // The icon: the ace of spades at the smallest card size, which stays readable.
+    const QPixmap icon = DrawCardFace(13, 42, 65, devicePixelRatioF());
+    p.drawPixmap(r.width() - 42 - 8, r.height() - 65 - 6, icon);
 }

@@ -174,6 +174,32 @@ void DrawPips(QPainter& p, int face, int suit, int width, int height, const QCol
     }
 }
 
+// Small cards show a large centre index instead of pips: the rank over one suit
+// sign, both clear of the 12-pixel strips.
+void DrawCentreIndex(QPainter& p, int face, int suit, int width, int height, const QColor& ink)
+{
+    const QRectF area(12.5, 12.5, width - 25.0, height - 25.0);
+    QFont f("DejaVu Sans");
+    f.setBold(true);
+    f.setPixelSize(qRound(qMin(area.width() * 0.8, area.height() * 0.42)));
+    p.setFont(f);
+    p.setPen(ink);
+    const QRectF upper(area.left(), area.top(), area.width(), area.height() * 0.5);
+    const QString text = FaceTexts[face];
+    const qreal textWidth = QFontMetricsF(f).horizontalAdvance(text);
+    p.save();
+    if (textWidth > upper.width()) {
+        // "10" is squeezed sideways rather than shrunk.
+        p.translate(upper.center());
+        p.scale(upper.width() / textWidth, 1);
+        p.translate(-upper.center());
+    }
+    p.drawText(upper, Qt::AlignHCenter | Qt::AlignBottom, text);
+    p.restore();
+    const qreal s = qMin(area.width() * 0.75, area.height() * 0.4);
+    DrawSuit(p, suit, QRectF(area.center().x() - s / 2, area.top() + area.height() * 0.55, s, s * 1.08), ink);
+}
+
 void DrawCourt(QPainter& p, int face, int suit, int width, int height, const QColor& ink)
 {
     const qreal side = qMax(width * 0.24, 13.0);
@@ -510,6 +536,8 @@ QPixmap DrawCardFace(int id, int width, int height, qreal dpr)
         DrawSuit(p, suit, QRectF(width / 2.0 - s / 2, height / 2.0 - s / 2, s, s * 1.08), ink);
     } else if (face >= 9) {
         DrawCourt(p, face, suit, width, height, ink);
+    } else if (width < SmallFaceWidth) {
+        DrawCentreIndex(p, face, suit, width, height, ink);
     } else {
         DrawPips(p, face, suit, width, height, ink);
     }

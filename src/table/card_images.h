@@ -12,6 +12,8 @@
 
 constexpr int CardImageCount = 55;
 constexpr int PatternCount = 10;
+// Number cards narrower than this show a large centre index instead of pips.
+constexpr int SmallFaceWidth = 60;
 extern const char* const PatternNames[PatternCount];
 
 struct TCardbackSetting {

@@ -93,6 +93,30 @@ TEST(CardImages, JokerKeepsClearOfTheStrips)
     }
 }
 
+// The picture in the middle of a number card keeps a clear line to the index
+// strips at every size (pips used to touch the corner index at 53x81 and to run
+// into one blot at 42x65).
+TEST(CardImages, NumberFacesKeepClearOfTheIndexStrips)
+{
+    for (int cls : {0, 1, 2}) {
+        const int w = CardSizes[cls].Width;
+        const int h = CardSizes[cls].Height;
+        for (int suit = 0; suit < 4; ++suit)
+            for (int face = 0; face <= 8; ++face) {
+                const int id = suit * 13 + face + 1;
+                const QPixmap card = DrawCardFace(id, w, h, 1.0);
+                const QRect clearLines[] = {
+                    QRect(12, 12, 1, h - 24), QRect(w - 13, 12, 1, h - 24),
+                    QRect(12, 12, w - 24, 1), QRect(12, h - 13, w - 24, 1),
+                };
+                for (const QRect& line : clearLines)
+                    EXPECT_EQ(InkPixels(Strip(card, line)), 0) << "card " << id << " class " << cls;
+                // The middle still shows something: the pips or the large index.
+                EXPECT_GT(InkPixels(Strip(card, QRect(13, 13, w - 26, h - 26))), 20) << "card " << id;
+            }
+    }
+}
+
 TEST(CardImages, BacksByType)
 {
     const int w = 53, h = 81;

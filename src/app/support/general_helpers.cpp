@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSysInfo>
 
 #include "app/support/data_module.h"
 #include "storage/migration.h"
@@ -115,4 +116,13 @@ QString WebSiteAddress()
     if (!site.endsWith(QLatin1Char('/')))
         site += QLatin1Char('/');
     return site;
+}
+
+QString PlatformName()
+{
+#if defined(__linux__)
+    return QStringLiteral("Linux");
+#else
+    return QSysInfo::kernelType();
+#endif
 }

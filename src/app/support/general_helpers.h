@@ -25,6 +25,8 @@ int AskYesNo(const QString& msg);
 QString LongPathOf(const QString& path);
 // The folder of the program file, with a trailing slash: where read-only data lies.
 QString ProgramFolder();
+// The name of the system the program runs on, as the splash and About box show it.
+QString PlatformName();
 // Every blank as "%20"; nothing else is escaped.
 QString EncodeSpaces(const QString& s);
 
