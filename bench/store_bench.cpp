@@ -1,5 +1,6 @@
 // The writes of a match end: high-score tables of every level, match history and
-// player profiles, a few hundred values, each its own durable transaction.
+// player profiles, a few hundred values, each its own durable transaction or all of
+// them in one group (one durable commit).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "storage/registry_veltora.h"
+#include "storage/store_transaction.h"
 
 namespace {
 
@@ -67,6 +69,22 @@ void BM_MatchEndWrites(benchmark::State& state)
 }
 // Arg 1: every value changes; arg 0: only the match history changes (the usual case).
 BENCHMARK(BM_MatchEndWrites)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_MatchEndWritesGrouped(benchmark::State& state)
+{
+    TBenchStore b;
+    const bool changeAll = state.range(0) != 0;
+    int round = 0;
+    WriteMatchEnd(*b.Store, round++, true);
+    int writes = 0;
+    for (auto _ : state) {
+        TStoreTransaction t(*b.Store);
+        writes = WriteMatchEnd(*b.Store, round++, changeAll);
+        t.Commit();
+    }
+    state.counters["writes"] = writes;
+}
+BENCHMARK(BM_MatchEndWritesGrouped)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_StartupReads(benchmark::State& state)
 {

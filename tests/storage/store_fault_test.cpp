@@ -1,7 +1,11 @@
 // The store under faults: groups of writes, locks held elsewhere, bad files, a full
 // disk and a read-only folder.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,6 +13,7 @@
 #include <thread>
 
 #include "storage/store_transaction.h"
+#include "support/full_disk.h"
 #include "store_fixture.h"
 
 namespace {
@@ -203,6 +208,273 @@ TEST_F(StoreTest, TwoWritersLoseNothing)
         for (int i = 0; i < kWrites; ++i)
             present += reader->ValueExists("Writer" + std::to_string(id) + "\\V" + std::to_string(i));
     EXPECT_EQ(present, 2 * kWrites);
+}
+
+} // namespace
+
+namespace {
+
+// A file or folder in place of the store that it must refuse: reads give defaults,
+// writes are dropped without an error, one notice names the file and the reason, and
+// what lies there is left exactly as it was.
+TEST_F(StoreTest, RefusedFilesAreLeftAloneAndNoticedOnce)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(StoreTest&)> Setup;
+        std::string Witness; // a file whose bytes must not change
+        const char* Reason;  // part of the notice's reason
+    };
+    const auto otherProgramsDb = [](const std::string& file) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db, "CREATE TABLE prefs(name, value); INSERT INTO prefs VALUES('a', 1);", nullptr, nullptr,
+                     nullptr);
+        sqlite3_close(db);
+    };
+    const TCase cases[] = {
+        {"garbage", [](StoreTest& t) { t.Dir.WriteFile("user.db", std::string(4096, '\x17')); }, "user.db",
+         "not a database"},
+        {"a folder in its place", [](StoreTest& t) { std::filesystem::create_directory(t.Dir / "user.db"); }, "",
+         "folder"},
+        {"truncated database",
+         [](StoreTest& t) {
+             {
+                 auto s = t.NewStore();
+                 TStoreTransaction g(*s);
+                 for (int i = 0; i < 400; ++i)
+                     s->WriteValue(Path(i), std::string(200, 'v'));
+                 g.Commit();
+             }
+             std::filesystem::resize_file(t.Files.UserFile, std::filesystem::file_size(t.Files.UserFile) / 2);
+         },
+         "user.db", "malformed"},
+        {"another program's database", [&](StoreTest& t) { otherProgramsDb(t.Files.UserFile); }, "user.db",
+         "not a settings file"},
+        {"link to another program's database",
+         [&](StoreTest& t) {
+             otherProgramsDb(t.Dir / "other.db");
+             std::filesystem::create_symlink(t.Dir / "other.db", t.Files.UserFile);
+         },
+         "other.db", "symbolic link"},
+        {"link to an empty file",
+         [](StoreTest& t) {
+             t.Dir.WriteFile("empty", "");
+             chmod((t.Dir / "empty").c_str(), 0644);
+             std::filesystem::create_symlink(t.Dir / "empty", t.Files.UserFile);
+         },
+         "empty", "symbolic link"},
+        {"config path is a file",
+         [](StoreTest& t) {
+             t.Dir.WriteFile("plain", "not a folder");
+             t.Files.UserFile = t.Dir / "plain/user.db";
+         },
+         "plain", ""},
+        {"file of another user",
+         [](StoreTest& t) {
+             t.NewStore()->WriteValue("Settings\\Sound", std::int32_t{5});
+             if (chown(t.Files.UserFile.c_str(), 65534, 65534) != 0)
+                 t.Files.UserFile.clear(); // not possible here: the case is skipped
+         },
+         "user.db", "another user"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(Dir.Path());
+        std::filesystem::create_directories(Dir.Path());
+        Files.UserFile = Dir / "user.db";
+        c.Setup(*this);
+        if (Files.UserFile.empty())
+            continue;
+        const std::string before = c.Witness.empty() ? "" : Dir.ReadFile(c.Witness);
+        std::vector<std::string> notices;
+        {
+            auto s = NewStore();
+            s->OnWritesDropped = [&](const std::string& file, const std::string& reason) {
+                notices.push_back(file + ": " + reason);
+            };
+            EXPECT_EQ(s->ReadValue("Settings\\Sound", "d").Text(), "d");
+            EXPECT_NE(s->WriteProblem(), "");
+            s->NoticeWriteProblem();
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NO_THROW(s->WriteValue("Settings\\Sound", std::int32_t{i}));
+            EXPECT_FALSE(s->DeleteKey("Settings"));
+            {
+                TStoreTransaction g(*s);
+                s->WriteValue("Settings\\Music", true);
+                EXPECT_NO_THROW(g.Commit());
+            }
+            EXPECT_FALSE(s->ValueExists("Settings\\Music"));
+        }
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find(Files.UserFile + ": "), std::string::npos) << notices[0];
+        EXPECT_NE(notices[0].find(c.Reason), std::string::npos) << notices[0];
+        if (!c.Witness.empty()) {
+            EXPECT_EQ(Dir.ReadFile(c.Witness), before);
+            EXPECT_FALSE(Dir.Exists(c.Witness + "-wal"));
+        }
+        if (std::string(c.Name) == "link to an empty file") {
+            struct stat st {};
+            ASSERT_EQ(stat((Dir / "empty").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0644u);
+        }
+    }
+}
+
+TEST_F(StoreTest, WritableOrMissingFileGivesNoNotice)
+{
+    int notices = 0;
+    auto s = NewStore();
+    s->OnWritesDropped = [&](const std::string&, const std::string&) { ++notices; };
+    s->NoticeWriteProblem(); // missing: created on the first write
+    EXPECT_FALSE(Dir.Exists("user.db"));
+    s->WriteValue("Settings\\Sound", true);
+    s->NoticeWriteProblem();
+    EXPECT_EQ(notices, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A full disk (a small tmpfs, or an injected write failure where nothing can be
+// mounted): every write either raises or is stored, a group is all or nothing, nothing
+// is dropped silently, and the store takes writes again once there is room.
+TEST(StoreFullDisk, WritesAreRaisedNeverLost)
+{
+    for (const bool fresh : {false, true}) {
+        SCOPED_TRACE(fresh ? "no file yet" : "existing file");
+        TFullDisk disk;
+        const TStoreFiles files{disk.Folder() + "/cfg/user.db", disk.Folder() + "/cfg/machine.db"};
+        auto s = std::make_unique<TRegistryVeltora>(files);
+        s->Key = kVeltoraKey;
+        int notices = 0;
+        s->OnWritesDropped = [&](const std::string&, const std::string&) { ++notices; };
+        if (!fresh)
+            s->WriteValue("Settings\\Sound", true);
+        disk.Fill();
+
+        std::vector<int> stored;
+        int raised = 0;
+        for (int i = 0; i < 100; ++i) {
+            try {
+                s->WriteValue(Path(i), std::string(1000, 'a') + std::to_string(i));
+                stored.push_back(i);
+            } catch (const ERegistryException& e) {
+                ++raised;
+                EXPECT_NE(std::string(e.what()).find("full"), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_GT(raised, 0);
+        bool groupCommitted = false;
+        try {
+            TStoreTransaction t(*s);
+            for (int i = 0; i < 20; ++i)
+                s->WriteValue("Group\\V" + std::to_string(i), std::string(1000, 'g'));
+            t.Commit();
+            groupCommitted = true;
+        } catch (const ERegistryException&) {
+        }
+        EXPECT_FALSE(groupCommitted);
+        EXPECT_EQ(notices, 0);
+        EXPECT_EQ(s->WriteProblem(), "");
+
+        disk.Free();
+        EXPECT_NO_THROW(s->WriteValue("Settings\\After", std::int32_t{1}));
+        s.reset();
+        TRegistryVeltora reader(files);
+        reader.Key = kVeltoraKey;
+        for (int i : stored)
+            EXPECT_EQ(reader.ReadValue(Path(i), "").Text(), std::string(1000, 'a') + std::to_string(i)) << i;
+        for (int i = 0; i < 20; ++i)
+            EXPECT_FALSE(reader.ValueExists("Group\\V" + std::to_string(i)));
+        EXPECT_TRUE(reader.ValueExists("Settings\\After"));
+    }
+}
+
+// As a user whom permissions bind: a read-only folder or file is still read, its
+// writes are dropped with the notice, and nothing is created or changed beside it.
+// As root the case runs in a child process that becomes "nobody".
+TEST_F(StoreTest, ReadOnlyFolderOrFileIsStillRead)
+{
+    struct TCase {
+        const char* Name;
+        mode_t Folder;
+        mode_t File;
+    };
+    const TCase cases[] = {
+        {"read-only folder", 0500, 0600},
+        {"read-only file", 0700, 0400},
+        {"both read-only", 0500, 0400},
+    };
+    const bool root = geteuid() == 0;
+    chmod(Dir.Path().c_str(), 0711);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string folder = Dir / c.Name;
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        Files.UserFile = folder + "/user.db";
+        {
+            auto s = NewStore();
+            s->WriteValue("Settings\\Sound", std::int32_t{5});
+            s->WriteValue("Settings\\Level", "Expert");
+        }
+        ASSERT_FALSE(std::filesystem::exists(Files.UserFile + "-wal"));
+        const std::string before = Dir.ReadFile(std::string(c.Name) + "/user.db");
+        if (root) {
+            ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(chown(Files.UserFile.c_str(), 65534, 65534), 0);
+        }
+        chmod(Files.UserFile.c_str(), c.File);
+        chmod(folder.c_str(), c.Folder);
+
+        // Each failed check sets one bit of the result.
+        auto run = [&]() -> int {
+            int failed = 0;
+            auto s = NewStore();
+            int notices = 0;
+            s->OnWritesDropped = [&](const std::string&, const std::string&) { ++notices; };
+            failed |= (s->ReadValue("Settings\\Sound", std::int32_t{0}).Integer() != 5) << 0;
+            failed |= (s->ReadValue("Settings\\Level", "").Text() != "Expert") << 1;
+            try {
+                s->WriteValue("Settings\\Sound", std::int32_t{6});
+                s->WriteValue("Settings\\Sound", std::int32_t{7});
+            } catch (...) {
+                failed |= 1 << 2;
+            }
+            failed |= (s->ReadValue("Settings\\Sound", std::int32_t{0}).Integer() != 5) << 3;
+            failed |= (notices != 1) << 4;
+            failed |= (s->WriteProblem().find("read-only") == std::string::npos) << 5;
+            s.reset();
+            failed |= (NewStore()->ReadValue("Settings\\Sound", std::int32_t{0}).Integer() != 5) << 6;
+            return failed;
+        };
+        int failed = 0;
+        if (root) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const bool dropped = setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 &&
+                                     geteuid() == 65534;
+                _exit(dropped ? run() : 0x80);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            failed = WEXITSTATUS(status);
+        } else {
+            failed = run();
+        }
+        EXPECT_EQ(failed, 0) << "failed checks (bits): " << failed;
+        chmod(folder.c_str(), 0700);
+        EXPECT_EQ(Dir.ReadFile(std::string(c.Name) + "/user.db"), before);
+        // A reader may leave SQLite's empty lock files where the folder takes them.
+        EXPECT_EQ(Dir.ReadFile(std::string(c.Name) + "/user.db-wal"), "");
+        if (c.Folder == 0500) {
+            EXPECT_FALSE(std::filesystem::exists(Files.UserFile + "-shm"));
+        }
+    }
 }
 
 } // namespace

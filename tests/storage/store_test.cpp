@@ -283,18 +283,6 @@ TEST_F(StoreTest, FileRemovedWhileRunningIsOpenedAfresh)
     EXPECT_EQ(NewStore()->ReadValue("Settings\\Sound", std::int32_t{0}).Integer(), 5);
 }
 
-TEST_F(StoreTest, ReadOnlyFileIsReadButNotWritten)
-{
-    NewStore()->WriteValue("Settings\\Sound", std::int32_t{5});
-    chmod(Files.UserFile.c_str(), 0400);
-    if (access(Files.UserFile.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "file permissions do not bind this user";
-    auto s = NewStore();
-    EXPECT_EQ(s->ReadValue("Settings\\Sound", std::int32_t{0}).Integer(), 5);
-    EXPECT_NO_THROW(s->WriteValue("Settings\\Sound", std::int32_t{6}));
-    EXPECT_EQ(NewStore()->ReadValue("Settings\\Sound", std::int32_t{0}).Integer(), 5);
-}
-
 // Only a write refused after its key was opened is raised; a key that cannot be
 // created did not open, so nothing is written and nothing is reported.
 TEST_F(StoreTest, WriteRefusedAfterTheKeyOpenedIsRaised)
