@@ -1,0 +1,149 @@
+#include "app/program.h"
+
+#include <QDir>
+#include <QTimer>
+
+#include <exception>
+#include <memory>
+
+#include "app/application.h"
+#include "app/instance_checker.h"
+#include "app/splash.h"
+#include "table/main_window.h"
+
+#include "app/support/data_module.h"
+#include "app/support/general_helpers.h"
+#include "players/computer_players.h"
+#include "storage/migration.h"
+
+namespace {
+// Start-up and exit run outside the event loop's guard: there a failing store write is
+// shown once, with the application's error box, and the program goes on.
+struct TOutsideLoopGuard {
+    TVeltoraApplication* App = nullptr;
+    bool Shown = false;
+    template <typename F>
+    void Run(F&& work)
+    {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            Show(QString::fromLocal8Bit(e.what()));
+        }
+    }
+    void Show(const QString& text)
+    {
+        if (!Shown && App)
+            App->ShowException(text);
+        Shown = true;
+    }
+};
+
+// The modules that are not built yet keep their stand-ins.
+struct TProgramShell : IShellServices {
+    TRegistryVeltora* Store = nullptr;
+    TOutsideLoopGuard* StartUp = nullptr;
+    std::string UserDataFolder() override { return ::UserDataFolder(); }
+    void MigrateSettings() override
+    {
+        if (Store)
+            StartUp->Run([this] {
+                ::MigrateSettings(*Store, {ProgramFile(), ProgramFolder().toStdString(), ::UserDataFolder()});
+            });
+    }
+    void RegisterIcqExternal() override
+    {
+        if (Store) {
+            StartUp->Run([this] { ::RegisterIcqExternal(*Store, ProgramFile()); });
+            // A store that takes no writes at all is told once, at start-up.
+            Store->NoticeWriteProblem();
+        }
+    }
+    static std::string ProgramFile() { return QApplication::applicationFilePath().toStdString(); }
+};
+
+struct TStoreWriter : ISettingsWriter {
+    TRegistryVeltora* Store = nullptr;
+    TOutsideLoopGuard* Guard = nullptr; // set at exit
+    void WriteString(const std::string& path, const std::string& value) override
+    {
+        if (!Store)
+            return;
+        if (Guard)
+            Guard->Run([&] { Store->WriteValue(path, TSettingValue(value)); });
+        else
+            Store->WriteValue(path, TSettingValue(value));
+    }
+};
+
+QString WritesDroppedText(const std::string& file, const std::string& reason)
+{
+    return QString("Veltora cannot save its settings in \"%1\" (%2). The game goes on, but options, "
+                   "statistics and high scores changed from now on will not be kept.")
+        .arg(QString::fromStdString(file), QString::fromStdString(reason));
+}
+} // namespace
+
+int RunVeltora(TVeltoraApplication& app)
+{
+    if (!TInstanceChecker::IsFirstInstance("Veltora for Windows")) {
+        TInstanceChecker::ActivatePrevious("Veltora");
+        return 0;
+    }
+
+    auto* splash = new TfmSplash();
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    TWindowServices services;
+    services.Args = QApplication::arguments().mid(1);
+    auto dataModule = std::make_unique<TdmMain>();
+    TOutsideLoopGuard startUp{&app};
+    TOutsideLoopGuard exit{&app};
+    bool inLoop = false;
+    // Told once per run; inside the event loop after the handler that wrote.
+    dataModule->rfMain->OnWritesDropped = [&app, &inLoop](const std::string& file, const std::string& reason) {
+        const QString text = WritesDroppedText(file, reason);
+        if (inLoop)
+            QTimer::singleShot(0, &app, [&app, text] { app.ShowException(text); });
+        else
+            app.ShowException(text);
+    };
+    TStoreWriter writer;
+    writer.Store = dataModule->rfMain.get();
+    services.Settings = dataModule->rfMain.get();
+    services.Writer = &writer;
+    TProgramShell shell;
+    shell.Store = dataModule->rfMain.get();
+    shell.StartUp = &startUp;
+    services.Shell = &shell;
+    TComputerPlayers computer;
+    services.Computer = &computer;
+
+    int rc = 0;
+    {
+        TfmVelMain window(services);
+        window.SetSplash(splash);
+        window.setWindowIcon(QIcon(DrawCardFace(13, 42, 65, 1.0)));
+        TInstanceChecker::SetActivationHandler([&window] {
+            window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+            window.show();
+            window.raise();
+            window.activateWindow();
+        });
+        window.show();
+        window.FormShow();
+        // The splash stays above the window until the splash timer frees it.
+        splash->raise();
+        inLoop = true;
+        rc = app.exec();
+        inLoop = false;
+        writer.Guard = &exit;
+        window.FormDestroy();
+        TInstanceChecker::SetActivationHandler({});
+    }
+    dataModule.reset();
+    TInstanceChecker::Release();
+    return rc;
+}

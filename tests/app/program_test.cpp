@@ -1,0 +1,73 @@
+// The whole program on a settings store that fails: it starts, deals, closes and ends
+// normally, and shows each kind of failure once.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "app/program.h"
+#include "support/full_disk.h"
+#include "table/main_window.h"
+
+namespace {
+
+// Runs the program; once its window is up and painting, the window is closed as
+// the player would close it. Returns the texts the error box showed.
+QStringList RunAndClose(const std::string& configFolder, int& exitCode)
+{
+    setenv("VELTORA_CONFIG_DIR", configFolder.c_str(), 1);
+    auto* app = dynamic_cast<TVeltoraApplication*>(QCoreApplication::instance());
+    EXPECT_NE(app, nullptr);
+    QStringList shown;
+    const auto previous = app->ShowException;
+    app->ShowException = [&shown](const QString& text) { shown << text; };
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, [&closer] {
+        TfmVelMain* window = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = dynamic_cast<TfmVelMain*>(w); m && m->isVisible())
+                window = m;
+        // Painting starts once the splash is gone and the first hand is on the table.
+        if (window && !window->PaintingOff) {
+            closer.stop();
+            window->close();
+            QCoreApplication::quit();
+        }
+    });
+    closer.start();
+    exitCode = RunVeltora(*app);
+    app->ShowException = previous;
+    return shown;
+}
+
+TEST(Program, FullDiskAtStartAndAtExitIsShownOnceEachAndTheProgramGoesOn)
+{
+    TFullDisk disk;
+    disk.Fill();
+    int rc = -1;
+    const QStringList shown = RunAndClose(disk.Folder() + "/config", rc);
+    EXPECT_EQ(rc, 0);
+    // Start-up: the migration's write; exit: the first of the settings writes.
+    ASSERT_EQ(shown.size(), 2) << shown.join("\n").toStdString();
+    for (const QString& text : shown)
+        EXPECT_TRUE(text.contains("full")) << text.toStdString();
+}
+
+TEST(Program, StoreThatTakesNoWritesIsNoticedOnceAndItsFileLeftAlone)
+{
+    const std::string folder = std::getenv("VELTORA_DATA_DIR") + std::string("-plain");
+    std::ofstream(folder) << "a file where the settings folder should be";
+    int rc = -1;
+    const QStringList shown = RunAndClose(folder, rc);
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(shown.size(), 1) << shown.join("\n").toStdString();
+    EXPECT_TRUE(shown[0].contains(QString::fromStdString(folder + "/user.db"))) << shown[0].toStdString();
+    std::ifstream in(folder);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a file where the settings folder should be");
+}
+
+} // namespace
