@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "storage/registry_veltora.h"
@@ -60,31 +61,23 @@ void BM_MatchEndWrites(benchmark::State& state)
 {
     TBenchStore b;
     const bool changeAll = state.range(0) != 0;
-    int round = 0;
-    WriteMatchEnd(*b.Store, round++, true);
-    int writes = 0;
-    for (auto _ : state)
-        writes = WriteMatchEnd(*b.Store, round++, changeAll);
-    state.counters["writes"] = writes;
-}
-// Arg 1: every value changes; arg 0: only the match history changes (the usual case).
-BENCHMARK(BM_MatchEndWrites)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-
-void BM_MatchEndWritesGrouped(benchmark::State& state)
-{
-    TBenchStore b;
-    const bool changeAll = state.range(0) != 0;
+    const bool grouped = state.range(1) != 0;
     int round = 0;
     WriteMatchEnd(*b.Store, round++, true);
     int writes = 0;
     for (auto _ : state) {
-        TStoreTransaction t(*b.Store);
+        std::optional<TStoreTransaction> group;
+        if (grouped)
+            group.emplace(*b.Store);
         writes = WriteMatchEnd(*b.Store, round++, changeAll);
-        t.Commit();
+        if (group)
+            group->Commit();
     }
     state.counters["writes"] = writes;
 }
-BENCHMARK(BM_MatchEndWritesGrouped)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+// First argument 1: every value changes; 0: only the match history changes (the usual
+// case). Second argument 1: all writes in one group (one commit); 0: a commit each.
+BENCHMARK(BM_MatchEndWrites)->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_StartupReads(benchmark::State& state)
 {

@@ -159,9 +159,10 @@ public:
             Db_.GroupFailed_ = Db_.GroupFailed_ || Group_;
             throw;
         }
-        if (Group_ && !Db_.InTransaction())
-            Run("BEGIN IMMEDIATE", what);
-        Run(Group_ ? "SAVEPOINT step" : "BEGIN IMMEDIATE", what);
+        if (Group_ && !Db_.InTransaction() && !Run("BEGIN IMMEDIATE", what))
+            return false;
+        if (!Run(Group_ ? "SAVEPOINT step" : "BEGIN IMMEDIATE", what))
+            return false;
         Active_ = true;
         return true;
     }
@@ -206,21 +207,18 @@ public:
     }
 
 private:
-    void Run(const char* sql, const std::string& what)
+    // False when the file refuses the statement as one that takes no writes.
+    bool Run(const char* sql, const std::string& what)
     {
         const int rc = sqlite3_exec(Db_.Db_, sql, nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
-            return;
-        if (IsRefusal(rc)) {
-            Db_.Problem_ = sqlite3_errmsg(Db_.Db_);
-            Db_.Check(rc);
-            throw TDropped();
-        }
-        Fail(what, rc);
+            return true;
+        if (!IsRefusal(rc))
+            Fail(what, rc);
+        Db_.Problem_ = sqlite3_errmsg(Db_.Db_);
+        Db_.Check(rc);
+        return false;
     }
-
-public:
-    struct TDropped {};
 
 private:
     TRegistryDatabase& Db_;
@@ -575,12 +573,8 @@ bool TRegistryDatabase::WriteValue(const std::string& key, const std::string& na
     }
     const std::string what = "Failed to set data for '" + name + "'";
     TStep step(*this);
-    try {
-        if (!step.Begin(what))
-            return false;
-    } catch (const TStep::TDropped&) {
+    if (!step.Begin(what))
         return false;
-    }
     // Open the key: create it and the keys above it.
     for (std::string path = key; !path.empty(); path = ParentOf(path)) {
         TUse s(Prepare(kInsertKey));
@@ -628,12 +622,8 @@ bool TRegistryDatabase::DeleteTree(const std::string& key)
         return false;
     const std::string what = "Failed to delete key '" + key + "'";
     TStep step(*this);
-    try {
-        if (!step.Begin(what))
-            return false;
-    } catch (const TStep::TDropped&) {
+    if (!step.Begin(what))
         return false;
-    }
     {
         TUse s(Prepare(kSelectKey));
         if (!s)
