@@ -1,6 +1,11 @@
 #include "app/program.h"
 
+#include <QCursor>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFile>
+#include <QUrl>
+#include <QWhatsThis>
 #include <QTimer>
 
 #include <exception>
@@ -12,6 +17,11 @@
 #include "table/main_window.h"
 
 #include "app/support/data_module.h"
+#include "dialogs/about_box.h"
+#include "dialogs/deck_dialog.h"
+#include "dialogs/help_contexts.h"
+#include "dialogs/help_window.h"
+#include "dialogs/sound_dialog.h"
 #include "app/support/general_helpers.h"
 #include "players/computer_players.h"
 #include "storage/migration.h"
@@ -60,7 +70,57 @@ struct TProgramShell : IShellServices {
         }
     }
     static std::string ProgramFile() { return QApplication::applicationFilePath().toStdString(); }
+
+    // The dialogs of the menu bar.
+    TfmVelMain* Window = nullptr;
+    std::unique_ptr<THelpWindow> Help;
+    bool SoundDialog(TSoundPlayer& player) override
+    {
+        TfmSound dialog(player, *Store, Window);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        dialog.ApplySettings();
+        return true;
+    }
+    bool DeckDialog(TCardbackSetting* backs, const std::function<void(const TCardbackSetting*)>& apply) override
+    {
+        TfmDeck dialog(*Store, Window);
+        dialog.ApplyBacks = apply;
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        backs[0] = dialog.Backs[0];
+        backs[1] = dialog.Backs[1];
+        return true;
+    }
+    void AboutBox() override
+    {
+        TAboutBox box(Window);
+        box.exec();
+    }
+    void HelpContents() override
+    {
+        if (!Help) {
+            Help = std::make_unique<THelpWindow>(ProgramDataFolder() + "help", Window);
+            Help->Command = [this](int n) {
+                if (Window)
+                    Window->WndProcCommand(n);
+            };
+        }
+        Help->ShowContents();
+    }
+    void OpenWebSite(const QString& page) override { QDesktopServices::openUrl(QUrl(WebSiteAddress() + page)); }
 };
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString file = ProgramDataFolder() + QString("icons/veltora-%1.png").arg(size);
+        if (QFile::exists(file))
+            icon.addFile(file, QSize(size, size));
+    }
+    return icon.isNull() ? QIcon::fromTheme("veltora") : icon;
+}
 
 struct TStoreWriter : ISettingsWriter {
     TRegistryVeltora* Store = nullptr;
@@ -98,7 +158,11 @@ int RunVeltora(TVeltoraApplication& app)
 
     TWindowServices services;
     services.Args = QApplication::arguments().mid(1);
+    services.DataFolder = ProgramDataFolder();
+    app.setWindowIcon(ProgramIcon());
     auto dataModule = std::make_unique<TdmMain>();
+    QObject::connect(dataModule.get(), &TdmMain::HelpContextPopup,
+                     [](int context) { QWhatsThis::showText(QCursor::pos(), WhatsThisText(context)); });
     TOutsideLoopGuard startUp{&app};
     TOutsideLoopGuard exit{&app};
     bool inLoop = false;
@@ -125,7 +189,7 @@ int RunVeltora(TVeltoraApplication& app)
     {
         TfmVelMain window(services);
         window.SetSplash(splash);
-        window.setWindowIcon(QIcon(DrawCardFace(13, 42, 65, 1.0)));
+        shell.Window = &window;
         TInstanceChecker::SetActivationHandler([&window] {
             window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
             window.show();
@@ -142,6 +206,8 @@ int RunVeltora(TVeltoraApplication& app)
         writer.Guard = &exit;
         window.FormDestroy();
         TInstanceChecker::SetActivationHandler({});
+        shell.Help.reset();
+        shell.Window = nullptr;
     }
     dataModule.reset();
     TInstanceChecker::Release();

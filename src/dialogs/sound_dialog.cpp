@@ -268,3 +268,12 @@ void TfmSound::bnOKClick()
     WriteSoundEvents(Store_, Player_.SoundEvents);
     accept();
 }
+
+void TfmSound::ApplySettings()
+{
+    Player_.SoundOn = cbSoundEnabled->isChecked();
+    Player_.MusicOn = cbMusicEnabled->isChecked();
+    Player_.MusicFile = edMusicFile->text();
+    Player_.MusicFolder = edJukeboxDir->text();
+    Player_.MusicType = rbSingleFile->isChecked() ? 0 : 1;
+}

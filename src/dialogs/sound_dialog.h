@@ -51,6 +51,8 @@ public:
     void bnMusicFileClick();
     void bnJukeboxDirClick();
     void bnOKClick();
+    // After OK: the switches, the music file, folder and type into the player.
+    void ApplySettings();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
@@ -18,6 +19,8 @@
 #include <QWindow>
 
 #include <cstdlib>
+
+#include "sound/sdl_audio.h"
 
 namespace {
 
@@ -35,13 +38,6 @@ QFont TableFont()
     f.setPixelSize(PixelsOfPoints(8));
     f.setBold(true);
     return f;
-}
-
-std::string Truncated(std::string s, std::size_t n)
-{
-    if (s.size() > n)
-        s.resize(n);
-    return s;
 }
 
 } // namespace
@@ -152,6 +148,14 @@ TfmVelMain::TfmVelMain(const TWindowServices& services, QWidget* parent)
     E.SetDialogs(services.Dialogs);
     E.SetRandom(services.Random);
 
+    IAudio* audio = services.Audio;
+    if (!audio) {
+        DefaultAudio_ = std::make_unique<TSdlAudio>();
+        audio = DefaultAudio_.get();
+    }
+    const QString data = services.DataFolder.isEmpty() ? QCoreApplication::applicationDirPath() : services.DataFolder;
+    Sound_ = std::make_unique<TSoundPlayer>(*audio, E.Rng(), data);
+
     FormCreate();
 }
 
@@ -181,7 +185,7 @@ void TfmVelMain::BuildMenu()
     game->addSeparator();
     item(game, "&Hiscores...", "Show the Top Ten highscores", {}, later("miHiscoreClick"));
     item(game, "&Win Ratio...", "Show the player's win/loss ratio ", {}, later("miWinRatioClick"));
-    item(game, "&Match History...", "Show the result of the last hundred matches", {}, later("miMatchHistoryClick"));
+    item(game, "&Match History...", "Show the result of the last hundred matches", {}, [this] { miMatchHistoryClick(); });
     game->addSeparator();
     miUndoMeld = item(game, "&Undo Meld", "Undo the last meld, if any", QKeySequence(Qt::Key_Delete),
                       [this] { E.miUndoMeldClick(); });
@@ -196,9 +200,9 @@ void TfmVelMain::BuildMenu()
     QMenu* options = bar->addMenu("&Options");
     item(options, "&Customize...", "Create players, set the computer level and change the window size and color", {},
          later("miCustomizeClick"));
-    item(options, "&Decks...", "Select a color or image for the backside of the cards", {}, later("miDeckClick"));
+    item(options, "&Decks...", "Select a color or image for the backside of the cards", {}, [this] { miDeckClick(); });
     item(options, "&Sound...", "Enable or disable sound and music, and select sound effects and melodies", {},
-         later("miSoundClick"));
+         [this] { miSoundClick(); });
     options->addSeparator();
     miRules = item(options, "&Rules...",
                    "Adjust the rules of Canasta to your local variant (only possible when starting a new game)", {},
@@ -224,14 +228,14 @@ void TfmVelMain::BuildMenu()
 
     QMenu* help = bar->addMenu("&Help");
     item(help, "&Help Topics", "Opens the index of the Help file", QKeySequence(Qt::Key_F1),
-         later("miHelpTopicsClick"));
+         [this] { miHelpTopicsClick(); });
     help->addSeparator();
     item(help, "&Veltora Home Page", "Opens the Veltora website in your browser", {},
-         later("miVeltoraHomePageClick"));
+         [this] { miVeltoraHomePageClick(); });
     item(help, "Check for &Upgrade...", "Checks online whether a newer version of Veltora is available", {},
-         later("miCheckUpgradeClick"));
+         [this] { miCheckUpgradeClick(); });
     help->addSeparator();
-    item(help, "&About...", "", {}, later("miAboutClick"));
+    item(help, "&About...", "Shows the version information", {}, [this] { miAboutClick(); });
 }
 
 void TfmVelMain::FormCreate()
@@ -304,16 +308,17 @@ void TfmVelMain::ReadSettings()
     }
 
     Shell_->LoadRuleSettings(E);
-    SoundOn = r.ReadBool("Settings\\Sound", true);
+    TSoundPlayer& sound = *Sound_;
+    sound.SoundOn = r.ReadBool("Settings\\Sound", true);
     E.MoveDelay = r.ReadInteger("Settings\\Delay", 300);
     E.AutoSave = r.ReadBool("Settings\\AutoSave", true);
-    MusicFile = Truncated(r.ReadString("Music\\File", "ARCADIA.MID"), 255);
-    std::string folder = r.ReadString("Music\\Dir", QCoreApplication::applicationDirPath().toStdString() + "/");
-    if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
-        folder.pop_back();
-    MusicFolder = Truncated(folder, 255);
-    MusicType = r.ReadInteger("Settings\\Music Type", 1) & 0xFF;
-    MusicOn = r.ReadBool("Settings\\Music", false);
+    sound.MusicFile = QString::fromStdString(r.ReadString("Music\\File", "ARCADIA.MID"));
+    QString folder = QString::fromStdString(r.ReadString("Music\\Dir", sound.DataFolder().toStdString()));
+    if (folder.size() > 1 && (folder.endsWith('/') || folder.endsWith('\\')))
+        folder.chop(1);
+    sound.MusicFolder = folder;
+    sound.MusicType = r.ReadInteger("Settings\\Music Type", 1) & 0xFF;
+    sound.MusicOn = r.ReadBool("Settings\\Music", false);
     ShowStatusbar = r.ReadBool("Settings\\Show Statusbar", true);
     statusBar()->setVisible(ShowStatusbar);
     const std::string level = r.ReadString("Settings\\Level", "Beginner");
@@ -327,15 +332,15 @@ void TfmVelMain::ReadSettings()
     for (int d = 0; d < 2; ++d) {
         const std::string n = std::to_string(d);
         Cardbacks[d].Pattern = static_cast<std::uint8_t>(r.ReadInteger("Cardback\\Pattern" + n, 0));
-        Cardbacks[d].Filename = QString::fromStdString(Truncated(r.ReadString("Cardback\\Filename" + n, ""), 255));
+        Cardbacks[d].Filename = QString::fromStdString(r.ReadString("Cardback\\Filename" + n, ""));
         Cardbacks[d].Type = static_cast<std::uint8_t>(r.ReadInteger("Cardback\\Type" + n, 0));
     }
     ShowHighscores = r.ReadBool("Settings\\Show Highscores", true);
     E.ShowTurns = r.ReadBool("Settings\\Show Turns", true);
-    Shell_->LoadSoundEvents();
+    sound.SoundEvents = ReadSoundEvents(r);
     Shell_->LoadHighscores();
 
-    Shell_->MusicNotify(MusicOn);
+    mpMidiNotify();
 
     const TWindowPlacement placement =
         ParseWindowPlacement(r.ReadString("Settings\\Resolution", std::string("0,0,") + ScreenClassNames[MaxScreenClass]),
@@ -509,8 +514,8 @@ void TfmVelMain::FormDestroy()
     if (Destroyed)
         return;
     Destroyed = true;
-    MusicOn = false;
-    Shell_->MusicNotify(false);
+    Sound_->MusicOn = false;
+    mpMidiNotify();
     PlayEventSound(1);
     if (E.AutoSave && E.GameInProgress) {
         FileGiven = true;
@@ -526,9 +531,9 @@ void TfmVelMain::FormDestroy()
     // The exit sound may finish, but never holds the program for long.
     QElapsedTimer waited;
     waited.start();
-    while (SoundOn && Shell_->SoundPlaying() && waited.elapsed() < ExitSoundLimitMs)
+    while (Sound_->SoundOn && Sound_->SoundPlaying() && waited.elapsed() < ExitSoundLimitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    Shell_->StopSounds();
+    Sound_->StopSounds();
 }
 
 bool TfmVelMain::event(QEvent* e)
@@ -910,7 +915,12 @@ void TfmVelMain::tmWhoseTurnTimer()
 
 void TfmVelMain::PlayEventSound(int event)
 {
-    Shell_->PlayEventSound(event);
+    Sound_->PlayEventSound(event);
+}
+
+void TfmVelMain::mpMidiNotify()
+{
+    Sound_->mpMidiNotify();
 }
 
 void TfmVelMain::Beep()
@@ -1098,4 +1108,47 @@ void TfmVelMain::miNewClick()
 void TfmVelMain::miExitClick()
 {
     close();
+}
+
+void TfmVelMain::miDeckClick()
+{
+    TCardbackSetting backs[2] = {Cardbacks[0], Cardbacks[1]};
+    if (Shell_->DeckDialog(backs, [this](const TCardbackSetting* b) { ApplyDeckBacks(b); }))
+        ApplyDeckBacks(backs);
+}
+
+void TfmVelMain::miSoundClick()
+{
+    // The dialog stores everything on OK and puts the switches into the player;
+    // the music then follows the new settings.
+    if (Shell_->SoundDialog(*Sound_))
+        Sound_->RestartMusic();
+}
+
+void TfmVelMain::miAboutClick()
+{
+    if (Sound_->SoundOn)
+        Sound_->PlayFile("about.wav");
+    Shell_->AboutBox();
+}
+
+void TfmVelMain::miHelpTopicsClick()
+{
+    Sound_->PlayHelpSound();
+    Shell_->HelpContents();
+}
+
+void TfmVelMain::miVeltoraHomePageClick()
+{
+    Shell_->OpenWebSite(QString());
+}
+
+void TfmVelMain::miMatchHistoryClick()
+{
+    Shell_->MenuCommand("miMatchHistoryClick");
+}
+
+void TfmVelMain::miCheckUpgradeClick()
+{
+    Shell_->MenuCommand("miCheckUpgradeClick");
 }

@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "table/card_images.h"
 #include "table/geometry/table_maths.h"
 #include "table/shell_services.h"
+#include "sound/sound_player.h"
 
 class TTableView;
 
@@ -30,6 +32,8 @@ struct TWindowServices {
     IComputerPlayer* Computer = nullptr;
     IGameDialogs* Dialogs = nullptr;
     TRandom* Random = nullptr;  // the program's generator unless a test fixes one
+    IAudio* Audio = nullptr;    // SDL2_mixer unless a test fakes it
+    QString DataFolder;        // sounds, music and help; the program's folder when empty
     QStringList Args;          // the command-line parameters, without the program
     bool StartSplashTimer = true;
     int ScreenWidth = 0;       // 0: the primary screen's
@@ -83,6 +87,17 @@ public:
     void bnEndHandClick();
     void miNewClick();
     void miExitClick();
+    void miDeckClick();
+    void miSoundClick();
+    void miAboutClick();
+    void miHelpTopicsClick();
+    void miVeltoraHomePageClick();
+    void miMatchHistoryClick();
+    void miCheckUpgradeClick();
+
+    // Sounds and music.
+    TSoundPlayer& Sound() { return *Sound_; }
+    void mpMidiNotify();
 
     // IGameWindow
     void InvalidateArea(int x, int y, int width, int height) override;
@@ -108,11 +123,6 @@ public:
     // Options and state that this window keeps.
     TColorRef TableColor = clGreen;
     bool SelectPlayerOnStartup = true;
-    bool SoundOn = true;
-    std::string MusicFile;
-    std::string MusicFolder;
-    int MusicType = 1;
-    bool MusicOn = false;
     bool ShowStatusbar = true;
     int SavedComputerLevel = 0;
     bool CardMovement = true;
@@ -184,6 +194,8 @@ private:
     IShellServices* Shell_;
     ISettingsWriter* Writer_;
     IPauser* Pauser_;
+    std::unique_ptr<IAudio> DefaultAudio_;
+    std::unique_ptr<TSoundPlayer> Sound_;
     TTableView* Table_ = nullptr;
     std::array<QLabel*, 6> Panels_{};
     QVector<QPixmap> Images_;

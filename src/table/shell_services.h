@@ -5,9 +5,13 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 
 #include "engine/engine.h"
+#include "table/card_images.h"
+
+class TSoundPlayer;
 
 struct IShellServices {
     virtual ~IShellServices() = default;
@@ -21,14 +25,23 @@ struct IShellServices {
     virtual void MigrateSettings() {}
     virtual void RegisterIcqExternal() {}
     virtual void LoadRuleSettings(TVelEngine& /*engine*/) {}
-    virtual void LoadSoundEvents() {}
     virtual void LoadHighscores() {}
 
-    // Sounds and music.
-    virtual void PlayEventSound(int /*event*/) {}
-    virtual bool SoundPlaying() { return false; }
-    virtual void MusicNotify(bool /*musicOn*/) {}
-    virtual void StopSounds() {}
+    // The Sound dialog: true after OK, which has stored everything and put the
+    // switches and the music choice into the player.
+    virtual bool SoundDialog(TSoundPlayer& /*player*/) { return false; }
+    // The Decks dialog opened on the table's backs: true after OK, with the chosen
+    // backs in Backs; Apply puts backs on the table while it is open.
+    virtual bool DeckDialog(TCardbackSetting* /*backs*/,
+                            const std::function<void(const TCardbackSetting* backs)>& /*apply*/)
+    {
+        return false;
+    }
+    virtual void AboutBox() {}
+    // The help window on its contents page.
+    virtual void HelpContents() {}
+    // A page of the product web site ("" the home page) in the browser.
+    virtual void OpenWebSite(const QString& /*page*/) {}
 
     // Dialogs and the lobby.
     virtual void SelectPlayer() {}
@@ -37,6 +50,8 @@ struct IShellServices {
     virtual void ShowLobbyPanel(bool /*shown*/) {}
     virtual void Customize(int /*page*/) {}
     virtual void Rules(int /*page*/) {}
+    // The stand-in of every menu command whose handler is built elsewhere, by the
+    // handler's name.
     virtual void MenuCommand(const QString& /*name*/) {}
     // A key typed on the table during a network game starts a chat line.
     virtual void ForwardKeyToChat(int /*key*/, const QString& /*text*/) {}

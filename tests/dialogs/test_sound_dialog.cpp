@@ -98,6 +98,12 @@ TEST(SoundDialog, EditsActOnTheLiveTableAndOnlyOkStoresThem)
     EXPECT_EQ(f.Store.ReadString("Sound\\Lose Hand2", ""), extra.toStdString());
     EXPECT_EQ(f.Store.ReadString("Sound\\Mixed Canasta1", ""), "mixed.wav");
     EXPECT_EQ(ReadSoundEvents(f.Store), f.Player.SoundEvents);
+    d.ApplySettings();
+    EXPECT_FALSE(f.Player.SoundOn);
+    EXPECT_TRUE(f.Player.MusicOn);
+    EXPECT_EQ(f.Player.MusicType, 0);
+    EXPECT_EQ(f.Player.MusicFile, "/music/Theme.MID");
+    EXPECT_EQ(f.Player.MusicFolder, "/music/box");
 }
 
 TEST(SoundDialog, PlayReportsAFileThatCannotBePlayedAndChoosersKeepNames)

@@ -12,6 +12,8 @@ struct TFakeAudio : IAudio {
     bool Playing = false;
     bool WaveBusy = false;
     bool FailAll = false;  // as without a device
+    int WavePlaysFor = -1;   // when set, the number of WavePlaying calls that answer true
+    mutable int WavePlayingCalls = 0;
 
     bool PlayWave(const QString& file) override
     {
@@ -21,7 +23,11 @@ struct TFakeAudio : IAudio {
         WaveBusy = true;
         return true;
     }
-    bool WavePlaying() const override { return WaveBusy; }
+    bool WavePlaying() const override
+    {
+        ++WavePlayingCalls;
+        return WavePlaysFor >= 0 ? WavePlayingCalls <= WavePlaysFor : WaveBusy;
+    }
     void StopWave() override { WaveBusy = false; }
     bool PlayMusic(const QString& file) override
     {

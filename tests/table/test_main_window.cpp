@@ -46,8 +46,8 @@ TEST(WindowCreation, EmptyStoreGivesTheDefaults)
     TVelEngine& e = w.Engine();
     EXPECT_EQ(w.TableColor, clGreen);
     EXPECT_EQ(e.ComputerLevel, 0);
-    EXPECT_TRUE(w.SoundOn);
-    EXPECT_FALSE(w.MusicOn);
+    EXPECT_TRUE(w.Sound().SoundOn);
+    EXPECT_FALSE(w.Sound().MusicOn);
     EXPECT_TRUE(e.AutoSave);
     EXPECT_EQ(e.MoveDelay, 300);
     EXPECT_EQ(w.CardSpeed, 10);
@@ -145,7 +145,7 @@ TEST(WindowStartup, PathsByCommandLineAndAutosave)
         EXPECT_EQ(f.Shell.LobbyOpens, c.lobby ? 1 : 0) << c.name;
         EXPECT_EQ(!e.LastDealText().empty(), c.dealt) << c.name;
         if (c.loaded) {
-            EXPECT_EQ(f.Shell.Sounds, std::vector<int>{seStart}) << c.name;
+            EXPECT_EQ(f.Audio.WaveNames(), QStringList{"welcome.wav"}) << c.name;
         }
         // The timer's handler runs once.
         w.tmSplashTimer();
@@ -468,22 +468,22 @@ TEST(WindowExit, SettingsAutosaveAndExitSound)
         QFile(autosave).open(QIODevice::WriteOnly);
         ASSERT_TRUE(QFile::exists(autosave));
         w.move(30, 40);
-        f.Shell.SoundPlaysFor = 2;
+        f.Audio.WavePlaysFor = 2;
         w.FormDestroy();
         EXPECT_FALSE(QFile::exists(autosave));
         EXPECT_TRUE(f.Shell.Saved.empty());
         EXPECT_TRUE(f.Writer.Written["Settings\\Resolution"].ends_with(",1280x1024"));
         EXPECT_TRUE(f.Writer.Written["Settings\\AppFolder"].ends_with("/"));
-        EXPECT_EQ(f.Shell.Sounds, std::vector<int>{1});
-        EXPECT_EQ(f.Shell.SoundPlayingCalls, 3);  // waited while the exit sound played
-        w.FormDestroy();                          // only once
-        EXPECT_EQ(f.Shell.Sounds.size(), 1u);
+        EXPECT_EQ(f.Audio.WaveNames(), QStringList{"done.wav"});
+        EXPECT_EQ(f.Audio.WavePlayingCalls, 3);  // waited while the exit sound played
+        w.FormDestroy();                         // only once
+        EXPECT_EQ(f.Audio.Waves.size(), 1);
     }
     {
         // A game in progress is saved; a sound that never ends is not waited for long.
         TWindowFixture f;
         f.Shell.DataFolder = folder.toStdString();
-        f.Shell.SoundPlaysFor = 1 << 30;
+        f.Audio.WavePlaysFor = 1 << 30;
         TfmVelMain w(f.Services());
         w.Engine().GameInProgress = true;
         w.ExitSoundLimitMs = 0;

@@ -2,12 +2,14 @@
 // elsewhere, and a pauser that records instead of waiting.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "fakes.h"
+#include "sound/fake_audio.h"
 #include "table/main_window.h"
 
 struct TFakePauser : IPauser {
@@ -43,13 +45,10 @@ struct TFakeShell : IShellServices {
     std::vector<std::string> Checked;
     std::vector<std::string> Loaded;
     std::vector<std::string> Saved;
-    std::vector<int> Sounds;
     std::vector<QString> Commands;
     int LobbyOpens = 0;
     int PlayerSelections = 0;
     bool TagMatches = false;
-    int SoundPlayingCalls = 0;
-    int SoundPlaysFor = 0;  // calls of SoundPlaying that answer true
     std::string DataFolder;
 
     bool CheckSavedGameTag(const std::string& file) override
@@ -59,14 +58,38 @@ struct TFakeShell : IShellServices {
     }
     void LoadGame(TVelEngine&, const std::string& file) override { Loaded.push_back(file); }
     void SaveGame(TVelEngine&, const std::string& file) override { Saved.push_back(file); }
-    void PlayEventSound(int event) override { Sounds.push_back(event); }
-    bool SoundPlaying() override { return ++SoundPlayingCalls <= SoundPlaysFor; }
     void SelectPlayer() override { ++PlayerSelections; }
     void OpenLobby(bool) override { ++LobbyOpens; }
     void MenuCommand(const QString& name) override { Commands.push_back(name); }
     std::vector<std::pair<char, int>> Pages;  // 'C' Customize or 'R' Rules, and the page
     void Customize(int page) override { Pages.emplace_back('C', page); }
     void Rules(int page) override { Pages.emplace_back('R', page); }
+    // The menu bar's dialogs: each call is named in Commands.
+    bool DialogAnswer = false;
+    std::function<void(TSoundPlayer&)> SoundChoice;
+    TCardbackSetting DeckChoice[2];
+    std::function<void(const std::function<void(const TCardbackSetting*)>&)> DeckApplies;
+    bool SoundDialog(TSoundPlayer& player) override
+    {
+        Commands.push_back("SoundDialog");
+        if (DialogAnswer && SoundChoice)
+            SoundChoice(player);
+        return DialogAnswer;
+    }
+    bool DeckDialog(TCardbackSetting* backs, const std::function<void(const TCardbackSetting*)>& apply) override
+    {
+        Commands.push_back("DeckDialog");
+        if (DeckApplies)
+            DeckApplies(apply);
+        if (DialogAnswer) {
+            backs[0] = DeckChoice[0];
+            backs[1] = DeckChoice[1];
+        }
+        return DialogAnswer;
+    }
+    void AboutBox() override { Commands.push_back("AboutBox"); }
+    void HelpContents() override { Commands.push_back("HelpContents"); }
+    void OpenWebSite(const QString& page) override { Commands.push_back("OpenWebSite:" + page); }
     std::string UserDataFolder() override { return DataFolder.empty() ? IShellServices::UserDataFolder() : DataFolder; }
 };
 
@@ -78,6 +101,7 @@ struct TWindowFixture {
     TFakePauser Pauser;
     TRecordingComputer Computer;
     TRandom Random{777};
+    TFakeAudio Audio;  // plays the program's own sounds
     TWindowFixture() { Random.LockSeed(777); }
 
     TWindowServices Services(const QStringList& args = {}, int screenW = 1280, int screenH = 1024)
@@ -89,6 +113,8 @@ struct TWindowFixture {
         s.Pauser = &Pauser;
         s.Computer = &Computer;
         s.Random = &Random;
+        s.Audio = &Audio;
+        s.DataFolder = QStringLiteral(VELTORA_ASSET_DIR) + "/sounds";
         s.Args = args;
         s.StartSplashTimer = false;
         s.ScreenWidth = screenW;
