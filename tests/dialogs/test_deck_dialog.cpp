@@ -121,6 +121,12 @@ TEST(DeckDialog, ApplyChangesOneDecksBacksOnTheTableAtOnce)
     EXPECT_EQ(w.CardImages()[53].toImage(), back0);
     EXPECT_NE(w.CardImages()[54].toImage(), back1);
     EXPECT_EQ(f.Store.ReadInteger("Cardback\\Pattern1", -1), 4);
+
+    // The dialog as the player sees it, kept for the documentation when asked for.
+    if (const QString folder = qEnvironmentVariable("VELTORA_ARTIFACT_DIR"); !folder.isEmpty()) {
+        d.show();
+        EXPECT_TRUE(d.grab().save(folder + "/decks-dialog.png"));
+    }
 }
 
 TEST(PatternChooser, OnlyALeftClickOnAPictureSelectsIt)
