@@ -6,6 +6,7 @@
 #include <exception>
 #include <sstream>
 
+#include "auto_player.h"
 #include "players/computer_players.h"
 
 namespace SelfPlay {
@@ -111,11 +112,6 @@ struct THarnessDialogs : IGameDialogs {
     }
 };
 
-// Thrown when the automatic player cannot finish its turn legally.
-struct EPolicyStuck : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 class TRunner;
 
 struct TCheckedComputer : IComputerPlayer {
@@ -174,18 +170,28 @@ private:
     // The automatic player.
     void PlayerTurn();
     bool TurnOver() const { return ComputerTurns != TurnComputerTurns || Window.Deals != TurnDeals; }
-    void Click(TMouseButton button, TShiftState shift, int x, int y, const std::string& what);
-    void ClickHand(int index, TMouseButton button, TShiftState shift, const std::string& what);
-    void ClickTableColumn(int column, TShiftState shift, const std::string& what);
-    void ClickStock() { Click(TMouseButton::mbLeft, {}, LeftMargin + 1, E.Layout.StockY + 1, "draw from the stock"); }
-    void ClickPile(const std::string& what) { Click(TMouseButton::mbLeft, {}, LeftMargin + 1, E.Layout.DiscardY + 1, what); }
-    int HandIndexOfRank(int rank) const;
-    void Draw();
-    void CompletePendingTake();
-    void Melds();
-    void Discard();
-    void LastCard();
-    bool Chance(double p) { return Policy.RandomReal() < p; }
+    void BeforeMove(const std::string& what)
+    {
+        Move = what;
+        if (O.Verbose && History.size() >= 64)
+            History.erase(History.begin(), History.begin() + 32);
+        if (O.Verbose)
+            History.push_back(what + " [hand " + std::to_string(E.PlayerHand.Count) + ", state " +
+                              std::to_string(E.GameState) + "]");
+    }
+    TAutoPlayerHooks PlayerHooks()
+    {
+        TAutoPlayerHooks h;
+        h.TurnOver = [this] { return TurnOver(); };
+        h.BeforeMove = [this](const std::string& what) { BeforeMove(what); };
+        h.AfterMove = [this] { CheckAfterMove(); };
+        h.Report = [this](const std::string& p) { Report(p); };
+        h.EndHand = [this] {
+            E.HandOverRequested = true;
+            E.EndOfHand();
+        };
+        return h;
+    }
 
     TOptions O;
     TVelEngine E;
@@ -194,6 +200,7 @@ private:
     TCheckedComputer Computer;
     TRandom Rng;
     TRandom Policy;
+    TAutoPlayer Player{E, Policy, PlayerHooks()};
     TResult R;
 
     std::uint64_t MatchSeed = 0;
@@ -283,230 +290,6 @@ void TRunner::ComputerTurn(int level, TComputerPlayers& players)
     Move = outer;
 }
 
-void TRunner::Click(TMouseButton button, TShiftState shift, int x, int y, const std::string& what)
-{
-    Move = what;
-    if (O.Verbose && History.size() >= 64)
-        History.erase(History.begin(), History.begin() + 32);
-    if (O.Verbose)
-        History.push_back(what + " [hand " + std::to_string(E.PlayerHand.Count) + ", state " +
-                          std::to_string(E.GameState) + "]");
-    E.FormMouseUp(button, shift, x, y);
-    CheckAfterMove();
-}
-
-void TRunner::ClickHand(int index, TMouseButton button, TShiftState shift, const std::string& what)
-{
-    const TCard& c = E.PlayerHand.At(index);
-    const int x = c.X + 1;
-    const int y = c.Y + 1;
-    std::uint8_t kind = 0;
-    int hit = -1;
-    E.HitTest(x, y, kind, hit);
-    if ((kind != 3 && kind != 6) || hit != index)
-        throw EPolicyStuck("hand card " + std::to_string(index) + " cannot be clicked");
-    Click(button, shift, x, y, what + " " + std::to_string(c.Id) + "/" + std::to_string(c.Deck));
-}
-
-void TRunner::ClickTableColumn(int column, TShiftState shift, const std::string& what)
-{
-    for (int i = 0; i < E.PlayerTable.Count; ++i) {
-        const TCard& c = E.PlayerTable.Cards[i];
-        if (c.X != E.ColumnX(column))
-            continue;
-        std::uint8_t kind = 0;
-        int hit = -1;
-        E.HitTest(c.X + 1, c.Y + 1, kind, hit);
-        if (kind == 4) {
-            Click(TMouseButton::mbLeft, shift, c.X + 1, c.Y + 1, what + " column " + std::to_string(column));
-            return;
-        }
-    }
-    throw EPolicyStuck("table column " + std::to_string(column) + " cannot be clicked");
-}
-
-int TRunner::HandIndexOfRank(int rank) const
-{
-    for (int i = 0; i < E.PlayerHand.Count; ++i)
-        if (E.PlayerHand.Cards[i].Rank == rank)
-            return i;
-    return -1;
-}
-
-void TRunner::CompletePendingTake()
-{
-    const int rank = E.PendingRank;
-    if (HandIndexOfRank(rank) >= 0) {
-        ClickHand(HandIndexOfRank(rank), TMouseButton::mbLeft, {true, false, false}, "meld the pile's rank");
-        if (TurnOver() || !E.TakingPile)
-            return;
-    }
-    E.CountRanks();
-    if (!E.PendingNeedsNaturalPair && E.PlayerColumnCounts[rank] < E.PendingColumnBefore + 3 &&
-        E.PlayerHandCounts[0] + E.PlayerHandCounts[1] > 0 && E.PlayerHand.Count > 1) {
-        ClickTableColumn(rank, {}, "add a wild card to the pile's rank");
-        if (TurnOver() || !E.TakingPile)
-            return;
-    }
-    for (int r = 3; r <= 13 && E.TakingPile && !TurnOver(); ++r) {
-        E.CountRanks();
-        if (r != rank && E.PlayerHandCounts[r] >= 3 && E.PlayerHandCounts[r] < E.PlayerHand.Count)
-            ClickHand(HandIndexOfRank(r), TMouseButton::mbLeft, {true, false, false}, "meld for the opening");
-    }
-    if (E.TakingPile && !TurnOver())
-        ClickPile("undo the pile take");
-}
-
-void TRunner::Draw()
-{
-    if (E.PlayerMayTakePile(true) && Chance(0.8)) {
-        ClickPile("take the discard pile");
-        if (TurnOver())
-            return;
-        if (E.TakingPile)
-            CompletePendingTake();
-        if (TurnOver() || !E.MayDraw)
-            return;
-    }
-    if (!E.StockExhausted) {
-        const TPile stock = E.Stock;
-        ClickStock();
-        if (!TurnOver() && stock.Count - E.Stock.Count != ExpectedDraw(stock, E.Rules))
-            Report("the player drew " + std::to_string(stock.Count - E.Stock.Count) + " cards, the rules give " +
-                   std::to_string(ExpectedDraw(stock, E.Rules)));
-        if (!TurnOver() && Chance(0.05)) {
-            // A second draw in the same turn must be refused.
-            const int before = E.Stock.Count;
-            ClickStock();
-            if (E.Stock.Count != before)
-                Report("a second draw in one turn was allowed");
-        }
-        return;
-    }
-    // The stock is exhausted: the forced take, or the End Hand button.
-    E.CountRanks();
-    if (E.IsForced(E.PlayerHand.Count, E.PlayerColumnCounts)) {
-        ClickPile("forced take of the top card");
-        if (!TurnOver() && E.MayDraw)
-            throw EPolicyStuck("the forced take was refused");
-        return;
-    }
-    Move = "end the hand";
-    E.HandOverRequested = true;
-    E.EndOfHand();
-    CheckAfterMove();
-}
-
-void TRunner::Melds()
-{
-    const int noc = OneOrTwo(E.Rules.NumberOfCanastas);
-    E.CountRanks();
-    if (E.MeldPoints(false) == 0) {
-        // The opening: every rank held three times or more, when that reaches the minimum.
-        int pts = 0;
-        int cards = 0;
-        for (int r = 3; r <= 13; ++r)
-            if (E.PlayerHandCounts[r] >= 3) {
-                pts += CardPoints(r) * E.PlayerHandCounts[r];
-                cards += E.PlayerHandCounts[r];
-            }
-        if (pts < E.FirstMeldRequired || cards >= E.PlayerHand.Count || cards == 0)
-            return;
-        for (int r = 3; r <= 13 && !TurnOver(); ++r) {
-            E.CountRanks();
-            if (E.PlayerHandCounts[r] >= 3)
-                ClickHand(HandIndexOfRank(r), TMouseButton::mbLeft, {true, false, false}, "open with");
-        }
-        return;
-    }
-    // Naturals onto melds and new melds of three.
-    for (int r = 3; r <= 13 && !TurnOver(); ++r) {
-        E.CountRanks();
-        const int h = E.PlayerHandCounts[r];
-        const int c = E.PlayerColumnCounts[r];
-        const bool onto = h > 0 && c >= 3;
-        if ((onto || h >= 3) && (h < E.PlayerHand.Count || E.PlayerMelds.Count >= noc) && Chance(0.9))
-            ClickHand(HandIndexOfRank(r), TMouseButton::mbLeft, {true, false, false}, "meld");
-    }
-    // Wild cards that complete a canasta and keep the naturals ahead.
-    for (int r = 3; r <= 13 && !TurnOver(); ++r) {
-        E.CountRanks();
-        const int c = E.PlayerColumnCounts[r];
-        if (c < 4 || c > 6 || !Chance(0.7))
-            continue;
-        int naturals = 0;
-        for (int i = 0; i < E.PlayerTable.Count; ++i)
-            if (E.PlayerTable.Cards[i].X == E.ColumnX(r) && !E.PlayerTable.Cards[i].IsWild())
-                ++naturals;
-        const int need = 7 - c;
-        const int wilds = E.PlayerHandCounts[0] + E.PlayerHandCounts[1];
-        if (naturals >= c - naturals + need && wilds >= need && E.PlayerHand.Count > need)
-            ClickTableColumn(r, {true, false, false}, "complete a canasta");
-    }
-}
-
-void TRunner::LastCard()
-{
-    // One card left and too few canastas: it goes out only by completing a canasta.
-    E.CountRanks();
-    const TCard last = E.PlayerHand.At(0);
-    if (!last.IsWild()) {
-        if (last.Rank >= 3 && E.PlayerColumnCounts[last.Rank] == 6)
-            ClickHand(0, TMouseButton::mbLeft, {}, "meld the last card");
-        return;
-    }
-    for (int r = 3; r <= 13; ++r) {
-        if (E.PlayerColumnCounts[r] != 6)
-            continue;
-        int wilds = 0;
-        for (int i = 0; i < E.PlayerTable.Count; ++i)
-            if (E.PlayerTable.Cards[i].X == E.ColumnX(r) && E.PlayerTable.Cards[i].IsWild())
-                ++wilds;
-        if (wilds < 3) {
-            ClickTableColumn(r, {}, "add the last wild card");
-            return;
-        }
-    }
-}
-
-void TRunner::Discard()
-{
-    if (E.PlayerHand.Count == 1 && E.PlayerMelds.Count < OneOrTwo(E.Rules.NumberOfCanastas)) {
-        LastCard();
-        if (!TurnOver())
-            throw EPolicyStuck("one card left and no canasta to complete with it");
-        return;
-    }
-    for (int attempt = 0; attempt < 3 && !TurnOver(); ++attempt) {
-        E.CountRanks();
-        // A three first, then a single natural, then any natural, then anything.
-        int best = -1;
-        int bestScore = 1 << 30;
-        for (int i = 0; i < E.PlayerHand.Count; ++i) {
-            const TCard& c = E.PlayerHand.Cards[i];
-            int score = c.IsWild() ? 1000 : c.Rank == 2 ? 0 : 100 + 10 * E.PlayerHandCounts[c.Rank] + c.Points;
-            score += static_cast<int>(Policy.Random(5));
-            if (attempt > 0 && score < 1000)
-                score = static_cast<int>(Policy.Random(100));
-            if (score < bestScore) {
-                bestScore = score;
-                best = i;
-            }
-        }
-        if (best < 0)
-            throw EPolicyStuck("no card to discard");
-        ClickHand(best, TMouseButton::mbRight, {}, "discard");
-        if (TurnOver())
-            return;
-        // Refused: take this turn's melds back and try again.
-        Move = "undo all";
-        E.miUndoAllClick();
-        CheckAfterMove();
-    }
-    if (!TurnOver())
-        throw EPolicyStuck("every discard was refused: " + E.ErrorText(E.ErrorCode));
-}
-
 void TRunner::PlayerTurn()
 {
     if (Window.Deals != HandDeals) {
@@ -535,11 +318,7 @@ void TRunner::PlayerTurn()
 
     TurnComputerTurns = ComputerTurns;
     TurnDeals = Window.Deals;
-    Draw();
-    if (!TurnOver())
-        Melds();
-    if (!TurnOver())
-        Discard();
+    Player.PlayTurn();
 }
 
 TResult TRunner::Run()

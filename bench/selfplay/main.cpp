@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "harness.h"
+#include "network.h"
 #include "versus.h"
 
 namespace {
@@ -17,7 +19,9 @@ void Usage()
                  "  presets: default, two, strict, loose; fields: the thirteen rule names\n"
                  "  --hands N stops after N hands in all; --sweep plays every level with every preset\n"
                  "  --vs LEVEL seats a second computer player instead of the automatic player; each seed\n"
-                 "             is played twice with the levels swapped (--matches counts games)\n");
+                 "             is played twice with the levels swapped (--matches counts games)\n"
+                 "  --network   two engines play each other through the game command link, both seats by\n"
+                 "             the automatic player; the tables are compared after every move\n");
 }
 
 int Finish(const SelfPlay::TOptions& o, const SelfPlay::TResult& r)
@@ -36,6 +40,7 @@ int main(int argc, char** argv)
     bool sweep = false;
     int versus = -1;
     bool handsGiven = false;
+    bool network = false;
     std::string rules = "default";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -66,6 +71,8 @@ int main(int argc, char** argv)
             o.MaxReports = std::atoi(value().c_str());
         } else if (a == "--verbose") {
             o.Verbose = true;
+        } else if (a == "--network") {
+            network = true;
         } else if (a == "--sweep") {
             sweep = true;
         } else if (a == "--vs") {
@@ -82,6 +89,32 @@ int main(int argc, char** argv)
     if (!SelfPlay::ParseRules(rules, o.Rules, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
+    }
+    if (network) {
+        SelfPlay::TNetworkOptions n;
+        n.Matches = o.Matches;
+        n.MaxHands = o.MaxHands;
+        n.Seed = o.Seed;
+        n.MaxTurnsPerHand = o.MaxTurnsPerHand;
+        n.MaxReports = o.MaxReports;
+        std::vector<std::string> presets{rules};
+        if (sweep) {
+            presets = SelfPlay::RulePresetNames();
+            if (!handsGiven)
+                n.MaxHands = 100;
+            n.Matches = 1000000;
+        }
+        int status = 0;
+        for (const std::string& preset : presets) {
+            SelfPlay::ParseRules(preset, n.Rules, error);
+            const SelfPlay::TNetworkResult r = SelfPlay::RunNetwork(n);
+            for (const std::string& line : r.Reports)
+                std::printf("%s\n", line.c_str());
+            std::printf("rules=%s %s\n", preset.c_str(), SelfPlay::NetworkSummary(r).c_str());
+            if (r.Desyncs > 0 || r.Refused > 0 || r.Violations > 0 || r.Crashes > 0)
+                status = 1;
+        }
+        return status;
     }
     if (versus >= 0) {
         SelfPlay::TVersusOptions v;

@@ -1,0 +1,259 @@
+#include "auto_player.h"
+
+#include "harness.h"
+
+namespace SelfPlay {
+
+void TAutoPlayer::Click(TMouseButton button, TShiftState shift, int x, int y, const std::string& what)
+{
+    Hooks.BeforeMove(what);
+    E.FormMouseUp(button, shift, x, y);
+    Hooks.AfterMove();
+}
+
+void TAutoPlayer::ClickHand(int index, TMouseButton button, TShiftState shift, const std::string& what)
+{
+    const TCard& c = E.PlayerHand.At(index);
+    const int x = c.X + 1;
+    const int y = c.Y + 1;
+    std::uint8_t kind = 0;
+    int hit = -1;
+    E.HitTest(x, y, kind, hit);
+    if ((kind != 3 && kind != 6) || hit != index)
+        throw EPolicyStuck("hand card " + std::to_string(index) + " cannot be clicked");
+    Click(button, shift, x, y, what + " " + std::to_string(c.Id) + "/" + std::to_string(c.Deck));
+}
+
+void TAutoPlayer::ClickTableColumn(int column, TShiftState shift, const std::string& what)
+{
+    for (int i = 0; i < E.PlayerTable.Count; ++i) {
+        const TCard& c = E.PlayerTable.Cards[i];
+        if (c.X != E.ColumnX(column))
+            continue;
+        std::uint8_t kind = 0;
+        int hit = -1;
+        E.HitTest(c.X + 1, c.Y + 1, kind, hit);
+        if (kind == 4) {
+            Click(TMouseButton::mbLeft, shift, c.X + 1, c.Y + 1, what + " column " + std::to_string(column));
+            return;
+        }
+    }
+    throw EPolicyStuck("table column " + std::to_string(column) + " cannot be clicked");
+}
+
+int TAutoPlayer::HandIndexOfRank(int rank) const
+{
+    for (int i = 0; i < E.PlayerHand.Count; ++i)
+        if (E.PlayerHand.Cards[i].Rank == rank)
+            return i;
+    return -1;
+}
+
+void TAutoPlayer::CompletePendingTake()
+{
+    const int rank = E.PendingRank;
+    if (HandIndexOfRank(rank) >= 0) {
+        ClickHand(HandIndexOfRank(rank), TMouseButton::mbLeft, {true, false, false}, "meld the pile's rank");
+        if (Hooks.TurnOver() || !E.TakingPile)
+            return;
+    }
+    E.CountRanks();
+    if (!E.PendingNeedsNaturalPair && E.PlayerColumnCounts[rank] < E.PendingColumnBefore + 3 &&
+        E.PlayerHandCounts[0] + E.PlayerHandCounts[1] > 0 && E.PlayerHand.Count > 1) {
+        ClickTableColumn(rank, {}, "add a wild card to the pile's rank");
+        if (Hooks.TurnOver() || !E.TakingPile)
+            return;
+    }
+    for (int r = 3; r <= 13 && E.TakingPile && !Hooks.TurnOver(); ++r) {
+        E.CountRanks();
+        if (r != rank && E.PlayerHandCounts[r] >= 3 && E.PlayerHandCounts[r] < E.PlayerHand.Count)
+            ClickHand(HandIndexOfRank(r), TMouseButton::mbLeft, {true, false, false}, "meld for the opening");
+    }
+    if (E.TakingPile && !Hooks.TurnOver())
+        ClickPile("undo the pile take");
+}
+
+void TAutoPlayer::Draw()
+{
+    if (E.PlayerMayTakePile(true) && Chance(0.8)) {
+        ClickPile("take the discard pile");
+        if (Hooks.TurnOver())
+            return;
+        if (E.TakingPile)
+            CompletePendingTake();
+        if (Hooks.TurnOver() || !E.MayDraw)
+            return;
+    }
+    if (!E.StockExhausted) {
+        const TPile stock = E.Stock;
+        ClickStock();
+        if (!Hooks.TurnOver() && stock.Count - E.Stock.Count != ExpectedDraw(stock, E.Rules))
+            Hooks.Report("the player drew " + std::to_string(stock.Count - E.Stock.Count) + " cards, the rules give " +
+                   std::to_string(ExpectedDraw(stock, E.Rules)));
+        if (!Hooks.TurnOver() && Chance(0.05)) {
+            // A second draw in the same turn must be refused.
+            const int before = E.Stock.Count;
+            ClickStock();
+            if (E.Stock.Count != before)
+                Hooks.Report("a second draw in one turn was allowed");
+        }
+        return;
+    }
+    // The stock is exhausted: the forced take, or the End Hand button.
+    E.CountRanks();
+    if (E.IsForced(E.PlayerHand.Count, E.PlayerColumnCounts)) {
+        ClickPile("forced take of the top card");
+        if (!Hooks.TurnOver() && E.MayDraw)
+            throw EPolicyStuck("the forced take was refused");
+        return;
+    }
+    Hooks.BeforeMove("end the hand");
+    Hooks.EndHand();
+    Hooks.AfterMove();
+}
+
+void TAutoPlayer::Melds()
+{
+    const int noc = OneOrTwo(E.Rules.NumberOfCanastas);
+    E.CountRanks();
+    if (E.MeldPoints(false) == 0) {
+        // The opening: every rank held three times or more, when that reaches the minimum.
+        int pts = 0;
+        int cards = 0;
+        for (int r = 3; r <= 13; ++r)
+            if (E.PlayerHandCounts[r] >= 3) {
+                pts += CardPoints(r) * E.PlayerHandCounts[r];
+                cards += E.PlayerHandCounts[r];
+            }
+        if (pts < E.FirstMeldRequired || cards >= E.PlayerHand.Count || cards == 0)
+            return;
+        for (int r = 3; r <= 13 && !Hooks.TurnOver(); ++r) {
+            E.CountRanks();
+            if (E.PlayerHandCounts[r] >= 3)
+                ClickHand(HandIndexOfRank(r), TMouseButton::mbLeft, {true, false, false}, "open with");
+        }
+        return;
+    }
+    // Naturals onto melds and new melds of three.
+    for (int r = 3; r <= 13 && !Hooks.TurnOver(); ++r) {
+        E.CountRanks();
+        const int h = E.PlayerHandCounts[r];
+        const int c = E.PlayerColumnCounts[r];
+        const bool onto = h > 0 && c >= 3;
+        if ((onto || h >= 3) && (h < E.PlayerHand.Count || E.PlayerMelds.Count >= noc) && Chance(0.9))
+            ClickHand(HandIndexOfRank(r), TMouseButton::mbLeft, {true, false, false}, "meld");
+    }
+    // Wild cards that complete a canasta and keep the naturals ahead.
+    for (int r = 3; r <= 13 && !Hooks.TurnOver(); ++r) {
+        E.CountRanks();
+        const int c = E.PlayerColumnCounts[r];
+        if (c < 4 || c > 6 || !Chance(0.7))
+            continue;
+        int naturals = 0;
+        for (int i = 0; i < E.PlayerTable.Count; ++i)
+            if (E.PlayerTable.Cards[i].X == E.ColumnX(r) && !E.PlayerTable.Cards[i].IsWild())
+                ++naturals;
+        const int need = 7 - c;
+        const int wilds = E.PlayerHandCounts[0] + E.PlayerHandCounts[1];
+        if (naturals >= c - naturals + need && wilds >= need && E.PlayerHand.Count > need)
+            ClickTableColumn(r, {true, false, false}, "complete a canasta");
+    }
+}
+
+void TAutoPlayer::LastCard()
+{
+    // One card left and too few canastas: it goes out only by completing a canasta.
+    E.CountRanks();
+    const TCard last = E.PlayerHand.At(0);
+    if (!last.IsWild()) {
+        if (last.Rank >= 3 && E.PlayerColumnCounts[last.Rank] == 6)
+            ClickHand(0, TMouseButton::mbLeft, {}, "meld the last card");
+        return;
+    }
+    for (int r = 3; r <= 13; ++r) {
+        if (E.PlayerColumnCounts[r] != 6)
+            continue;
+        int wilds = 0;
+        for (int i = 0; i < E.PlayerTable.Count; ++i)
+            if (E.PlayerTable.Cards[i].X == E.ColumnX(r) && E.PlayerTable.Cards[i].IsWild())
+                ++wilds;
+        if (wilds < 3) {
+            ClickTableColumn(r, {}, "add the last wild card");
+            return;
+        }
+    }
+}
+
+void TAutoPlayer::Discard()
+{
+    if (E.PlayerHand.Count == 1 && E.PlayerMelds.Count < OneOrTwo(E.Rules.NumberOfCanastas)) {
+        LastCard();
+        if (!Hooks.TurnOver())
+            throw EPolicyStuck("one card left and no canasta to complete with it");
+        return;
+    }
+    for (int attempt = 0; attempt < 3 && !Hooks.TurnOver(); ++attempt) {
+        E.CountRanks();
+        // A three first, then a single natural, then any natural, then anything.
+        int best = -1;
+        int bestScore = 1 << 30;
+        for (int i = 0; i < E.PlayerHand.Count; ++i) {
+            const TCard& c = E.PlayerHand.Cards[i];
+            int score = c.IsWild() ? 1000 : c.Rank == 2 ? 0 : 100 + 10 * E.PlayerHandCounts[c.Rank] + c.Points;
+            score += static_cast<int>(Policy.Random(5));
+            if (attempt > 0 && score < 1000)
+                score = static_cast<int>(Policy.Random(100));
+            if (score < bestScore) {
+                bestScore = score;
+                best = i;
+            }
+        }
+        if (best < 0)
+            throw EPolicyStuck("no card to discard");
+        ClickHand(best, TMouseButton::mbRight, {}, "discard");
+        if (Hooks.TurnOver())
+            return;
+        // Refused: take this turn's melds back and try again.
+        Hooks.BeforeMove("undo all");
+        E.miUndoAllClick();
+        Hooks.AfterMove();
+    }
+    if (!Hooks.TurnOver())
+        throw EPolicyStuck("every discard was refused: " + E.ErrorText(E.ErrorCode));
+}
+
+
+bool TAutoPlayer::DiscardRedThree()
+{
+    for (int i = 0; i < E.PlayerTable.Count; ++i) {
+        const TCard& c = E.PlayerTable.Cards[i];
+        if (!c.IsRedThree())
+            continue;
+        std::uint8_t kind = 0;
+        int hit = -1;
+        E.HitTest(c.X + 1, c.Y + 1, kind, hit);
+        if (kind == 5) {
+            Click(TMouseButton::mbRight, {}, c.X + 1, c.Y + 1, "discard a red three");
+            return Hooks.TurnOver();
+        }
+    }
+    return false;
+}
+
+void TAutoPlayer::PlayTurn()
+{
+    Draw();
+    if (!Hooks.TurnOver())
+        Melds();
+    if (Explore && !Hooks.TurnOver() && !E.UndoStackEmpty() && Chance(0.15)) {
+        Hooks.BeforeMove("undo a meld");
+        E.miUndoMeldClick();
+        Hooks.AfterMove();
+    }
+    if (Explore && !Hooks.TurnOver() && E.Rules.ThreeBlock && Chance(0.3) && DiscardRedThree())
+        return;
+    if (!Hooks.TurnOver())
+        Discard();
+}
+
+} // namespace SelfPlay

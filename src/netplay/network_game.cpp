@@ -1,0 +1,320 @@
+#include "netplay/network_game.h"
+
+const char* const ConnectionStatusText[3] = {"Not connected", "Waiting for connection...",
+                                              "Connection established with "};
+
+const char* const RuleNames[RuleFieldCount] = {
+    "Canasta Required for Positive Score",
+    "Number of Canastas required to go out",
+    "Number of Cards drawn each turn",
+    "Add top card to Canasta",
+    "Top card counts for initial meld",
+    "Discard Pile initially frozen",
+    "Natural pair required for taking pile",
+    "Draw extra card for Red Three",
+    "Discarding Red Three freezes pile",
+    "Canasta Bonus counts for initial meld",
+    "Initial Freeze separate for both players",
+    "Wildcard Canasta allowed",
+    "Don't add top card to existing meld",
+};
+
+namespace {
+constexpr std::size_t MaxNameLength = 255;
+constexpr const char* VersionNumber = "50001";
+constexpr int NetworkGameLevel = 3;
+
+std::string BoolToTF(bool b)
+{
+    return b ? "T" : "F";
+}
+
+std::string TFToYesNo(const std::string& s)
+{
+    return s == "T" ? "Yes" : "No";
+}
+
+std::string OneTwoText(const std::string& s)
+{
+    return s == "1" ? "One" : "Two";
+}
+
+// The thirteen rules in field order: booleans, the two counts as fields 2 and 3.
+struct TRuleRef {
+    bool TRuleSettings::*Flag;
+    std::int32_t TRuleSettings::*Number;
+};
+const TRuleRef RuleOrder[RuleFieldCount] = {
+    {&TRuleSettings::CanastaRequired, nullptr},  {nullptr, &TRuleSettings::NumberOfCanastas},
+    {nullptr, &TRuleSettings::NumberOfCards},    {&TRuleSettings::AddToCanasta, nullptr},
+    {&TRuleSettings::TopCardCounts, nullptr},    {&TRuleSettings::InitialBlock, nullptr},
+    {&TRuleSettings::NaturalPair, nullptr},      {&TRuleSettings::DrawExtra, nullptr},
+    {&TRuleSettings::ThreeBlock, nullptr},       {&TRuleSettings::BonusCounts, nullptr},
+    {&TRuleSettings::InitialBlockForBoth, nullptr}, {&TRuleSettings::WildcardCanasta, nullptr},
+    {&TRuleSettings::AddExistingMeld, nullptr},
+};
+} // namespace
+
+std::string SafeFileNamePart(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_')
+            out += c;
+    return out;
+}
+
+TNetworkGame::TNetworkGame(TVelEngine& engine, INetworkGameHost& host)
+    : E(engine), Host_(host), Dispatcher_(*this), Replay_(engine)
+{
+    E.SetLink(this);
+}
+
+TNetworkGame::~TNetworkGame()
+{
+    E.SetLink(nullptr);
+}
+
+void TNetworkGame::SendGameCommand(TNetToken token, const std::string& payload)
+{
+    if (!Active_)
+        return;
+    Host_.SendPrivateCommand(E.OpponentName, BuildFrame(token, payload));
+}
+
+void TNetworkGame::SetConnectionStatus(TConnectionStatus status)
+{
+    Status_ = status;
+    E.ConnectionStatus = status;
+    std::string text = ConnectionStatusText[status];
+    if (status == csEstablished)
+        text += E.OpponentName;
+    Host_.ConnectionStatusChanged(status, text);
+}
+
+void TNetworkGame::ReassertConnectionStatus()
+{
+    if (Status_ == csWaiting)
+        SetConnectionStatus(csWaiting);
+}
+
+void TNetworkGame::SendPlayerId()
+{
+    SendGameCommand(ntPlayerId, E.OwnNickname + FieldSeparator + FieldSeparator + ProtocolVersion);
+}
+
+void TNetworkGame::StartNetworkGame(TNetworkRole role, const std::string& ownNickname, const std::string& opponent)
+{
+    Role_ = role;
+    E.OwnNickname = ownNickname.substr(0, MaxNameLength);
+    E.OpponentName = opponent.substr(0, MaxNameLength);
+    Dispatcher_.Clear();
+    Replay_.Reset();
+    HandshakeDone_ = false;
+    RulesReceived_ = false;
+    OpponentRules_ = {};
+    E.RuleDifferencesPending = false;
+
+    Active_ = true;
+    Host_.OpenChat();
+    E.OpponentTotal = 0;
+    E.PlayerTotal = 0;
+    if (Role_ == nrHost)
+        SendPlayerId();
+    Host_.SetHintShowing(false);
+    SetConnectionStatus(csWaiting);
+    Host_.NetworkMenus(true);
+}
+
+void TNetworkGame::EndNetworkGame()
+{
+    const bool wasActive = Active_;
+    Role_ = nrNone;
+    SetConnectionStatus(csNotConnected);
+    Host_.SetHintShowing(true);
+    Host_.NetworkMenus(false);
+    Host_.DisconnectLobby();
+    Dispatcher_.Clear();
+    if (wasActive) {
+        Host_.CloseChat();
+        Host_.HideRuleDifferences();
+    }
+    E.RuleDifferencesPending = false;
+    RulesReceived_ = false;
+    if (HandshakeDone_) {
+        E.Rules = Host_.StoredRules();
+        E.ComputerLevel = SavedComputerLevel_;
+    }
+    HandshakeDone_ = false;
+    // The game is no network game any more before the computer takes over
+    // the partner's turn: that turn must neither send nor wait for a deal.
+    Active_ = false;
+    Replay_.Reset();
+    if (wasActive && E.OpponentToMove && E.GameState != 9 && E.Computer())
+        E.ComputerPlayTurn();
+}
+
+void TNetworkGame::Receive(const std::string& bytes)
+{
+    if (!Active_)
+        return;
+    if (!Dispatcher_.Append(bytes)) {
+        const std::string name = E.OpponentName;
+        const std::string path = SaveNetworkGame();
+        std::string text = name + " sent more data than a game needs; the connection has been closed.";
+        if (!path.empty())
+            text += "\rThe game has been saved as\r" + path;
+        EndNetworkGame();
+        Host_.ShowInfo(text);
+        return;
+    }
+    if (Dispatcher_.Buffer().find(FrameEnd) != std::string::npos)
+        Host_.PostDispatch();
+}
+
+std::string TNetworkGame::SaveNetworkGame()
+{
+    return Host_.SaveGameAs(SafeFileNamePart(E.OwnNickname) + "_" + SafeFileNamePart(E.OpponentName));
+}
+
+bool TNetworkGame::CheckCommand(const TGameCommand& c, std::string& reason)
+{
+    switch (c.Token) {
+    case ntPlayerId:
+        if (HandshakeDone_) {
+            reason = "a second handshake";
+            return false;
+        }
+        if (c.Text != E.OpponentName) {
+            reason = "the nickname is not the paired opponent's";
+            return false;
+        }
+        return true;
+    case ntRules:
+    case ntChat:
+    case ntOK:
+    case ntSendAgain:
+    case ntQuit:
+        return true;
+    case ntLoadGame:
+        reason = "whole-game transfer is not supported";
+        return false;
+    default:
+        if (!HandshakeDone_) {
+            reason = "a move before the handshake";
+            return false;
+        }
+        return Replay_.Check(c, reason);
+    }
+}
+
+void TNetworkGame::ApplyCommand(const TGameCommand& c)
+{
+    switch (c.Token) {
+    case ntPlayerId:
+        ApplyPlayerId(c);
+        break;
+    case ntRules:
+        ApplyRules(c);
+        break;
+    case ntChat:
+        Host_.ChatLine(c.Text);
+        break;
+    default:
+        if (TOpponentReplay::Handles(c.Token))
+            Replay_.Apply(c);
+        break;
+    }
+}
+
+void TNetworkGame::ApplyPlayerId(const TGameCommand& c)
+{
+    if (c.Version != ProtocolVersion) {
+        Host_.ShowInfo(std::string("You have version ") + VersionNumber +
+                       " and your opponent has another version. Please use the same version.");
+        Role_ = nrNone;
+        EndNetworkGame();
+        return;
+    }
+    HandshakeDone_ = true;
+    SetConnectionStatus(csEstablished);
+    SavedComputerLevel_ = E.ComputerLevel;
+    E.ComputerLevel = NetworkGameLevel;
+    if (Role_ == nrGuest)
+        SendPlayerId();
+    SendGameCommand(ntRules, BuildRulesText());
+    if (Role_ == nrHost)
+        E.NewHand(false);
+    std::string line = "Connection established with " + E.OpponentName + ". " +
+                       "Resize window to see more text, right-click to change font.";
+    Host_.ChatLine(line.substr(0, MaxNameLength));
+}
+
+void TNetworkGame::ApplyRules(const TGameCommand& c)
+{
+    OpponentRules_ = c.Rules;
+    RulesReceived_ = true;
+    CompareRules(BuildRulesText(), OpponentRules_);
+}
+
+std::string TNetworkGame::BuildRulesText(const TRuleSettings& rules)
+{
+    std::string text;
+    for (int i = 0; i < RuleFieldCount; ++i) {
+        if (i > 0)
+            text += FieldSeparator;
+        const TRuleRef& r = RuleOrder[i];
+        text += r.Flag ? BoolToTF(rules.*(r.Flag)) : std::to_string(OneOrTwo(rules.*(r.Number)));
+    }
+    return text;
+}
+
+void TNetworkGame::CompareRules(const std::string& ours, const std::array<std::string, RuleFieldCount>& theirs)
+{
+    if (!Active_)
+        return;
+    std::string rest = ours;
+    std::vector<TRuleDifference> rows;
+    for (int i = 0; i < RuleFieldCount; ++i) {
+        const std::string mine = NextToken(rest);
+        const std::string& other = theirs[static_cast<std::size_t>(i)];
+        if (mine == other)
+            continue;
+        const bool count = i == 1 || i == 2;
+        rows.push_back({RuleNames[i], count ? OneTwoText(mine) : TFToYesNo(mine),
+                        count ? OneTwoText(other) : TFToYesNo(other)});
+    }
+    E.RuleDifferencesPending = !rows.empty();
+    Host_.RuleDifferences(rows);
+}
+
+void TNetworkGame::ShowRuleDifferencesAgain()
+{
+    CompareRules(BuildRulesText(), OpponentRules_);
+}
+
+bool TNetworkGame::UseOpponentsRules()
+{
+    if (!Active_ || !RulesReceived_)
+        return false;
+    for (int i = 0; i < RuleFieldCount; ++i) {
+        const TRuleRef& r = RuleOrder[i];
+        const std::string& f = OpponentRules_[static_cast<std::size_t>(i)];
+        if (r.Flag)
+            E.Rules.*(r.Flag) = f == "T";
+        else
+            E.Rules.*(r.Number) = f == "2" ? 2 : 1;
+    }
+    SendGameCommand(ntRules, BuildRulesText());
+    E.RuleDifferencesPending = false;
+    Host_.HideRuleDifferences();
+    return true;
+}
+
+void TNetworkGame::RulesChanged()
+{
+    if (!Active_)
+        return;
+    SendGameCommand(ntRules, BuildRulesText());
+    ShowRuleDifferencesAgain();
+}

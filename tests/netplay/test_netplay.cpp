@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include "net_fixture.h"
+#include "notation.h"
+
+std::string StateText(const TVelEngine& e)
+{
+    std::string s;
+    auto pile = [&](const char* name, const TPile& p) {
+        s += std::string(name) + ":";
+        for (int i = 0; i < p.Count; ++i) {
+            const TCard& c = p.Cards[static_cast<std::size_t>(i)];
+            s += " " + CardCode(c) + "@" + std::to_string(c.X) + "," + std::to_string(c.Y);
+        }
+        for (const TColumnOrigin& o : p.Columns)
+            s += " o" + std::to_string(o.X) + "," + std::to_string(o.Y);
+        s += "\n";
+    };
+    pile("stock", e.Stock);
+    pile("discard", e.DiscardPile);
+    pile("ohand", e.OpponentHand);
+    pile("phand", e.PlayerHand);
+    pile("otable", e.OpponentTable);
+    pile("ptable", e.PlayerTable);
+    pile("hundo", e.HandUndo);
+    auto melds = [&](const TMeldSummary& m) {
+        s += std::to_string(m.Count);
+        for (int k = 0; k < RankColumns; ++k)
+            s += " " + std::to_string(m.Kind[static_cast<std::size_t>(k)]) + "/" +
+                 std::to_string(m.Naturals[static_cast<std::size_t>(k)]);
+        s += "\n";
+    };
+    melds(e.PlayerMelds);
+    melds(e.OpponentMelds);
+    s += "totals " + std::to_string(e.PlayerTotal) + " " + std::to_string(e.OpponentTotal) + " points " +
+         std::to_string(e.OpponentMeldPoints) + " state " + std::to_string(e.GameState) + "/" +
+         std::to_string(e.OpponentState) + " frozen " + std::to_string(e.PileFrozen) + " tomove " +
+         std::to_string(e.OpponentToMove) + " exhausted " + std::to_string(e.StockExhausted) + " name " +
+         e.OpponentName;
+    return s;
+}
+
+// ---------------------------------------------------------------- wire
+
+TEST(Wire, CardCharactersAndTokens)
+{
+    TCard c;
+    ASSERT_TRUE(DecodeCardChar(static_cast<char>(32 + 17 + 64), c));
+    EXPECT_EQ(c.Id, 17);
+    EXPECT_EQ(c.Deck, 1);
+    EXPECT_EQ(c.Rank, RankOf(17));
+    ASSERT_TRUE(DecodeCardChar(static_cast<char>(32 + 54), c));
+    EXPECT_EQ(c.Id, 54);
+    EXPECT_FALSE(DecodeCardChar(static_cast<char>(32 + 56), c));
+    EXPECT_FALSE(DecodeCardChar(static_cast<char>(32), c));
+    for (int deck = 0; deck < 2; ++deck)
+        for (int id = 1; id <= JokerId; ++id) {
+            std::string s;
+            EncodeCard(MakeCard(id, deck), s);
+            ASSERT_EQ(s.size(), 1u);
+            ASSERT_TRUE(DecodeCardChar(s[0], c));
+            EXPECT_TRUE(SameCard(c, MakeCard(id, deck)));
+            EXPECT_NE(s[0], FieldSeparator);
+            EXPECT_NE(s[0], FrameEnd);
+        }
+    int id = 0;
+    int b = 0;
+    EXPECT_TRUE(DecodeCardByte(std::string{static_cast<char>(32 + 5), static_cast<char>(32 + 13)}, id, b));
+    EXPECT_EQ(id, 5);
+    EXPECT_EQ(b, 13);
+    EXPECT_FALSE(DecodeCardByte(std::string{static_cast<char>(32 + 5), static_cast<char>(32 + 14)}, id, b));
+
+    EXPECT_EQ(TokenIndex("meld"), ntUnknown);
+    EXPECT_EQ(TokenIndex("MELD"), ntMeld);
+    EXPECT_EQ(TokenIndex("LOADGAME"), ntLoadGame);
+    EXPECT_EQ(BuildFrame(ntDrawNew, ""), std::string("DRAWNEW\xFE\xFF"));
+    std::string rest = std::string("12\xFE") + "7\xFF";
+    EXPECT_EQ(NextToken(rest), "12");
+    EXPECT_EQ(NextToken(rest), "7");
+    EXPECT_EQ(rest, "");
+}
+
+TEST(Wire, NothingIsSentOutsideANetworkGame)
+{
+    TEngineFixture f;
+    TFakeNetHost host;
+    TNetworkGame game(f.E, host);
+    f.E.SendGameCommand(ntDrawNew);
+    game.Receive(Frame("DRAWNEW"));
+    EXPECT_TRUE(host.Sent.empty());
+    EXPECT_TRUE(game.Dispatcher().Buffer().empty());
+}
+
+// ---------------------------------------------------------------- dispatcher
+
+// Each arrival is fed as it comes; the table counts what was applied.
+struct TFrameCase {
+    const char* Name;
+    std::vector<std::string> Arrivals;
+    int Draws;        // DRAWNEW commands applied
+    int Warnings;
+    bool LeftInBuffer;
+};
+
+TEST(Dispatcher, FrameEdgeCases)
+{
+    const std::string draw = Frame("DRAWNEW");
+    const TFrameCase cases[] = {
+        {"empty payload", {draw}, 1, 0, false},
+        {"name closed without separator", {"DRAWNEW\xFF"}, 1, 0, false},
+        {"two commands in one arrival", {draw + draw}, 2, 0, false},
+        {"half a command, then the rest", {"DRAWN", std::string("EW\xFE\xFF")}, 1, 0, false},
+        {"half a command only", {"DRAWNEW\xFE"}, 0, 0, true},
+        {"lower-case token", {Frame("drawnew")}, 0, 1, false},
+        {"unknown token with a field warns once", {Frame("FOO", "12")}, 0, 1, false},
+        {"unknown token with many fields warns once", {Frame("FOO", "1\xFE" "2\xFE" "3")}, 0, 1, false},
+        {"refused command, then a good one", {Frame("MELD", "0") + draw}, 1, 1, false},
+        {"payload on an empty command", {Frame("DRAWNEW", "7")}, 0, 1, false},
+        {"a stray end byte", {"\xFF" + draw}, 1, 1, false},
+    };
+    for (const TFrameCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGuestFixture f;
+        const int stock = f.E.Stock.Count;
+        for (const std::string& a : c.Arrivals)
+            f.Feed(a);
+        EXPECT_EQ(stock - f.E.Stock.Count, c.Draws);
+        EXPECT_EQ(f.E.OpponentHand.Count, 15 + c.Draws);
+        EXPECT_EQ(static_cast<int>(f.Host.Warnings.size()), c.Warnings);
+        EXPECT_EQ(!f.Game.Dispatcher().Buffer().empty(), c.LeftInBuffer);
+    }
+}
+
+TEST(Dispatcher, CommandsWaitForARunningCommandEvenInANestedEventLoop)
+{
+    TGuestFixture f;
+    // The pass box runs a nested event loop that dispatches again.
+    struct TNestingWindow : TRecordingWindow {
+        std::function<void(const std::string&)> OnInfo;
+        void ShowInfo(const std::string& text) override { OnInfo(text); }
+    } window;
+    window.OnInfo = [&](const std::string& text) { f.Host.ShowInfo(text); };
+    f.E.SetWindow(&window);
+    f.Host.OnInfo = [&] { f.Game.Dispatch(); };
+    f.Feed(Frame("PASSDISCARD") + Frame("CHAT", "alice: hi"));
+    const std::vector<std::string> expected{"info begins", "info ends", "chat alice: hi"};
+    std::vector<std::string> events;
+    for (const std::string& e : f.Host.Events)
+        if (e.rfind("info", 0) == 0 || e.rfind("chat alice", 0) == 0)
+            events.push_back(e);
+    EXPECT_EQ(events, expected);
+}
+
+TEST(Dispatcher, TheEndOfAHandHoldsTheBuffer)
+{
+    TGuestFixture f;
+    f.E.DeferGameData = true;
+    f.Feed(Frame("DRAWNEW"));
+    EXPECT_EQ(f.E.OpponentHand.Count, 15);
+    f.E.DeferGameData = false;
+    f.Game.Dispatch();
+    EXPECT_EQ(f.E.OpponentHand.Count, 16);
+}
+
+// ---------------------------------------------------------------- hostile commands
+
+std::string DealWith(const std::function<void(std::string&)>& change)
+{
+    std::string deal = IdentityDeal('1');
+    change(deal);
+    return deal;
+}
+
+TEST(Hostile, RefusedWholeWithOneWarningAndTheGameUnchanged)
+{
+    struct TCase {
+        const char* Name;
+        std::string Frame;
+    };
+    const std::string sep(1, '\xFE');
+    const TCase cases[] = {
+        {"card id 0", Frame("MELD", "0")},
+        {"card id 56", Frame("DISCARD", "56")},
+        {"card id no number", Frame("DISCARD", "5x")},
+        {"card id too long", Frame("DISCARD", "0000000000005")},
+        {"card id empty", Frame("MELD", "")},
+        {"a field too many", Frame("MELD", "5" + sep + "5")},
+        {"column 14", Frame("MELDWILDCARD", "53" + sep + "14")},
+        {"column negative", Frame("MELDWILDCARD", "53" + sep + "-1")},
+        {"wild card into the threes", Frame("MELDWILDCARD", "53" + sep + "2")},
+        {"natural as a wild card", Frame("MELDWILDCARD", "5" + sep + "5")},
+        {"meld of a card not held", Frame("MELD", "52")},
+        {"discard of a card not held", Frame("DISCARD", "52")},
+        {"red three discarded against the rules", Frame("DISCARDREDTHREE", "28")},
+        {"red three not on the table", Frame("DISCARDREDTHREE", "41")},
+        {"natural as a red three", Frame("DISCARDREDTHREE", "5")},
+        {"undo of a card not on the table", Frame("UN", std::string{char(32 + 5), char(32 + 5)})},
+        {"undo with column 14", Frame("UN", std::string{char(32 + 5), char(32 + 14)})},
+        {"undo of a pile take never made", Frame("UNDOPILE")},
+        {"rest of a pile never taken", Frame("DRAWPILEREST")},
+        {"hand over with a full stock", Frame("HANDOVER")},
+        {"deal with a repeated slot", Frame("DEAL", DealWith([](std::string& d) { d[5] = d[6]; }))},
+        {"deal with 107 slots", Frame("DEAL", DealWith([](std::string& d) { d.pop_back(); }))},
+        {"deal with a slot of 108", Frame("DEAL", DealWith([](std::string& d) { d[9] = char(32 + 108); }))},
+        {"deal without starter", Frame("DEAL", DealWith([](std::string& d) { d[0] = 'x'; }))},
+        {"whole game with a card twice", Frame("LOADGAME", "!!" + sep)},
+        {"player id naming someone else", Frame("PLAYERID", "mallory" + sep + sep + "501")},
+        {"rules with a count of 3", Frame("RULES", "T" + sep + "3" + sep + "1" + sep + "T" + sep + "T" + sep + "T" +
+                                                       sep + "T" + sep + "T" + sep + "F" + sep + "F" + sep + "T" +
+                                                       sep + "T" + sep + "F")},
+        {"rules cut short", Frame("RULES", "T" + sep + "1")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGuestFixture f;
+        const std::string before = StateText(f.E);
+        f.Feed(c.Frame);
+        EXPECT_EQ(f.Host.Warnings.size(), 1u);
+        EXPECT_EQ(StateText(f.E), before);
+        EXPECT_TRUE(f.Game.Dispatcher().Buffer().empty());
+        EXPECT_TRUE(f.Game.NetworkGameActive());
+    }
+}
+
+TEST(Hostile, MovesOutOfTurnAreRefused)
+{
+    TGuestFixture f('0');  // this side draws first
+    ASSERT_FALSE(f.E.OpponentToMove);
+    const std::string before = StateText(f.E);
+    f.Feed(Frame("DRAWNEW"));
+    f.Feed(Frame("PASSDISCARD"));
+    EXPECT_EQ(f.Host.Warnings.size(), 2u);
+    EXPECT_EQ(StateText(f.E), before);
+}
+
+TEST(Hostile, AFloodEndsTheGameAndSavesIt)
+{
+    TGuestFixture f;
+    f.Feed(std::string(1 << 20, 'A'));
+    EXPECT_FALSE(f.Game.NetworkGameActive());
+    ASSERT_EQ(f.Host.SavedNames.size(), 1u);
+    EXPECT_EQ(f.Host.SavedNames[0], "bob_alice");
+    ASSERT_EQ(f.Host.Infos.size(), 1u);
+    EXPECT_NE(f.Host.Infos[0].find("/data/bob_alice.vel"), std::string::npos);
+    EXPECT_EQ(f.Host.Disconnects, 1);
+    EXPECT_TRUE(f.Game.Dispatcher().Buffer().empty());
+    // The partner was to move: the computer takes that turn over.
+    EXPECT_EQ(f.Computer.Turns, 1);
+}
+
+TEST(Hostile, SavedGameNamesKeepOnlySafeCharacters)
+{
+    EXPECT_EQ(SafeFileNamePart("../../etc/passwd"), "etcpasswd");
+    EXPECT_EQ(SafeFileNamePart("a b\\c:d*e"), "abcde");
+    EXPECT_EQ(SafeFileNamePart("Nick_9-x"), "Nick_9-x");
+}
