@@ -3,6 +3,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Warnings are errors in the test builds (and so in CI), not in a plain build.
+WERROR ?= OFF
 
 .PHONY: run test deps build test-asan clean
 
@@ -10,12 +12,13 @@ deps:
 	bash scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DVELTORA_WERROR=$(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	bash scripts/run-game.sh $(BUILD)
 
+test: WERROR = ON
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
 
@@ -23,4 +26,4 @@ test-asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DVELTORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-release

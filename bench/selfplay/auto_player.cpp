@@ -1,5 +1,7 @@
 #include "auto_player.h"
 
+#include "engine/consistency.h"
+
 #include "harness.h"
 
 namespace SelfPlay {
@@ -87,9 +89,9 @@ void TAutoPlayer::Draw()
     if (!E.StockExhausted) {
         const TPile stock = E.Stock;
         ClickStock();
-        if (!Hooks.TurnOver() && stock.Count - E.Stock.Count != ExpectedDraw(stock, E.Rules))
+        if (!Hooks.TurnOver() && stock.Count - E.Stock.Count != StockDrawCount(stock, E.Rules))
             Hooks.Report("the player drew " + std::to_string(stock.Count - E.Stock.Count) + " cards, the rules give " +
-                   std::to_string(ExpectedDraw(stock, E.Rules)));
+                   std::to_string(StockDrawCount(stock, E.Rules)));
         if (!Hooks.TurnOver() && Chance(0.05)) {
             // A second draw in the same turn must be refused.
             const int before = E.Stock.Count;

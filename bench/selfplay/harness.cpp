@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "auto_player.h"
+#include "engine/consistency.h"
 #include "players/computer_players.h"
 
 namespace SelfPlay {
@@ -135,10 +136,8 @@ public:
         E.ComputerLevel = o.Level;
         E.Rules = o.Rules;
         Dialogs.OnScoring = [this] {
-            std::vector<std::string> problems;
-            CheckTable(E, problems);
-            CheckHandEnd(E, problems);
-            ReportAll(problems);
+            ReportAll(ConsistencyProblems(E));
+            ReportAll(HandEndProblems(E));
         };
         Window.OnPause = [this] {
             if (ComputerDepth > 0)
@@ -159,9 +158,7 @@ private:
     void CheckLight();
     void CheckAfterMove()
     {
-        std::vector<std::string> problems;
-        CheckTable(E, problems);
-        ReportAll(problems);
+        ReportAll(ConsistencyProblems(E));
         for (const std::string& m : Window.Messages)
             Report("message box " + m);
         Window.Messages.clear();
@@ -280,9 +277,9 @@ void TRunner::ComputerTurn(int level, TComputerPlayers& players)
             Report("the computer drew from the stock and took the pile");
         else if (drawn == 0 && !took)
             Report("the computer neither drew nor took the pile");
-        else if (drawn > 0 && drawn != ExpectedDraw(stock, E.Rules))
+        else if (drawn > 0 && drawn != StockDrawCount(stock, E.Rules))
             Report("the computer drew " + std::to_string(drawn) + " cards, the rules give " +
-                   std::to_string(ExpectedDraw(stock, E.Rules)));
+                   std::to_string(StockDrawCount(stock, E.Rules)));
         if (E.OpponentToMove)
             Report("the computer kept the turn");
     }
@@ -307,9 +304,7 @@ void TRunner::PlayerTurn()
         return;
     }
     Move = "turn boundary";
-    std::vector<std::string> problems;
-    CheckTurnBoundary(E, problems);
-    ReportAll(problems);
+    ReportAll(TurnBoundaryProblems(E));
     if (E.OpponentToMove || E.GameState != 0) {
         Move = "new hand after a lost turn";
         E.NewHand(false);
@@ -461,157 +456,6 @@ const char* LevelName(int level)
         return "expert";
     }
     return "?";
-}
-
-int ExpectedDraw(const TPile& stock, const TRuleSettings& rules)
-{
-    int left = stock.Count;
-    int drawn = 0;
-    for (int i = 0; i < OneOrTwo(rules.NumberOfCards) && left > 0; ++i) {
-        bool redThree = stock.Cards[--left].IsRedThree();
-        ++drawn;
-        while (rules.DrawExtra && redThree && left > 0) {
-            redThree = stock.Cards[--left].IsRedThree();
-            ++drawn;
-        }
-    }
-    return drawn;
-}
-
-void CheckTable(TVelEngine& e, std::vector<std::string>& problems)
-{
-    // Every card once: ids 1..52 once per deck, the joker twice per deck.
-    std::array<std::array<int, 54>, 2> seen{};
-    int total = 0;
-    for (const TPile* p : {&e.Stock, &e.DiscardPile, &e.OpponentHand, &e.PlayerHand, &e.OpponentTable, &e.PlayerTable}) {
-        total += p->Count;
-        for (int i = 0; i < p->Count; ++i) {
-            const TCard& c = p->Cards[i];
-            if (c.Id < 1 || c.Id > JokerId || c.Deck > 1) {
-                problems.push_back("card with id " + std::to_string(c.Id) + " deck " + std::to_string(c.Deck));
-                continue;
-            }
-            ++seen[c.Deck][c.Id];
-            if (c.Rank != RankOf(c.Id) || c.Points != CardPoints(c.Id))
-                problems.push_back("card " + std::to_string(c.Id) + " has rank " + std::to_string(c.Rank) +
-                                   " and points " + std::to_string(c.Points));
-        }
-    }
-    if (total != MaxPileCards)
-        problems.push_back(std::to_string(total) + " cards in the piles");
-    for (int d = 0; d < 2; ++d)
-        for (int id = 1; id <= JokerId; ++id)
-            if (seen[d][id] != (id == JokerId ? 2 : 1))
-                problems.push_back("card " + std::to_string(id) + " of deck " + std::to_string(d) + " appears " +
-                                   std::to_string(seen[d][id]) + " times");
-
-    // Table columns and the meld summaries.
-    const int stride = e.Layout.ColumnStride;
-    for (int side = 0; side < 2; ++side) {
-        const TPile& table = side == 0 ? e.PlayerTable : e.OpponentTable;
-        const TMeldSummary& melds = side == 0 ? e.PlayerMelds : e.OpponentMelds;
-        const char* who = side == 0 ? "player" : "computer";
-        TRankCounts n{};
-        TRankCounts k{};
-        for (int i = 0; i < table.Count; ++i) {
-            const TCard& c = table.Cards[i];
-            const int col = stride > 0 ? (c.X - LeftMargin) / stride : -1;
-            if (col < 1 || col > 13 || c.X != e.ColumnX(col)) {
-                problems.push_back(std::string(who) + " table card " + std::to_string(c.Id) + " at x " +
-                                   std::to_string(c.X) + " lies in no column");
-                continue;
-            }
-            ++n[col];
-            if (!c.IsWild())
-                ++k[col];
-            const bool fits = col == 1 ? c.IsWild() : col == 2 ? c.Rank == 2 : (c.Rank == col || c.IsWild());
-            if (!fits)
-                problems.push_back(std::string(who) + " card " + std::to_string(c.Id) + " in column " +
-                                   std::to_string(col));
-        }
-        int recorded = 0;
-        for (int col = 1; col <= 13; ++col) {
-            const int kind = melds.Kind[col];
-            if (kind != 0) {
-                ++recorded;
-                if (n[col] < 7 || col == 2 || (kind == 3) != (col == 1))
-                    problems.push_back(std::string(who) + " canasta of kind " + std::to_string(kind) +
-                                       " recorded in column " + std::to_string(col) + " of " +
-                                       std::to_string(n[col]) + " cards");
-            } else if (col != 2 && n[col] >= 7 && (k[col] >= 4 || col == 1)) {
-                problems.push_back(std::string(who) + " column " + std::to_string(col) + " of " +
-                                   std::to_string(n[col]) + " cards is no recorded canasta");
-            }
-        }
-        if (recorded != melds.Count)
-            problems.push_back(std::string(who) + " canasta count " + std::to_string(melds.Count) + ", recorded " +
-                               std::to_string(recorded));
-    }
-
-    int points = 0;
-    for (int i = 0; i < e.OpponentTable.Count; ++i)
-        if (!e.OpponentTable.Cards[i].IsRedThree())
-            points += e.OpponentTable.Cards[i].Points;
-    if (points != e.OpponentMeldPoints)
-        problems.push_back("computer meld points " + std::to_string(e.OpponentMeldPoints) + ", its table holds " +
-                           std::to_string(points));
-}
-
-namespace {
-// Melds of three or more, no more wild cards than naturals below a canasta,
-// black threes only three or more at a time.
-void CheckMeldShapes(TVelEngine& e, int side, bool goingOut, std::vector<std::string>& problems)
-{
-    const TPile& table = side == 0 ? e.PlayerTable : e.OpponentTable;
-    const char* who = side == 0 ? "player" : "computer";
-    TRankCounts n{};
-    TRankCounts wild{};
-    int blackThrees = 0;
-    for (int i = 0; i < table.Count; ++i) {
-        const TCard& c = table.Cards[i];
-        const int col = e.Layout.ColumnStride > 0 ? (c.X - LeftMargin) / e.Layout.ColumnStride : 0;
-        if (col < 0 || col >= RankColumns)
-            continue;
-        ++n[col];
-        if (c.IsWild())
-            ++wild[col];
-        if (c.IsBlackThree())
-            ++blackThrees;
-    }
-    for (int col = 3; col <= 13; ++col) {
-        if (n[col] != 0 && n[col] < 3)
-            problems.push_back(std::string(who) + " meld of " + std::to_string(n[col]) + " cards in column " +
-                               std::to_string(col));
-        if (n[col] < 7 && wild[col] > n[col] - wild[col])
-            problems.push_back(std::string(who) + " meld in column " + std::to_string(col) + " holds " +
-                               std::to_string(wild[col]) + " wild cards and " + std::to_string(n[col] - wild[col]) +
-                               " naturals");
-    }
-    if (n[1] != 0 && n[1] < 7)
-        problems.push_back(std::string(who) + " wild-card meld of " + std::to_string(n[1]) + " cards");
-    if (!goingOut && blackThrees > 0)
-        problems.push_back(std::string(who) + " has black threes on the table in a running hand");
-    if (goingOut && blackThrees > 0 && blackThrees < 3)
-        problems.push_back(std::string(who) + " went out with " + std::to_string(blackThrees) + " black threes");
-}
-} // namespace
-
-void CheckHandEnd(TVelEngine& e, std::vector<std::string>& problems)
-{
-    if (e.WhoWentOut == 0 || e.WhoWentOut == 1)
-        CheckMeldShapes(e, e.WhoWentOut, true, problems);
-}
-
-void CheckTurnBoundary(TVelEngine& e, std::vector<std::string>& problems)
-{
-    CheckMeldShapes(e, 0, false, problems);
-    CheckMeldShapes(e, 1, false, problems);
-    if (e.PlayerHand.Count == 0)
-        problems.push_back("the player's hand is empty in a running hand");
-    if (e.OpponentHand.Count == 0)
-        problems.push_back("the computer's hand is empty in a running hand");
-    if (e.OpponentToMove)
-        problems.push_back("the computer still holds the turn");
 }
 
 TResult Run(const TOptions& options)

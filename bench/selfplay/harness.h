@@ -50,14 +50,4 @@ const char* LevelName(int level);
 TResult Run(const TOptions& options);
 std::string SummaryLine(const TOptions& options, const TResult& result);
 
-// The checks, usable on their own.
-// Cards, ids, ranks and points, column membership and the meld summaries.
-void CheckTable(TVelEngine& e, std::vector<std::string>& problems);
-// At a turn boundary: no short melds, no empty hand, meld points matching the table.
-void CheckTurnBoundary(TVelEngine& e, std::vector<std::string>& problems);
-// At the end of a hand, before the next deal: the table of the side that went out.
-void CheckHandEnd(TVelEngine& e, std::vector<std::string>& problems);
-// How many cards a draw of the rules takes from this stock (top = last card).
-int ExpectedDraw(const TPile& stock, const TRuleSettings& rules);
-
 } // namespace SelfPlay

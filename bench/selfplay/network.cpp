@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "auto_player.h"
+#include "engine/consistency.h"
 #include "harness.h"
 #include "netplay/network_game.h"
 
@@ -148,7 +149,7 @@ public:
         std::vector<std::string> problems;
         // Nothing to check before the first deal.
         if (s.E.Stock.Count + s.E.DiscardPile.Count + s.E.PlayerHand.Count + s.E.OpponentHand.Count > 0)
-            CheckTable(s.E, problems);
+            problems = ConsistencyProblems(s.E);
         for (const std::string& m : s.Window.Messages)
             problems.push_back("message box " + m);
         s.Window.Messages.clear();

@@ -6,7 +6,9 @@
 #include <exception>
 #include <functional>
 #include <sstream>
+#include <utility>
 
+#include "engine/consistency.h"
 #include "harness.h"
 #include "mirror.h"
 #include "players/computer_players.h"
@@ -165,10 +167,10 @@ void TVersusRunner::Report(const std::string& problem)
 
 void TVersusRunner::Check(bool boundary)
 {
-    std::vector<std::string> problems;
-    CheckTable(E, problems);
+    std::vector<std::string> problems = ConsistencyProblems(E);
     if (boundary) {
-        CheckTurnBoundary(E, problems);
+        for (std::string& p : TurnBoundaryProblems(E))
+            problems.push_back(std::move(p));
         // The mirror must give the same game back.
         static_cast<TGameState&>(Scratch) = E;
         MirrorSides(Scratch);

@@ -82,8 +82,7 @@ void TVelEngine::SetError(std::uint8_t code)
 
 int TVelEngine::ColumnOfX(int x) const
 {
-    const int stride = Layout.ColumnStride > 0 ? Layout.ColumnStride : 1;
-    const int column = (x - LeftMargin) / stride;
+    const int column = ColumnAt(Layout, x);
     CheckRank(column);
     return column;
 }

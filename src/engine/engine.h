@@ -88,7 +88,7 @@ public:
 
     // Layout
     int ColumnOfX(int x) const;
-    int ColumnX(int column) const { return LeftMargin + column * Layout.ColumnStride; }
+    int ColumnX(int column) const { return ColumnLeft(Layout, column); }
     // Sets the layout values for the current class and client width.
     void ComputeLayout(int clientWidth);
     // Moves every placed card and column origin from the old layout to the

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/cards.h"
-#include "table/geometry/layout.h"
+#include "layout/layout.h"
 
 struct TRuleSettings {
     bool CanastaRequired = false;

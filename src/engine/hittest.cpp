@@ -1,12 +1,5 @@
 #include "engine/engine.h"
 
-namespace {
-bool Inside(int x, int y, int left, int top, int width, int height)
-{
-    return x >= left && x <= left + width && y >= top && y <= top + height;
-}
-} // namespace
-
 void TVelEngine::HitTest(int x, int y, std::uint8_t& kind, int& index)
 {
     kind = 0;
@@ -15,15 +8,15 @@ void TVelEngine::HitTest(int x, int y, std::uint8_t& kind, int& index)
         return;
     const int w = Layout.CardWidth;
     const int h = Layout.CardHeight;
-    if (!StockExhausted && Inside(x, y, LeftMargin, Layout.StockY, w, h)) {
+    if (!StockExhausted && InsideBox(x, y, LeftMargin, Layout.StockY, w, h)) {
         kind = 1;
-    } else if (Inside(x, y, LeftMargin, Layout.DiscardY, w, h)) {
+    } else if (InsideBox(x, y, LeftMargin, Layout.DiscardY, w, h)) {
         kind = 2;
     } else {
         for (int i = 0; i < PlayerHand.Count && kind == 0; ++i) {
             const TCard& c = PlayerHand.Cards[i];
             const bool whole = c.Y == PlayerHand.Column(c.Rank).Y;
-            if (Inside(x, y, c.X, c.Y, w, whole ? h : ColumnStep)) {
+            if (InsideBox(x, y, c.X, c.Y, w, whole ? h : ColumnStep)) {
                 kind = c.IsWild() ? 6 : 3;
                 index = i;
             }
@@ -32,7 +25,7 @@ void TVelEngine::HitTest(int x, int y, std::uint8_t& kind, int& index)
             const TCard& c = PlayerTable.Cards[i];
             const int column = ColumnOfX(c.X);
             const bool whole = c.Y == PlayerTable.Column(column).Y;
-            if (Inside(x, y, c.X, c.Y, w, whole ? h : ColumnStep)) {
+            if (InsideBox(x, y, c.X, c.Y, w, whole ? h : ColumnStep)) {
                 kind = c.X == ColumnX(2) ? 5 : 4;
                 index = i;
             }

@@ -56,7 +56,9 @@ std::string TRegistryEnhanced::KeyPartOf(const std::string& path)
     if (parts.size() < 2)
         return {};
     parts.pop_back();
-    return "\\" + JoinKey(parts);
+    std::string key = "\\";
+    key += JoinKey(parts);
+    return key;
 }
 
 std::string TRegistryEnhanced::ValueNameOf(const std::string& path)

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "table/geometry/layout.h"
+#include "layout/layout.h"
 
 const char* const PatternNames[PatternCount] = {"beach",    "fish1",    "fish2", "leaves1", "leaves2",
                                                 "pattern1", "pattern2", "robot", "rose",    "shell"};

@@ -32,19 +32,7 @@ struct TPlayerFixture {
     }
 
     // The computer's table with its canastas recorded, as the turn would have left them.
-    void OpponentTable(const std::string& columns)
-    {
-        SetOpponentTable(E, columns);
-        E.OpponentMelds = TMeldSummary{};
-        E.OpponentMeldPoints = 0;
-        E.CountVisibleCards();
-        for (int c = 1; c < RankColumns; ++c)
-            if (c != 2 && E.OpponentColumnCounts[c] >= 7)
-                E.CompleteCanasta(E.OpponentTable, false, E.ColumnX(c));
-        for (int i = 0; i < E.OpponentTable.Count; ++i)
-            if (!E.OpponentTable.Cards[i].IsRedThree())
-                E.OpponentMeldPoints += E.OpponentTable.Cards[i].Points;
-    }
+    void OpponentTable(const std::string& columns) { SetOpponentTableRecorded(E, columns); }
     void PlayerTable(const std::string& columns)
     {
         SetPlayerTable(E, columns);

@@ -138,7 +138,7 @@ std::string CardCode(const TCard& card)
     else if (card.Id >= 1 && card.Id <= 52)
         s = std::string(names[(card.Id - 1) % 13]) + suits[(card.Id - 1) / 13];
     else
-        s = "?" + std::to_string(card.Id);
+        s.append("?").append(std::to_string(card.Id));
     if (card.Deck == 1)
         s += '\'';
     return s;
@@ -199,6 +199,20 @@ void SetPlayerTable(TVelEngine& e, const std::string& columns)
 void SetOpponentTable(TVelEngine& e, const std::string& columns)
 {
     SetTable(e, e.OpponentTable, false, columns);
+}
+
+void SetOpponentTableRecorded(TVelEngine& e, const std::string& columns)
+{
+    SetOpponentTable(e, columns);
+    e.OpponentMelds = TMeldSummary{};
+    e.OpponentMeldPoints = 0;
+    e.CountVisibleCards();
+    for (int c = 1; c < RankColumns; ++c)
+        if (c != 2 && e.OpponentColumnCounts[c] >= 7)
+            e.CompleteCanasta(e.OpponentTable, false, e.ColumnX(c));
+    for (int i = 0; i < e.OpponentTable.Count; ++i)
+        if (!e.OpponentTable.Cards[i].IsRedThree())
+            e.OpponentMeldPoints += e.OpponentTable.Cards[i].Points;
 }
 
 void SetStock(TVelEngine& e, const std::string& codes)

@@ -26,6 +26,8 @@ void SetPlayerHand(TVelEngine& e, const std::string& codes);
 void SetOpponentHand(TVelEngine& e, const std::string& codes);
 void SetPlayerTable(TVelEngine& e, const std::string& columns);
 void SetOpponentTable(TVelEngine& e, const std::string& columns);
+// The computer's table with its canastas and meld points recorded, as its turn leaves them.
+void SetOpponentTableRecorded(TVelEngine& e, const std::string& columns);
 // Stock or discard pile; the last card named is the top.
 void SetStock(TVelEngine& e, const std::string& codes);
 void SetDiscardPile(TVelEngine& e, const std::string& codes);

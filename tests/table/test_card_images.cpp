@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "table/card_images.h"
-#include "table/geometry/layout.h"
+#include "layout/layout.h"
 
 namespace {
 

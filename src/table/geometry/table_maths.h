@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "table/geometry/layout.h"
+#include "layout/layout.h"
 
 // ---- Colours. A colour is stored as $00BBGGRR (red in the low byte).
 using TColorRef = std::uint32_t;

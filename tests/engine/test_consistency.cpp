@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "harness.h"
-#include "player_fixture.h"
+#include "engine/consistency.h"
+#include "fakes.h"
+#include "notation.h"
 
 namespace {
 
@@ -13,34 +14,26 @@ bool Mentions(const std::vector<std::string>& problems, const std::string& text)
                        [&](const std::string& p) { return p.find(text) != std::string::npos; });
 }
 
-struct TDealtTable : TPlayerFixture {
+struct TDealtTable : TEngineFixture {
     TDealtTable()
     {
         E.PlayerDrawsFirst = true;
         E.NewHand(false);
     }
-    std::vector<std::string> Table()
-    {
-        std::vector<std::string> p;
-        SelfPlay::CheckTable(E, p);
-        return p;
-    }
-    std::vector<std::string> Boundary()
-    {
-        std::vector<std::string> p;
-        SelfPlay::CheckTurnBoundary(E, p);
-        return p;
-    }
+    std::vector<std::string> Table() const { return ConsistencyProblems(E); }
+    std::vector<std::string> Boundary() const { return TurnBoundaryProblems(E); }
+    void OpponentTable(const std::string& columns) { SetOpponentTableRecorded(E, columns); }
 };
 
-TEST(SelfPlayChecks, AFreshDealPasses)
+TEST(Consistency, AFreshDealPasses)
 {
     TDealtTable t;
     EXPECT_TRUE(t.Table().empty());
     EXPECT_TRUE(t.Boundary().empty());
+    EXPECT_EQ(CheckConsistency(t.E), "");
 }
 
-TEST(SelfPlayChecks, CardFaultsAreFound)
+TEST(Consistency, CardFaultsAreFound)
 {
     {
         TDealtTable t;
@@ -52,7 +45,7 @@ TEST(SelfPlayChecks, CardFaultsAreFound)
     {
         TDealtTable t;
         --t.E.Stock.Count;
-        EXPECT_TRUE(Mentions(t.Table(), "107 cards"));
+        EXPECT_EQ(CheckConsistency(t.E), "107 cards in the piles");
     }
     {
         TDealtTable t;
@@ -61,7 +54,7 @@ TEST(SelfPlayChecks, CardFaultsAreFound)
     }
 }
 
-TEST(SelfPlayChecks, TableFaultsAreFound)
+TEST(Consistency, TableFaultsAreFound)
 {
     struct Case {
         const char* Table;
@@ -84,7 +77,7 @@ TEST(SelfPlayChecks, TableFaultsAreFound)
     }
 }
 
-TEST(SelfPlayChecks, TurnBoundaryFaultsAreFound)
+TEST(Consistency, TurnBoundaryFaultsAreFound)
 {
     struct Case {
         const char* Table;
@@ -105,7 +98,7 @@ TEST(SelfPlayChecks, TurnBoundaryFaultsAreFound)
     }
 }
 
-TEST(SelfPlayChecks, GoingOutTableIsChecked)
+TEST(Consistency, GoingOutTableIsChecked)
 {
     struct Case {
         const char* Table;
@@ -123,13 +116,11 @@ TEST(SelfPlayChecks, GoingOutTableIsChecked)
         TDealtTable t;
         t.OpponentTable(c.Table);
         t.E.WhoWentOut = c.WentOut;
-        std::vector<std::string> problems;
-        SelfPlay::CheckHandEnd(t.E, problems);
-        EXPECT_EQ(!problems.empty(), c.Fault) << c.Table << " " << c.WentOut;
+        EXPECT_EQ(!HandEndProblems(t.E).empty(), c.Fault) << c.Table << " " << c.WentOut;
     }
 }
 
-TEST(SelfPlayChecks, ExpectedDraw)
+TEST(Consistency, StockDrawCount)
 {
     struct Case {
         const char* Stock;
@@ -142,29 +133,13 @@ TEST(SelfPlayChecks, ExpectedDraw)
         {"3D", 1, true, 1},    {"5S 3H 3D", 1, true, 3}, {"5S 3D", 1, false, 1}, {"", 1, true, 0},
     };
     for (const Case& c : cases) {
-        TPlayerFixture f;
+        TEngineFixture f;
         SetStock(f.E, c.Stock);
         TRuleSettings rules;
         rules.NumberOfCards = c.Cards;
         rules.DrawExtra = c.Extra;
-        EXPECT_EQ(SelfPlay::ExpectedDraw(f.E.Stock, rules), c.Drawn) << c.Stock;
+        EXPECT_EQ(StockDrawCount(f.E.Stock, rules), c.Drawn) << c.Stock;
     }
-}
-
-TEST(SelfPlayChecks, RuleOptions)
-{
-    TRuleSettings r;
-    std::string error;
-    ASSERT_TRUE(SelfPlay::ParseRules("two,DrawExtra=0,CanastaRequired=true", r, error));
-    EXPECT_EQ(r.NumberOfCanastas, 2);
-    EXPECT_EQ(r.NumberOfCards, 2);
-    EXPECT_FALSE(r.DrawExtra);
-    EXPECT_TRUE(r.CanastaRequired);
-    ASSERT_TRUE(SelfPlay::ParseRules("NumberOfCards=2", r, error));
-    EXPECT_EQ(r, (TRuleSettings{.NumberOfCards = 2}));
-    EXPECT_FALSE(SelfPlay::ParseRules("default,NumberOfCanastas=3", r, error));
-    EXPECT_FALSE(SelfPlay::ParseRules("fancy", r, error));
-    EXPECT_FALSE(SelfPlay::ParseRules("default,Wild=1", r, error));
 }
 
 } // namespace

@@ -48,3 +48,21 @@ void ComputeLayout(TLayout& layout, TScreenClass screenClass, int windowHeight, 
 // The layout of a class whose client width equals its window width.
 TLayout LayoutFor(TScreenClass screenClass);
 TOldLayout OldLayoutOf(TScreenClass screenClass, const TLayout& layout);
+
+// ---- Hit-test maths of the table.
+// The left edge of a meld column (0..13): the threes' column 2, the wild cards' 1.
+inline int ColumnLeft(const TLayout& layout, int column)
+{
+    return LeftMargin + column * layout.ColumnStride;
+}
+// The column whose stride holds x; not range-checked (the caller decides what lies outside).
+inline int ColumnAt(const TLayout& layout, int x)
+{
+    const int stride = layout.ColumnStride > 0 ? layout.ColumnStride : 1;
+    return (x - LeftMargin) / stride;
+}
+// A box holds the points on its right and bottom edges too.
+inline bool InsideBox(int x, int y, int left, int top, int width, int height)
+{
+    return x >= left && x <= left + width && y >= top && y <= top + height;
+}

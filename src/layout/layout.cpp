@@ -1,4 +1,4 @@
-#include "layout.h"
+#include "layout/layout.h"
 
 const char* const ScreenClassNames[ScreenClassCount] = {"640x480", "800x600", "1024x768", "1280x1024"};
 const TSize WindowSizes[ScreenClassCount] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
