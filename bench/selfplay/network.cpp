@@ -288,9 +288,7 @@ void TNetRunner::PlayTurn(TSide& s)
     };
     TAutoPlayer player(s.E, s.Policy, h);
     player.Explore = true;
-    std::vector<std::string> problems;
-    CheckTurnBoundary(s.E, problems);
-    for (const std::string& p : problems)
+    for (const std::string& p : TurnBoundaryProblems(s.E))
         Report(R.Violations, std::string(s.Name) + " at its turn: " + p);
     player.PlayTurn();
 }
