@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <sstream>
 
 #include "auto_player.h"
 #include "engine/consistency.h"
+#include "engine/saved_game.h"
 #include "players/computer_players.h"
 
 namespace SelfPlay {
@@ -162,7 +164,10 @@ private:
         for (const std::string& m : Window.Messages)
             Report("message box " + m);
         Window.Messages.clear();
+        if (O.SaveRoundTrip)
+            SaveRoundTrip();
     }
+    void SaveRoundTrip();
 
     // The automatic player.
     void PlayerTurn();
@@ -232,6 +237,34 @@ void TRunner::Report(const std::string& problem)
               << " stock " << int(E.Stock.Count) << " pile " << int(E.DiscardPile.Count);
         }
         R.Reports.push_back(s.str());
+    }
+}
+
+// The position saved, loaded into a fresh engine and saved again with the same
+// record keys gives the same file.
+void TRunner::SaveRoundTrip()
+{
+    const auto n = static_cast<std::uint64_t>(++R.SavedPositions);
+    TRandom keys(n);
+    const std::string file = WriteSavedGame(E, keys);
+    auto loaded = std::make_unique<TVelEngine>();
+    loaded->MouseOptions = E.MouseOptions;
+    std::string why;
+    if (LoadSavedGame(*loaded, file, nullptr, &why) != TSavedGameError::None) {
+        Report("saved game refused: " + why);
+        return;
+    }
+    TRandom again(n);
+    if (WriteSavedGame(*loaded, again) != file)
+        Report("saved game reads back as another game");
+    if (!O.SaveFolder.empty() && O.SaveEvery > 0 && R.SavedPositions % O.SaveEvery == 0) {
+        static int written = 0;  // across the runs of a sweep
+        char name[64];
+        std::snprintf(name, sizeof name, "/selfplay-%s-%04d.vel", LevelName(O.Level), ++written);
+        if (WriteFileAtomically(O.SaveFolder + name, file, &why))
+            ++R.SaveFiles;
+        else
+            Report("cannot write " + O.SaveFolder + name + ": " + why);
     }
 }
 
@@ -471,9 +504,10 @@ std::string SummaryLine(const TOptions& o, const TResult& r)
     const double speed = r.Seconds > 0 ? r.Hands / r.Seconds : 0.0;
     std::snprintf(line, sizeof line,
                   "level=%s matches=%d hands=%d wins player=%d computer=%d draws=%d avg_margin(computer-player)=%.1f "
-                  "stalls=%d violations=%d crashes=%d stuck=%d hands/s=%.0f",
+                  "stalls=%d violations=%d crashes=%d stuck=%d hands/s=%.0f%s",
                   LevelName(o.Level), r.Matches, r.Hands, r.PlayerWins, r.ComputerWins, r.Draws, margin, r.Stalls,
-                  r.Violations, r.Crashes, r.PolicyStuck, speed);
+                  r.Violations, r.Crashes, r.PolicyStuck, speed,
+                  o.SaveRoundTrip ? (" saved=" + std::to_string(r.SavedPositions)).c_str() : "");
     return line;
 }
 

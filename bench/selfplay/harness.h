@@ -22,6 +22,9 @@ struct TOptions {
     int MaxTurnsPerHand = 250;  // a hand longer than this is cut and counted as a stall
     int MaxReports = 20;        // violations printed in full
     bool Verbose = false;
+    bool SaveRoundTrip = false;  // save, load and save again after every move
+    std::string SaveFolder;      // where to write every SaveEvery-th saved position
+    int SaveEvery = 0;
 };
 
 struct TResult {
@@ -36,6 +39,8 @@ struct TResult {
     int Crashes = 0;
     int PolicyStuck = 0;   // turns the automatic player could not finish legally
     double Seconds = 0;
+    int SavedPositions = 0;  // positions saved and read back
+    int SaveFiles = 0;       // files written to SaveFolder
     std::vector<std::string> Reports;
 };
 

@@ -16,12 +16,15 @@ void Usage()
                  "usage: veltora-selfplay [--level beginner|advanced|expert] [--matches N] [--seed S]\n"
                  "                        [--rules PRESET[,Field=value...]] [--hands N] [--max-turns N]\n"
                  "                        [--reports N] [--verbose] [--sweep] [--vs LEVEL]\n"
+                 "                        [--saves] [--write-saves FOLDER [--save-every N]]\n"
                  "  presets: default, two, strict, loose; fields: the thirteen rule names\n"
                  "  --hands N stops after N hands in all; --sweep plays every level with every preset\n"
                  "  --vs LEVEL seats a second computer player instead of the automatic player; each seed\n"
                  "             is played twice with the levels swapped (--matches counts games)\n"
                  "  --network   two engines play each other through the game command link, both seats by\n"
-                 "             the automatic player; the tables are compared after every move\n");
+                 "             the automatic player; the tables are compared after every move\n"
+                 "  --saves saves every position, loads it into a fresh game and compares;\n"
+                 "  --write-saves writes every N-th position (default 50) as a saved-game file\n");
 }
 
 int Finish(const SelfPlay::TOptions& o, const SelfPlay::TResult& r)
@@ -73,6 +76,15 @@ int main(int argc, char** argv)
             o.Verbose = true;
         } else if (a == "--network") {
             network = true;
+        } else if (a == "--saves") {
+            o.SaveRoundTrip = true;
+        } else if (a == "--write-saves") {
+            o.SaveFolder = value();
+            o.SaveRoundTrip = true;
+            if (o.SaveEvery == 0)
+                o.SaveEvery = 50;
+        } else if (a == "--save-every") {
+            o.SaveEvery = std::atoi(value().c_str());
         } else if (a == "--sweep") {
             sweep = true;
         } else if (a == "--vs") {

@@ -1,0 +1,328 @@
+// The saved-game file: format, round trips, the refused files and the disk helpers.
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/saved_game.h"
+#include "move_helpers.h"
+
+namespace {
+
+// Puts every card that no live pile holds into the stock: the table becomes a whole game.
+void FillStockWithRest(TVelEngine& e)
+{
+    int seen[2][JokerId + 1] = {};
+    for (const TPile* p : {&e.Stock, &e.DiscardPile, &e.OpponentHand, &e.PlayerHand, &e.OpponentTable, &e.PlayerTable})
+        for (int i = 0; i < p->Count; ++i)
+            ++seen[p->Cards[i].Deck][p->Cards[i].Id];
+    for (int d = 0; d < 2; ++d)
+        for (int id = 1; id <= JokerId; ++id)
+            for (int n = seen[d][id]; n < (id == JokerId ? 2 : 1); ++n) {
+                TCard c = MakeCard(id, d);
+                c.X = LeftMargin;
+                c.Y = e.Layout.StockY;
+                PilePush(e.Stock, c);
+            }
+}
+
+std::string Save(const TVelEngine& e, std::uint64_t seed = 7)
+{
+    TRandom rng(seed);
+    return WriteSavedGame(e, rng);
+}
+
+// The file split into lines of values (the header's three fields lead line 0).
+std::vector<std::vector<std::string>> Tokens(const std::string& file)
+{
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        std::string t;
+        while (words >> t)
+            w.push_back(t);
+        lines.push_back(w);
+    }
+    return lines;
+}
+
+std::string Join(const std::vector<std::vector<std::string>>& lines)
+{
+    std::string s;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (const std::string& t : lines[i])
+            s += t + ' ';
+        if (i + 1 < lines.size())
+            s += "\r\n";
+    }
+    return s;
+}
+
+struct SavedGame : ::testing::Test {
+    TEngineFixture f;
+    TVelEngine& e = f.E;
+
+    // A dealt hand, the player to draw.
+    void Deal()
+    {
+        e.PlayerDrawsFirst = true;
+        e.NewHand(false);
+        ASSERT_EQ(e.GameState, 0);
+    }
+};
+
+} // namespace
+
+TEST_F(SavedGame, FileLayout)
+{
+    TSavedGame empty;
+    empty.ScreenClass = 2;
+    TRandom rng(1);
+    const std::string file = WriteSavedGame(empty, rng);
+    ASSERT_EQ(file.rfind("VeltoraSavedGame 415 2 ", 0), 0u);
+    const auto lines = Tokens(file);
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 12);
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\r'), 12);
+    EXPECT_EQ(file.back(), ' ');  // record 13 ends with its blank, no line break
+    // An empty short pile: key and count; a long one adds its 28 column values.
+    EXPECT_EQ(lines[1].size(), 2u);
+    EXPECT_EQ(lines[1][1], "0");
+    EXPECT_EQ(lines[4].size(), 30u);
+    EXPECT_EQ(lines[9].size(), 27u);
+    EXPECT_EQ(lines[12].size(), 17u);
+}
+
+TEST_F(SavedGame, ScrambledCardsReadBack)
+{
+    Deal();
+    const std::string a = Save(e, 1);
+    const std::string b = Save(e, 2);
+    EXPECT_NE(a, b);  // every record draws a new key
+    for (const std::string& file : {a, b}) {
+        TEngineFixture g;
+        ASSERT_EQ(LoadSavedGame(g.E, file), TSavedGameError::None);
+        EXPECT_EQ(Save(g.E), Save(e));
+        EXPECT_EQ(Describe(g.E.PlayerHand), Describe(e.PlayerHand));
+        EXPECT_TRUE(g.E.HandFromSavedGame);
+    }
+}
+
+TEST_F(SavedGame, LoadRestoresTheTurnAndDerivedValues)
+{
+    Deal();
+    AfterDraw(f);
+    e.PlayerTotal = 1200;
+    e.OpponentTotal = -35;
+    e.OpenComputerHand = true;
+    e.OpponentHandSpacing = 12;
+    e.SaveUndoSnapshot();
+    TEngineFixture g;
+    g.E.PushUndo(e.PlayerHand.Cards[0]);
+    g.E.KnownPlayerCards = e.PlayerHand;
+    ASSERT_EQ(LoadSavedGame(g.E, Save(e)), TSavedGameError::None);
+    EXPECT_TRUE(g.E.HasDrawn);
+    EXPECT_FALSE(g.E.MayDraw);
+    EXPECT_EQ(g.E.GameState, 1);
+    EXPECT_EQ(g.E.PlayerTotal, 1200);
+    EXPECT_EQ(g.E.OpponentTotal, -35);
+    EXPECT_TRUE(g.E.OpenComputerHand);
+    EXPECT_EQ(g.E.OpponentHandSpacing, 12);
+    EXPECT_TRUE(g.E.UndoStackEmpty());
+    EXPECT_EQ(g.E.KnownPlayerCards.Count, 0);
+    EXPECT_FALSE(g.E.OpponentToMove);
+    EXPECT_FALSE(g.E.DiscardPileSpread);
+    EXPECT_EQ(Save(g.E), Save(e));
+}
+
+TEST_F(SavedGame, OpponentStateEightWithGameStateEightBecomesZero)
+{
+    Deal();
+    e.SetGameState(8);
+    e.OpponentState = 8;
+    e.PileFrozen = false;
+    TEngineFixture g;
+    TLoadedGame loaded;
+    ASSERT_EQ(LoadSavedGame(g.E, Save(e), &loaded), TSavedGameError::None);
+    EXPECT_EQ(g.E.GameState, 8);
+    EXPECT_EQ(g.E.OpponentState, 0);
+    EXPECT_TRUE(g.E.OpponentToMove);
+    // The transfer carries the file's state and the corrected opponent state.
+    const std::string& t = loaded.TransferText;
+    EXPECT_EQ(std::count(t.begin(), t.end(), FieldSeparator), 12);
+    EXPECT_EQ(t.substr(t.rfind(FieldSeparator) + 1, 6), "0 8 0 ");
+}
+
+TEST_F(SavedGame, PendingPileTakeCanBeFinishedOrUndoneAfterALoad)
+{
+    StartPlayerTurn(f);
+    SetPlayerHand(e, "AS AH JK 5C 6C 7C");
+    SetDiscardPile(e, "9S 9H AD");
+    FillStockWithRest(e);
+    ClickDiscardPile(e);
+    ASSERT_TRUE(e.TakingPile);
+    const std::string file = Save(e);
+
+    TEngineFixture done;
+    ASSERT_EQ(LoadSavedGame(done.E, file), TSavedGameError::None);
+    EXPECT_EQ(done.E.GameState, 3);
+    EXPECT_EQ(Save(done.E), file);
+    ClickHand(done.E, "AS");
+    ClickHand(done.E, "AH");
+    EXPECT_FALSE(done.E.TakingPile);
+    EXPECT_EQ(Describe(done.E.DiscardPile), "");
+    EXPECT_EQ(Describe(done.E.PlayerHand), "JK 5C 6C 7C 9H 9S");
+
+    TEngineFixture undone;
+    ASSERT_EQ(LoadSavedGame(undone.E, file), TSavedGameError::None);
+    ClickDiscardPile(undone.E);
+    EXPECT_FALSE(undone.E.TakingPile);
+    EXPECT_EQ(Describe(undone.E.DiscardPile), "9S 9H AD");
+    EXPECT_TRUE(undone.Window.Warnings.empty());
+}
+
+TEST_F(SavedGame, OtherScreenClassIsLaidOutAgain)
+{
+    e.ScreenClass = 2;
+    e.Layout = LayoutFor(2);
+    Deal();
+    const std::string file = Save(e);
+
+    TEngineFixture g;  // class 0
+    ASSERT_EQ(LoadSavedGame(g.E, file), TSavedGameError::None);
+    auto rows = [](const TVelEngine& x, const TPile& p) {
+        std::vector<std::pair<int, int>> r;
+        for (int i = 0; i < p.Count; ++i)
+            r.emplace_back(x.ColumnOfX(p.Cards[i].X), p.Cards[i].Y - x.Layout.PlayerHandY);
+        return r;
+    };
+    EXPECT_EQ(rows(g.E, g.E.PlayerHand), rows(e, e.PlayerHand));
+    EXPECT_EQ(g.E.Layout.ColumnStride, LayoutFor(0).ColumnStride);
+
+    TEngineFixture same;
+    same.E.ScreenClass = 2;
+    same.E.Layout = LayoutFor(2);
+    ASSERT_EQ(LoadSavedGame(same.E, file), TSavedGameError::None);
+    EXPECT_EQ(Save(same.E), file);
+}
+
+TEST_F(SavedGame, BrokenFilesAreRefusedAndChangeNothing)
+{
+    Deal();
+    const std::string good = Save(e);
+    const auto base = Tokens(good);
+    // Line 0: tag 415 class key count, then the stock's first card from index 5:
+    // quotient id, quotient rank, x, y, points, face, deck, remainder id, remainder rank.
+    const int key = std::stoi(base[0][3]);
+    const int scramble = key + ScrambleAddend;
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::vector<std::string>>&)> edit;
+        TSavedGameError error;
+    };
+    const std::vector<Case> cases = {
+        {"count of 200", [](auto& t) { t[0][4] = "200"; }, TSavedGameError::Unreadable},
+        {"id of 0", [&](auto& t) { t[0][5] = std::to_string(scramble), t[0][12] = "0"; }, TSavedGameError::Unreadable},
+        {"id of 56", [&](auto& t) { t[0][5] = "1", t[0][12] = std::to_string(scramble - 57); },
+         TSavedGameError::Unreadable},
+        {"quotient of 0", [](auto& t) { t[0][6] = "0"; }, TSavedGameError::Unreadable},
+        {"screen class 7", [](auto& t) { t[0][2] = "7"; }, TSavedGameError::Unreadable},
+        {"game state 12", [](auto& t) { t[12][15] = "12"; }, TSavedGameError::Unreadable},
+        {"opponent state 10", [](auto& t) { t[12][16] = "10"; }, TSavedGameError::Unreadable},
+        {"hand card in no column", [](auto& t) { t[5][2 + 2] = "30000"; }, TSavedGameError::Unreadable},
+        {"card twice",
+         [](auto& t) {
+             for (int k : {5, 6, 9, 11, 12, 13})
+                 t[0][k + 9] = t[0][k];
+         },
+         TSavedGameError::Unreadable},
+        {"not a number", [](auto& t) { t[12][13] = "12x"; }, TSavedGameError::Unreadable},
+        {"huge number", [](auto& t) { t[12][13] = "99999999999"; }, TSavedGameError::Unreadable},
+        {"canasta kind 4", [](auto& t) { t[9][5] = "4"; }, TSavedGameError::Unreadable},
+        {"last value missing", [](auto& t) { t[12].pop_back(); }, TSavedGameError::Unreadable},
+        {"version 414", [](auto& t) { t[0][1] = "414"; }, TSavedGameError::Version},
+        {"tag in lower case", [](auto& t) { t[0][0] = "veltorasavedgame"; }, TSavedGameError::NotSavedGame},
+    };
+    const std::string before = Save(e);
+    for (const Case& c : cases) {
+        auto t = base;
+        c.edit(t);
+        std::string why;
+        EXPECT_EQ(LoadSavedGame(e, Join(t), nullptr, &why), c.error) << c.name;
+        EXPECT_EQ(Save(e), before) << c.name;
+    }
+    for (const std::size_t n : {std::size_t(0), std::size_t(10), good.size() / 2, good.size() - 3})
+        EXPECT_EQ(LoadSavedGame(e, good.substr(0, n)), n < 16 ? TSavedGameError::NotSavedGame
+                                                               : TSavedGameError::Unreadable)
+            << "truncated at " << n;
+    EXPECT_EQ(Save(e), before);
+    EXPECT_EQ(LoadSavedGame(e, Join(base)), TSavedGameError::None);  // the editing itself keeps a good file good
+}
+
+TEST_F(SavedGame, ExtraValuesAtTheEndOfARecordLineAreSkipped)
+{
+    Deal();
+    auto t = Tokens(Save(e));
+    t[1].push_back("4711");
+    t[9].push_back("-3");
+    TEngineFixture g;
+    ASSERT_EQ(LoadSavedGame(g.E, Join(t)), TSavedGameError::None);
+    EXPECT_EQ(Save(g.E), Save(e));
+}
+
+TEST(MakeSaveFileName, DropsWhatCannotStandInAFileName)
+{
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"Anna", "Anna.vel"},
+        {"a:b<c>d", "abcd.vel"},
+        {"x|y,z", "x|y,z.vel"},
+        {"../../etc/passwd", "etcpasswd.vel"},
+        {"..", "player.vel"},
+        {".hidden", "hidden.vel"},
+        {"", "player.vel"},
+        {std::string("a\0b\tc\x7f", 6), "abc.vel"},
+        {"\"*?\\", "player.vel"},
+        {std::string(300, 'k'), std::string(250, 'k') + ".vel"},
+        {std::string(249, 'k') + "\xC3\xA9", std::string(249, 'k') + ".vel"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MakeSaveFileName(c.in), c.out) << c.in;
+}
+
+TEST(SavedGameDisk, AtomicWriteReplacesWholeOrNotAtAll)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("veltora-saves-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string file = (dir / "game.vel").string();
+    std::string why;
+    ASSERT_TRUE(WriteFileAtomically(file, "VeltoraSavedGame one", &why)) << why;
+    ASSERT_TRUE(WriteFileAtomically(file, "VeltoraSavedGame two", &why)) << why;
+    std::string back;
+    ASSERT_TRUE(ReadWholeFile(file, back));
+    EXPECT_EQ(back, "VeltoraSavedGame two");
+    bool exists = false;
+    EXPECT_TRUE(FileHasSavedGameTag(file, &exists));
+    EXPECT_TRUE(exists);
+
+    // A file that cannot be written says why and leaves nothing behind.
+    EXPECT_FALSE(WriteFileAtomically((dir / "missing" / "game.vel").string(), "x", &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(FileHasSavedGameTag((dir / "missing.vel").string(), &exists));
+    EXPECT_FALSE(exists);
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir))
+        ++files;
+    EXPECT_EQ(files, 1);
+    fs::remove_all(dir);
+}
