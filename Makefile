@@ -6,7 +6,10 @@ CMAKE_FLAGS ?=
 # Warnings are errors in the test builds (and so in CI), not in a plain build.
 WERROR ?= OFF
 
-.PHONY: run test deps build test-asan clean
+FUZZ_BUILD ?= build-fuzz
+FUZZ_RUNS ?= 1000000
+
+.PHONY: run test deps build test-asan clean fuzz-build fuzz-ci fuzz-long
 
 deps:
 	bash scripts/install-deps.sh
@@ -25,5 +28,22 @@ test: build
 test-asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DVELTORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
+# libFuzzer targets (clang, ASan + UBSan) in their own build folder.
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DVELTORA_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	      -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+# A short fixed number of runs of every target over its committed seed corpus.
+fuzz-ci: fuzz-build
+	cd $(FUZZ_BUILD) && ctest -L fuzz --output-on-failure
+
+# The long run: FUZZ_RUNS inputs of the saved-game reader.
+fuzz-long: fuzz-build
+	mkdir -p $(FUZZ_BUILD)/long
+	$(FUZZ_BUILD)/bench/fuzz/saved_game_fuzz -runs=$(FUZZ_RUNS) -max_len=65536 -print_final_stats=1 \
+	    $(FUZZ_BUILD)/long bench/fuzz/corpus/saved_game_fuzz
+
 clean:
 	rm -rf build build-asan build-release
+	rm -rf build build-asan $(FUZZ_BUILD)

@@ -13,6 +13,7 @@ PACKAGES=(
   prosody lua-bitop openssl
   qtkeychain-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libfuzzer-14-dev
   xvfb xauth x11-utils imagemagick
   fonts-dejavu-core fonts-liberation
   python3
