@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/consistency.h"
 #include "engine/engine.h"
 #include "engine/saved_game.h"
 
@@ -38,6 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fault("a refused file changed the game:", why);
         return 0;
     }
+    const std::string problem = CheckConsistency(*e);
+    if (!problem.empty())
+        Fault("a loaded game fails the consistency check:", problem);
     std::vector<std::string> problems;
     if (!CheckSavedGame(CaptureSavedGame(*e), e->Layout.ColumnStride, &problems))
         Fault("a loaded game fails the check:", problems.front());

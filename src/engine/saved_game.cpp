@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/consistency.h"
 #include "engine/engine.h"
 #include "engine/random.h"
 
@@ -246,13 +247,10 @@ bool HandProblems(const TPile& hand, int stride, const char* name, std::vector<s
     return ok;
 }
 
-// Table cards in columns 1..13 that take them; the summary records exactly the canastas.
-bool TableProblems(const TPile& table, const TMeldSummary* melds, int stride, const char* name,
-                   std::vector<std::string>* problems)
+// Table cards in columns 1..13 that take them.
+bool TableProblems(const TPile& table, int stride, const char* name, std::vector<std::string>* problems)
 {
     bool ok = true;
-    TRankCounts n{};
-    TRankCounts naturals{};
     for (int i = 0; i < table.Count; ++i) {
         const TCard& c = table.Cards[static_cast<std::size_t>(i)];
         const int col = ColumnOf(c.X, stride);
@@ -263,34 +261,7 @@ bool TableProblems(const TPile& table, const TMeldSummary* melds, int stride, co
             Problem(problems, std::string(name) + ": card " + std::to_string(c.Id) + " in column " +
                                   std::to_string(col));
             ok = false;
-            continue;
         }
-        ++n[static_cast<std::size_t>(col)];
-        if (!c.IsWild())
-            ++naturals[static_cast<std::size_t>(col)];
-    }
-    if (!melds)
-        return ok;
-    int recorded = 0;
-    for (int col = 1; col < RankColumns; ++col) {
-        const auto k = static_cast<std::size_t>(col);
-        const int kind = melds->Kind[k];
-        if (kind != 0) {
-            ++recorded;
-            if (n[k] < 7 || col == 2 || (kind == 3) != (col == 1)) {
-                Problem(problems, std::string(name) + ": canasta of kind " + std::to_string(kind) + " in column " +
-                                      std::to_string(col) + " of " + std::to_string(n[k]) + " cards");
-                ok = false;
-            }
-        } else if (col != 2 && n[k] >= 7 && (naturals[k] >= 4 || col == 1)) {
-            Problem(problems, std::string(name) + ": column " + std::to_string(col) + " is no recorded canasta");
-            ok = false;
-        }
-    }
-    if (recorded != melds->Count) {
-        Problem(problems, std::string(name) + ": canasta count " + std::to_string(melds->Count) + ", recorded " +
-                              std::to_string(recorded));
-        ok = false;
     }
     return ok;
 }
@@ -387,45 +358,30 @@ int SavedGameColumnStride(int fileScreenClass, int currentScreenClass, int curre
 
 bool CheckSavedGame(const TSavedGame& g, int stride, std::vector<std::string>* problems)
 {
-    bool ok = true;
-    // Every card once: ids 1..52 once per deck, the joker twice per deck.
-    std::array<std::array<int, JokerId + 1>, 2> seen{};
-    int total = 0;
-    const std::pair<const TPile*, const char*> live[] = {
-        {&g.Stock, "stock"},           {&g.DiscardPile, "discard pile"}, {&g.OpponentHand, "opponent's hand"},
-        {&g.PlayerHand, "player's hand"}, {&g.OpponentTable, "opponent's table"}, {&g.PlayerTable, "player's table"}};
-    for (const auto& [pile, name] : live) {
-        total += pile->Count;
-        if (!CardProblems(*pile, name, problems)) {
-            ok = false;
-            continue;
-        }
-        for (int i = 0; i < pile->Count; ++i) {
-            const TCard& c = pile->Cards[static_cast<std::size_t>(i)];
-            ++seen[c.Deck][c.Id];
-        }
-    }
-    if (total != MaxPileCards) {
-        Problem(problems, std::to_string(total) + " cards in the piles");
-        ok = false;
-    }
-    for (int d = 0; d < 2; ++d)
-        for (int id = 1; id <= JokerId; ++id)
-            if (seen[static_cast<std::size_t>(d)][static_cast<std::size_t>(id)] != (id == JokerId ? 2 : 1)) {
-                Problem(problems, "card " + std::to_string(id) + " of deck " + std::to_string(d) + " appears " +
-                                      std::to_string(seen[static_cast<std::size_t>(d)][static_cast<std::size_t>(id)]) +
-                                      " times");
-                ok = false;
-            }
+    // The live game by the engine's own check, in the layout of the file.
+    TGameState live;
+    live.Stock = g.Stock;
+    live.DiscardPile = g.DiscardPile;
+    live.OpponentHand = g.OpponentHand;
+    live.PlayerHand = g.PlayerHand;
+    live.OpponentTable = g.OpponentTable;
+    live.PlayerTable = g.PlayerTable;
+    live.PlayerMelds = g.PlayerMelds;
+    live.OpponentMelds = g.OpponentMelds;
+    live.OpponentMeldPoints = g.OpponentMeldPoints;
+    live.Layout.ColumnStride = stride;
+    const std::vector<std::string> found = ConsistencyProblems(live);
+    bool ok = found.empty();
+    for (const std::string& p : found)
+        Problem(problems, p);
+
+    // What that check does not see: the undo copies, the hand columns and the ranges.
     for (const auto& [pile, name] : {std::pair{&g.DiscardUndo, "discard undo"}, std::pair{&g.HandUndo, "hand undo"},
                                      std::pair{&g.TableUndo, "table undo"}})
         ok = CardProblems(*pile, name, problems) && ok;
-
     ok = HandProblems(g.PlayerHand, stride, "player's hand", problems) && ok;
     ok = HandProblems(g.HandUndo, stride, "hand undo", problems) && ok;
-    ok = TableProblems(g.PlayerTable, &g.PlayerMelds, stride, "player's table", problems) && ok;
-    ok = TableProblems(g.OpponentTable, &g.OpponentMelds, stride, "opponent's table", problems) && ok;
-    ok = TableProblems(g.TableUndo, nullptr, stride, "table undo", problems) && ok;
+    ok = TableProblems(g.TableUndo, stride, "table undo", problems) && ok;
     for (const TMeldSummary* m : {&g.PlayerMelds, &g.OpponentMelds, &g.MeldsUndo})
         for (int k = 0; k < RankColumns; ++k)
             if (m->Kind[static_cast<std::size_t>(k)] > 3 || m->Naturals[static_cast<std::size_t>(k)] > MaxPileCards) {

@@ -79,9 +79,9 @@ TSavedGameError ReadSavedGame(std::string_view bytes, int currentScreenClass, in
 // The column stride of the layout in which a file of the given class recorded its positions.
 int SavedGameColumnStride(int fileScreenClass, int currentScreenClass, int currentClientWidth);
 
-// Whether the values can be a game: the six live piles hold the 108 cards once
-// each, ranks and points match ids, table and hand cards lie in their columns
-// and the meld summaries match the tables. Problems are appended to `problems`.
+// Whether the values can be a game: the engine's consistency check of the live
+// piles in the file's layout, and the undo copies, the hand columns and the
+// ranges besides. Problems are appended to `problems`.
 bool CheckSavedGame(const TSavedGame& saved, int columnStride, std::vector<std::string>* problems = nullptr);
 
 struct TLoadedGame {
