@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/support/general_helpers.h"
 #include "dialogs/help_contexts.h"
 #include "dialogs/pattern_dialog.h"
 #include "storage/registry_veltora.h"
@@ -136,10 +137,7 @@ TfmDeck::TfmDeck(TRegistryVeltora& store, QWidget* parent) : QDialog(parent), St
 void TfmDeck::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (parentWidget()) {
-        const QRect g = parentWidget()->window()->frameGeometry();
-        move(g.center() - rect().center());
-    }
+    CentreOnOwner(this);
     bnApply->setEnabled(false);
     DrawPreview();
 }

@@ -139,10 +139,7 @@ TfmSound::TfmSound(TSoundPlayer& player, TRegistryEnhanced& store, QWidget* pare
 void TfmSound::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (parentWidget()) {
-        const QRect g = parentWidget()->window()->frameGeometry();
-        move(g.center() - rect().center());
-    }
+    CentreOnOwner(this);
 }
 
 int TfmSound::Event() const

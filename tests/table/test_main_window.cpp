@@ -303,18 +303,31 @@ TEST(WindowCommands, OutsideMessagesAndEndHand)
     const std::vector<std::pair<char, int>> pages = {{'C', 1}, {'C', 3}, {'R', 1}, {'R', 2}, {'R', 0}};
     EXPECT_EQ(f.Shell.Pages, pages);  // lParam 5 does nothing
 
-    // End Hand with the stock gone and no forced take: the hand ends and the next is dealt.
+    // End Hand with the stock gone while forced to take the pile: the message, and
+    // the hand goes on.
     w.tmSplashTimer();
     TVelEngine& e = w.Engine();
     const std::string firstDeal = e.LastDealText();
     ClearTable(e);
     SetPlayerHand(e, "KS KH 4C");
+    SetPlayerTable(e, "9: 9S 9H 9D");
     SetOpponentHand(e, "5S 6S");
     SetDiscardPile(e, "9C");
+    e.PileFrozen = false;
     e.SetStockExhausted(true);
     e.SetGameState(0);
     EXPECT_TRUE(w.bnEndHand->isVisibleTo(w.Table()));
     EXPECT_TRUE(w.bnEndHand->isEnabled());
+    QString message;
+    AnswerNextBox(QMessageBox::Ok, &message);
+    w.bnEndHandClick();
+    EXPECT_EQ(message,
+              "You cannot end this hand now, because you must\nmeld the top card of the pile. (You are 'forced').");
+    EXPECT_EQ(e.LastDealText(), firstDeal);
+    EXPECT_EQ(e.PlayerHand.Count, 3);
+
+    // Not forced (a frozen pile): the hand ends and the next is dealt.
+    e.PileFrozen = true;
     w.bnEndHandClick();
     EXPECT_NE(e.LastDealText(), firstDeal);
     EXPECT_EQ(e.PlayerHand.Count, 15);

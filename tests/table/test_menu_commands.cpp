@@ -16,21 +16,6 @@
 
 namespace {
 
-// Answers the next message box with Button and keeps its text.
-void AnswerNextBox(QMessageBox::StandardButton button, QString* text = nullptr)
-{
-    QTimer::singleShot(0, [button, text] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            AnswerNextBox(button, text);
-            return;
-        }
-        if (text)
-            *text = box->text();
-        box->button(button)->click();
-    });
-}
-
 struct TNetworkLink : IGameLink {
     std::vector<TNetToken> Sent;
     bool NetworkGameActive() const override { return true; }
@@ -147,29 +132,6 @@ TEST(MenuCommands, NewInAndOutOfANetworkGame)
         EXPECT_EQ(std::count(link.Sent.begin(), link.Sent.end(), ntNewGame), c.dealt ? 1 : 0);
     }
     e.SetLink(nullptr);
-}
-
-TEST(MenuCommands, EndHandWhileForcedShowsTheMessageAndTheHandGoesOn)
-{
-    TWindowFixture f;
-    TfmVelMain w(f.Services());
-    w.tmSplashTimer();
-    TVelEngine& e = w.Engine();
-    ClearTable(e);
-    SetPlayerHand(e, "KS KH 4C");
-    SetPlayerTable(e, "9: 9S 9H 9D");
-    SetOpponentHand(e, "5S 6S");
-    SetDiscardPile(e, "9C");
-    e.PileFrozen = false;
-    e.SetStockExhausted(true);
-    e.SetGameState(0);
-    const std::string deal = e.LastDealText();
-    QString text;
-    AnswerNextBox(QMessageBox::Ok, &text);
-    w.bnEndHandClick();
-    EXPECT_EQ(text, "You cannot end this hand now, because you must\nmeld the top card of the pile. (You are 'forced').");
-    EXPECT_EQ(e.LastDealText(), deal);
-    EXPECT_EQ(e.PlayerHand.Count, 3);
 }
 
 TEST(MenuCommands, HelpSoundRotationAndTheHelpWindow)

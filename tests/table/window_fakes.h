@@ -8,6 +8,11 @@
 #include <variant>
 #include <vector>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
 #include "fakes.h"
 #include "sound/fake_audio.h"
 #include "table/main_window.h"
@@ -122,3 +127,19 @@ struct TWindowFixture {
         return s;
     }
 };
+
+// Answers the next message box with Button and keeps its text.
+inline void AnswerNextBox(QMessageBox::StandardButton button, QString* text = nullptr)
+{
+    QTimer::singleShot(0, [button, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            AnswerNextBox(button, text);
+            return;
+        }
+        if (text)
+            *text = box->text();
+        box->button(button)->click();
+    });
+}
+

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QWidget>
 #include <QSysInfo>
 
 #include "app/support/data_module.h"
@@ -86,6 +87,12 @@ bool BrowseForFolder(const QString& title, QString& folder, const QString& start
         return false;
     folder = dialog.selectedFiles().constFirst();
     return true;
+}
+
+void CentreOnOwner(QWidget* dialog)
+{
+    if (const QWidget* owner = dialog->parentWidget())
+        dialog->move(owner->window()->frameGeometry().center() - dialog->rect().center());
 }
 
 QString ProgramDataFolder()

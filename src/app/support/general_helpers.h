@@ -34,6 +34,9 @@ QString EncodeSpaces(const QString& s);
 // the user confirms one; otherwise False with Folder empty.
 bool BrowseForFolder(const QString& title, QString& folder, const QString& startFolder, QWidget* owner);
 
+// Moves a dialog to the centre of its owner's window (when it has an owner).
+void CentreOnOwner(QWidget* dialog);
+
 // The folder of the program's read-only data (sounds, music, help), with a trailing
 // slash: share/veltora beside the program's bin folder, in an installation and in
 // the build tree alike; the program's own folder when that does not exist.
