@@ -12,6 +12,7 @@ struct TFakeAudio : IAudio {
     bool Playing = false;
     bool WaveBusy = false;
     bool FailAll = false;  // as without a device
+    QStringList Unplayable;  // files that exist but do not play
     int WavePlaysFor = -1;   // when set, the number of WavePlaying calls that answer true
     mutable int WavePlayingCalls = 0;
 
@@ -31,7 +32,7 @@ struct TFakeAudio : IAudio {
     void StopWave() override { WaveBusy = false; }
     bool PlayMusic(const QString& file) override
     {
-        if (FailAll)
+        if (FailAll || Unplayable.contains(file))
             return false;
         Pieces << file;
         Playing = true;

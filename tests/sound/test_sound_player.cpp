@@ -208,8 +208,12 @@ TEST(Music, TheJukeboxSkipsVanishedFilesAndSeesNewOnesAfterARebuild)
     f.Audio.EndPiece();  // nothing left: silence
     EXPECT_FALSE(f.Audio.Playing);
 
+    // A file that does not play is skipped like a missing one.
     Touch(box.path() + "/c.mid");
+    Touch(box.path() + "/d.mid");
+    f.Audio.Unplayable << box.path() + "/d.mid";
     f.Player.PlayListIndex = -1;  // as after the Sound dialog's OK
-    f.Player.RestartMusic();
-    EXPECT_EQ(f.Audio.Pieces.back(), box.path() + "/c.mid");
+    for (int i = 0; i < 3; ++i)
+        f.Player.RestartMusic();
+    EXPECT_EQ(f.Audio.Pieces.mid(f.Audio.Pieces.size() - 3), QStringList(3, box.path() + "/c.mid"));
 }
