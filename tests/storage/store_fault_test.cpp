@@ -463,6 +463,10 @@ TEST_F(StoreTest, ReadOnlyFolderOrFileIsStillRead)
             ASSERT_EQ(waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFEXITED(status));
             failed = WEXITSTATUS(status);
+            if (failed == 0x80) {
+                chmod(folder.c_str(), 0700);
+                GTEST_SKIP() << "this machine does not let a test become an unprivileged user";
+            }
         } else {
             failed = run();
         }
