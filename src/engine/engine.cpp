@@ -13,7 +13,7 @@ const char* const GameStateTexts[10] = {
     "Please wait for the next hand to be dealt",
 };
 
-const char* const ErrorTexts[10] = {
+const char* const ErrorTexts[11] = {
     "",
     "You cannot meld before drawing; please draw first by clicking on the stock or the discard pile",
     "You cannot discard before drawing; please draw first by clicking on the stock or the discard pile",
@@ -24,6 +24,7 @@ const char* const ErrorTexts[10] = {
     "You need at least seven wildcards to create a wildcard Canasta",
     "Wildcard Canastas are not allowed with the current rules",
     "You cannot take a pile with one card if you only have one card in hand",
+    "Melding is not possible now: ",
 };
 
 TVelEngine::TVelEngine()
@@ -59,10 +60,10 @@ void TVelEngine::SetGameState(std::uint8_t state)
 
 std::string TVelEngine::ErrorText(std::uint8_t code) const
 {
-    if (code > 9)
+    if (code > 10)
         throw ERangeError("Error code out of range: " + std::to_string(code));
     std::string text = ErrorTexts[code];
-    if (code == 4)
+    if (code == 4 || code == 10)
         text += MeldErrorReason;
     return text;
 }

@@ -10,7 +10,7 @@
 #include "engine/services.h"
 
 extern const char* const GameStateTexts[10];
-extern const char* const ErrorTexts[10];
+extern const char* const ErrorTexts[11];
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 
@@ -111,6 +111,8 @@ public:
     // The player's pile take
     void TakeDiscardPile();
     void FinishPileTake();
+    // The melds complete a pending take: the pile's rank, its naturals and the opening.
+    bool PileTakeComplete();
     void UndoTakePile();
     void RestoreUndoSnapshot();
 
@@ -142,6 +144,7 @@ private:
     void DiscardRedThree(int index);
     void HandTurnOver();
     bool AutomaticWildCard(int rank);
+    bool EmptyingMeldGoesOut(const std::vector<int>& handIndices, int column);
     void TakeRestOfPile();
     void PlaceInPlayerTable(TCard& card, int column);
     void SpreadColumn(int column);

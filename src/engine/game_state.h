@@ -121,6 +121,7 @@ struct TGameState {
     // The right-click counter of the discard
     std::int32_t RightClickCount = 0;
     std::int32_t RightClickIndex = -1;
+    TCard RightClickCard;  // the card that the counted clicks hit
 
     // The Expert's values kept between its routines
     bool Aggressive = false;

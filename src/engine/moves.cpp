@@ -1,5 +1,7 @@
 // The local player's moves: draws, melds, wild cards, discards and undo.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 
@@ -9,6 +11,7 @@ const char* const PassDiscardText =
     "You only have one card left, and not enough Canastas to go out.\r You have to pass the discard.";
 const char* const RedThreeRefusedReason = "a Red Three cannot be discarded with the current rules";
 const char* const TooFewCanastasReason = "you do not have enough Canastas to go out";
+const char* const TopCardReason = "you have not melded the top card correctly";
 } // namespace
 
 void TVelEngine::FormMouseUp(TMouseButton button, TShiftState shift, int x, int y)
@@ -133,18 +136,69 @@ bool TVelEngine::AutomaticWildCard(int rank)
     CountRanks();
     if (PlayerHandCounts[rank] != 0)
         return false;
-    bool pair = PlayerColumnCounts[rank] == 2;
-    if (rank == 2) {
-        int blackThrees = 0;
-        for (int i = 0; i < PlayerTable.Count; ++i)
-            if (PlayerTable.Cards[i].IsBlackThree())
-                ++blackThrees;
-        pair = blackThrees == 2;
-    }
+    // Black threes take no wild card: the threes column holds threes only.
+    const bool pair = rank != 2 && PlayerColumnCounts[rank] == 2;
     if (!pair || PlayerHandCounts[0] + PlayerHandCounts[1] == 0)
         return false;
-    return PlayerHand.Count > 1 || PlayerMelds.Count >= OneOrTwo(Rules.NumberOfCanastas) ||
-           (MustMeldTopCard && DiscardPile.Count != 0);
+    if (PlayerHand.Count > 1)
+        return true;
+    if (!(PlayerMelds.Count >= OneOrTwo(Rules.NumberOfCanastas) || (MustMeldTopCard && DiscardPile.Count != 0)))
+        return false;
+    // The last card joins the pair only when the hand may end that way.
+    int wild = 0;
+    while (PlayerHand.Cards[wild].Rank > 1)
+        ++wild;
+    return EmptyingMeldGoesOut({wild}, rank);
+}
+
+// True when the hand cards at handIndices (the whole hand) may go onto the
+// column: with the hand empty the melds stand, a pending pile take is complete
+// and the canastas are enough to go out. A pile take whose rest is still to
+// join the hand leaves it empty only for a moment. Otherwise MeldErrorReason
+// says why not.
+bool TVelEngine::EmptyingMeldGoesOut(const std::vector<int>& handIndices, int column)
+{
+    if (TakingPile && DiscardPile.Count != 0)
+        return true;
+    const TPile hand = PlayerHand;
+    const TPile table = PlayerTable;
+    for (int i : handIndices) {
+        TCard card = hand.At(i);
+        card.X = ColumnX(column);
+        PilePush(PlayerTable, card);
+    }
+    PlayerHand.Count = 0;
+
+    int canastas = PlayerMelds.Count;
+    for (int col = 1; col < RankColumns; ++col) {
+        if (col == 2 || PlayerMelds.Kind[static_cast<std::size_t>(col)] != 0)
+            continue;
+        int n = 0;
+        int naturals = 0;
+        for (int i = 0; i < PlayerTable.Count; ++i) {
+            if (PlayerTable.Cards[i].X != ColumnX(col))
+                continue;
+            ++n;
+            if (!PlayerTable.Cards[i].IsWild())
+                ++naturals;
+        }
+        if (n >= 7 && (col == 1 || naturals >= 4))
+            ++canastas;
+    }
+    bool ok = false;
+    if (canastas < OneOrTwo(Rules.NumberOfCanastas))
+        MeldErrorReason = TooFewCanastasReason;
+    else if (ValidateMelds()) {  // else with its reason
+        ok = !TakingPile || PileTakeComplete();
+        if (!ok)
+            MeldErrorReason = TopCardReason;
+    }
+
+    PlayerHand = hand;
+    PlayerTable = table;
+    CountRanks();
+    CountVisibleCards();
+    return ok;
 }
 
 void TVelEngine::MeldClick(int index, TShiftState shift)
@@ -159,12 +213,15 @@ void TVelEngine::MeldClick(int index, TShiftState shift)
     const TCard clicked = PlayerHand.At(index);
     const int rank = clicked.Rank;
     const int columnHeight = HandColumnHeight(rank);
-    const int noc = OneOrTwo(Rules.NumberOfCanastas);
 
     if (!shift.Shift && !shift.Ctrl) {
         UpdateBlackThreesAllowed();
         if (clicked.IsBlackThree() && !BlackThreesAllowed) {
             SetError(6);
+            return;
+        }
+        if (PlayerHand.Count == 1 && !EmptyingMeldGoesOut({index}, rank)) {
+            SetError(10);
             return;
         }
         TCard card = PileRemoveAt(PlayerHand, 1, index, rank, false);
@@ -194,13 +251,26 @@ void TVelEngine::MeldClick(int index, TShiftState shift)
         return;
     }
 
-    // Several cards of the clicked rank at once.
+    // Several cards of the clicked rank at once; black threes as one at a time.
+    if (clicked.IsBlackThree()) {
+        UpdateBlackThreesAllowed();
+        if (!BlackThreesAllowed) {
+            SetError(6);
+            return;
+        }
+    }
     CountRanks();
-    int n = shift.Ctrl ? 3 - PlayerColumnCounts[rank] : PlayerHandCounts[rank];
+    int n = shift.Ctrl ? std::min(3 - PlayerColumnCounts[rank], PlayerHandCounts[rank]) : PlayerHandCounts[rank];
     if (n <= 0)
         return;
-    if (n == PlayerHand.Count && PlayerMelds.Count < noc)
-        --n;
+    // The whole hand goes only when the hand ends with it; else one card stays.
+    if (n == PlayerHand.Count) {
+        std::vector<int> all;
+        for (int i = 0; i < PlayerHand.Count; ++i)
+            all.push_back(i);
+        if (!EmptyingMeldGoesOut(all, rank))
+            --n;
+    }
     const bool eachCheck = PlayerColumnCounts[rank] + PlayerHandCounts[rank] == 8 || rank >= 3;
     const int columnX = ColumnX(rank);
     int highestY = -1;
@@ -254,8 +324,7 @@ void TVelEngine::AddWildCardsClick(int index, TShiftState shift)
                     break;
         return;
     }
-    if (PlayerHand.Count > 1 || PlayerMelds.Count >= OneOrTwo(Rules.NumberOfCanastas) || count == 6)
-        AddWildCard(static_cast<std::uint8_t>(column));
+    AddWildCard(static_cast<std::uint8_t>(column));
 }
 
 void TVelEngine::WildCanastaClick(TShiftState shift)
@@ -290,6 +359,10 @@ bool TVelEngine::AddWildCard(std::uint8_t column)
                 at = i;
     if (at < 0)
         return true;
+    if (PlayerHand.Count == 1 && !EmptyingMeldGoesOut({at}, column)) {
+        SetError(10);
+        return false;
+    }
 
     TColumnOrigin& origin = PlayerTable.Column(column);
     if (PlayerMelds.Kind[column] == 0)
@@ -324,8 +397,10 @@ void TVelEngine::DiscardFromHand(int index)
         SetError(2);
         return;
     }
-    if (index != RightClickIndex) {
+    // The count belongs to the card: a meld may have moved another card to this place.
+    if (index != RightClickIndex || !SameCard(PlayerHand.At(index), RightClickCard)) {
         RightClickIndex = index;
+        RightClickCard = PlayerHand.At(index);
         RightClickCount = 0;
     } else if (MouseOptions > RightClickCount) {
         ++RightClickCount;

@@ -116,21 +116,25 @@ void TVelEngine::TakeRestOfPile()
     }
 }
 
+bool TVelEngine::PileTakeComplete()
+{
+    CountVisibleCards();
+    if (!ValidateMelds())
+        return false;
+    // ValidateMelds recounted the columns.
+    if (PlayerColumnCounts[PendingRank] < PendingColumnBefore + 3)
+        return false;
+    if (PendingNeedsNaturalPair) {
+        if (PlayerTableByRank[PendingRank] < PendingNaturalsBefore + 3)
+            return false;
+    }
+    return MeldPoints(false) >= FirstMeldRequired || (Rules.BonusCounts && PlayerMelds.Count > 0);
+}
+
 void TVelEngine::FinishPileTake()
 {
     CountVisibleCards();
-    if (!TakingPile)
-        return;
-    if (!ValidateMelds())
-        return;
-    // ValidateMelds recounted the columns.
-    if (PlayerColumnCounts[PendingRank] < PendingColumnBefore + 3)
-        return;
-    if (PendingNeedsNaturalPair) {
-        if (PlayerTableByRank[PendingRank] < PendingNaturalsBefore + 3)
-            return;
-    }
-    if (!(MeldPoints(false) >= FirstMeldRequired || (Rules.BonusCounts && PlayerMelds.Count > 0)))
+    if (!TakingPile || !PileTakeComplete())
         return;
 
     SetGameState(1);

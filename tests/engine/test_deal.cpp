@@ -252,5 +252,8 @@ TEST(GameStates, ErrorsShowTheirTextInRedAndBeep)
 
     f.E.SetError(9);
     EXPECT_EQ(f.Window.LastStatus(), "You cannot take a pile with one card if you only have one card in hand");
-    EXPECT_THROW(f.E.SetError(10), ERangeError);
+    f.E.MeldErrorReason = "you do not have enough Canastas to go out";
+    f.E.SetError(10);
+    EXPECT_EQ(f.Window.LastStatus(), "Melding is not possible now: you do not have enough Canastas to go out");
+    EXPECT_THROW(f.E.SetError(11), ERangeError);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "move_helpers.h"
 
 namespace {
@@ -141,12 +143,28 @@ TEST_F(Moves, PairAddsAWildCardAutomatically)
 
 TEST_F(Moves, BlackThreeNeedsPermission)
 {
-    SetPlayerHand(e, "3S 5C 6D");
+    // Shift and Ctrl meld black threes under the same rule as a single click:
+    // two of them on the table would draw a wild card into the threes column.
+    for (TShiftState keys : {NoKeys, ShiftKey, CtrlKey}) {
+        StartPlayerTurn(f);
+        SetPlayerHand(e, "3S 3C JK 5C 6D");
+        AfterDraw(f);
+        ClickHand(e, "3S", TMouseButton::mbLeft, keys);
+        EXPECT_EQ(e.ErrorCode, 6);
+        EXPECT_EQ(e.PlayerTable.Count, 0);
+        EXPECT_EQ(e.PlayerHand.Count, 5);
+    }
+
+    // Allowed black threes never draw a wild card into their column.
+    StartPlayerTurn(f);
+    SetPlayerTable(e, "A: AS AH AD AC AS' AH' AD' | 3: 3S");
+    RecordPlayerCanastas(e);
+    SetPlayerHand(e, "3C JK 5C");
     AfterDraw(f);
-    ClickHand(e, "3S");
-    EXPECT_EQ(e.ErrorCode, 6);
-    EXPECT_EQ(e.PlayerTable.Count, 0);
-    EXPECT_EQ(e.PlayerHand.Count, 3);
+    e.BlackThreesAllowed = true;
+    ClickHand(e, "3C");
+    EXPECT_EQ(ColumnCount(e, e.PlayerTable, 2), 2);
+    EXPECT_EQ(Describe(e.PlayerHand), "JK 5C");
 }
 
 TEST_F(Moves, MultipleMelds)
@@ -188,6 +206,87 @@ TEST_F(Moves, ShiftMeldCompletesACanasta)
     EXPECT_EQ(e.UndoStackSize(), 3u);
 }
 
+// A meld that would empty the hand stands only when the hand goes out with it.
+TEST_F(Moves, MeldThatEmptiesTheHand)
+{
+    struct Case {
+        const char* table;
+        const char* hand;
+        const char* clicks;  // clicks in this order: a hand card, "+" and one: Shift-click, "@": the kings
+        int canastasNeeded;
+        bool goesOut;
+        const char* handAfter;
+        const char* status;  // the last status text when refused
+    } cases[] = {
+        {"A: AS AH AD", "5C 5D 5H", "5C 5D 5H", 1, false, "5H",
+         "Melding is not possible now: you do not have enough Canastas to go out"},
+        {"A: AS AH AD AC AS' AH' AD'", "5C 5D 5H", "5C 5D 5H", 1, true, "", ""},
+        {"A: AS AH AD AC AS' AH' AD'", "5C 5D 5H", "5C 5D 5H", 2, false, "5H",
+         "Melding is not possible now: you do not have enough Canastas to go out"},
+        // The last card completes the canasta that lets the hand go out.
+        {"K: KS KH KD KC KS' KH'", "KD'", "KD'", 1, true, "", ""},
+        {"K: KS KH KD KC KS' KH'", "JK", "@", 1, true, "", ""},
+        {"K: KS KH KD KC KS' KH'", "JK", "@", 2, false, "JK",
+         "Melding is not possible now: you do not have enough Canastas to go out"},
+        // Shift: the whole hand goes when it completes the canasta.
+        {"K: KS KH KD KC", "KS' KH' KD'", "+KS'", 1, true, "", ""},
+        // Going out needs valid melds: a lone pair on the table refuses the last card.
+        {"A: AS AH AD AC AS' AH' AD' | Q: QS QH", "5C", "5C", 1, false, "5C",
+         "Melding is not possible now: every melded rank must contain at least three cards"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " / " + c.clicks);
+        StartPlayerTurn(f);
+        f.Dialogs.Scorings.clear();
+        e.Rules.NumberOfCanastas = c.canastasNeeded;
+        SetStock(e, "4C 5C' 6C 7C 8C 9C 10C JC QC KC 4D 5D' 6D 7D 8D 9D 10D JD QD KD' 4H 5H' 6H 7H 8H");
+        SetPlayerTable(e, c.table);
+        RecordPlayerCanastas(e);
+        SetPlayerHand(e, c.hand);
+        AfterDraw(f);
+        std::istringstream clicks(c.clicks);
+        for (std::string click; clicks >> click;) {
+            if (e.GameState == 9 || !f.Dialogs.Scorings.empty())
+                break;
+            if (click == "@")
+                ClickTableColumn(e, 12);
+            else if (click[0] == '+')
+                ClickHand(e, click.substr(1), TMouseButton::mbLeft, ShiftKey);
+            else
+                ClickHand(e, click);
+        }
+        EXPECT_EQ(f.Dialogs.Scorings.size(), c.goesOut ? 1u : 0u);
+        if (!c.goesOut) {
+            EXPECT_EQ(Describe(e.PlayerHand), c.handAfter);
+            EXPECT_EQ(f.Window.LastStatus(), *c.status ? c.status : GameStateTexts[1]);
+            EXPECT_TRUE(e.HasDrawn);  // the turn goes on
+            EXPECT_FALSE(e.OpponentToMove);
+        }
+    }
+}
+
+// Taking a one-card pile and melding the whole hand used to leave an empty hand
+// that nothing could end; the last meld is refused and the take can be undone.
+TEST_F(Moves, PileTakeThatWouldEmptyTheHand)
+{
+    SetPlayerTable(e, "A: AS AH AD");
+    SetPlayerHand(e, "5C 5D 5H KS KH");
+    SetDiscardPile(e, "KD");
+    ClickDiscardPile(e);
+    ASSERT_TRUE(e.TakingPile);
+    for (const char* code : {"5C", "5D", "5H", "KS", "KH"})
+        ClickHand(e, code);
+    EXPECT_EQ(Describe(e.PlayerHand), "KH");
+    EXPECT_EQ(e.ErrorCode, 10);
+    EXPECT_EQ(f.Window.LastStatus(), "Melding is not possible now: you do not have enough Canastas to go out");
+    EXPECT_TRUE(e.TakingPile);
+    ClickDiscardPile(e);  // the take is undone
+    EXPECT_FALSE(e.TakingPile);
+    EXPECT_EQ(Describe(e.DiscardPile), "KD");
+    EXPECT_EQ(e.PlayerHand.Count, 5);
+    EXPECT_TRUE(e.MayDraw);
+}
+
 // ---- Wild cards ------------------------------------------------------------
 
 TEST_F(Moves, AddingWildCards)
@@ -202,7 +301,7 @@ TEST_F(Moves, AddingWildCards)
     } cases[] = {
         {"K: KS KH KD", "JK 5C 6C", NoKeys, 1, 4, 0},
         {"K: KS KH KD", "JK", NoKeys, 1, 3, 0},                   // would empty the hand: refused
-        {"K: KS KH KD KC KS' KH'", "JK", NoKeys, 2, 7, 1},        // the last card completes a canasta
+        {"K: KS KH KD KC KS' KH'", "JK", NoKeys, 2, 6, 0},        // completes one of two canastas: refused
         {"K: KS KH KD KC", "JK 2C 2D 5C", ShiftKey, 1, 7, 1},     // fills up to seven
         {"K: KS KH KD", "JK 2C 2D 2H 5C", ShiftKey, 1, 3, 0},     // fewer than four: nothing
     };
@@ -297,6 +396,20 @@ TEST_F(Moves, DoubleRightClick)
     EXPECT_EQ(Describe(e.PlayerHand), "6D 7H");
     EXPECT_EQ(e.RightClickIndex, -1);
     EXPECT_EQ(e.RightClickCount, 0);
+
+    // The first click marks the card: after a meld another card lies at its place.
+    StartPlayerTurn(f);
+    SetPlayerTable(e, "A: AS AH AD");
+    SetPlayerHand(e, "AC 9D 9H 6C 7C");
+    AfterDraw(f);
+    const int place = IndexOf(e.PlayerHand, "9D");
+    ClickHand(e, "9D", TMouseButton::mbRight);
+    ClickHand(e, "AC");
+    ASSERT_EQ(IndexOf(e.PlayerHand, "9H"), place);
+    ClickHand(e, "9H", TMouseButton::mbRight);
+    EXPECT_EQ(Describe(e.PlayerHand), "9D 9H 6C 7C");
+    ClickHand(e, "9H", TMouseButton::mbRight);
+    EXPECT_EQ(Describe(e.PlayerHand), "9D 6C 7C");
 }
 
 TEST_F(Moves, DiscardingAWildCardFreezesThePile)
