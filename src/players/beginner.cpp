@@ -68,20 +68,41 @@ bool ShouldTakePile(TVelEngine& e, TTurnContext& ctx)
     int wildUsed = 0;
     bool openingPossible = true;
     if (e.OpponentMeldPoints == 0) {
-        int naturals = 0;
-        for (int r = 3; r <= 13; ++r)
-            if (h[r] >= 3)
-                naturals += Pts(r) * h[r];
-        openingPossible = naturals + 50 * jokers + 20 * twos >= ctx.RequiredOpening;
-        if (openingPossible) {
-            int j = jokers;
-            while (naturals < ctx.RequiredOpening) {
-                naturals += j > 0 ? 50 : 20;
-                if (j > 0)
-                    --j;
-                ++wildUsed;
+        // Only what the opening lays counts: the top card's rank (a pair of it
+        // with a wild card), then ranks held three times or more, then pairs
+        // with one wild card each from aces down.
+        int j = jokers;
+        int t = twos;
+        auto wild = [&]() {
+            ++wildUsed;
+            if (j > 0) {
+                --j;
+                return 50;
             }
+            --t;
+            return 20;
+        };
+        int pts = Pts(tr) * h[tr];
+        if (h[tr] < 2 || (h[tr] == 2 && j + t == 0))
+            pts = -1000;  // the top card cannot be laid
+        else if (h[tr] == 2)
+            pts += wild();
+        for (int r = 3; r <= 13 && pts < ctx.RequiredOpening; ++r)
+            if (r != tr && h[r] >= 3)
+                pts += Pts(r) * h[r];
+        for (int r = 13; r >= 3 && pts < ctx.RequiredOpening && j + t > 0; --r)
+            if (r != tr && h[r] == 2)
+                pts += 2 * Pts(r) + wild();
+        // Once the rest of the pile has joined the hand, the wild cards left may
+        // make the top card's rank a canasta (MeldTowardCanastas).
+        const int rest = d[tr] - 1;  // naturals of the rank still in the pile
+        const int missing = std::max(0, 7 - h[tr] - rest - (h[tr] == 2 ? 1 : 0));
+        if (pts >= 0 && pts < ctx.RequiredOpening && h[tr] + rest >= 4 && j + t >= missing) {
+            pts += Pts(tr) * rest;
+            for (int i = 0; i < missing; ++i)
+                pts += i < j ? 50 : 20;
         }
+        openingPossible = pts >= ctx.RequiredOpening;
     }
 
     // The top card lies in the pile and, for the decision, in the hand: count it once.

@@ -397,6 +397,21 @@ std::int32_t ColumnWilds(TVelEngine& e, std::int32_t column)
     return n;
 }
 
+namespace {
+// A first meld of the hand must reach the minimum: the naturals of the rank
+// with k wild cards, jokers first (unless the canasta's bonus counts toward it).
+bool ReachesOpening(const TVelEngine& e, int rank, int k)
+{
+    if (e.OpponentMeldPoints > 0 || e.Rules.BonusCounts)
+        return true;
+    const TRankCounts& h = e.OpponentHandCounts;
+    int pts = h[rank] * Points(rank);
+    for (int i = 0; i < k; ++i)
+        pts += i < h[0] ? 50 : 20;
+    return pts >= RequiredOpening;
+}
+} // namespace
+
 void MeldTowardCanastas(TVelEngine& e)
 {
     constexpr int None = -1;
@@ -424,7 +439,7 @@ void MeldTowardCanastas(TVelEngine& e)
             // The last cards go only when this canasta is the last one needed.
             const bool emptiesHand = h[r] + k == e.OpponentHand.Count;
             if (Wilds(e) >= k && h[r] + k <= e.OpponentHand.Count &&
-                !(emptiesHand && e.OpponentMelds.Count + 1 < noc)) {
+                !(emptiesHand && e.OpponentMelds.Count + 1 < noc) && ReachesOpening(e, r, k)) {
                 LayAllOfRank(e, r);
                 for (int i = 0; i < k; ++i)
                     MeldWildcard(e, r);
@@ -492,16 +507,16 @@ void GoOut(TVelEngine& e)
         if (n > 0)
             placed += n;
     }
-    if (placed < wildsLeft) {
-        e.CountVisibleCards();
-        for (int r = 3; r <= 13; ++r) {
-            if (e.OpponentColumnCounts[r] < 7)
-                continue;
-            // The rest go onto the first canasta; with none they stay in the hand.
-            for (int i = placed; i < wildsLeft; ++i)
-                MeldWildcard(e, r);
-            break;
-        }
+    // The rest go onto canastas, each up to as many wild cards as it has
+    // naturals; what finds no room stays in the hand.
+    e.CountVisibleCards();
+    for (int r = 3; r <= 13 && placed < wildsLeft; ++r) {
+        if (e.OpponentColumnCounts[r] < 7)
+            continue;
+        const int n = std::min(wildsLeft - placed, e.OpponentTableByRank[r] - ColumnWilds(e, r));
+        for (int i = 0; i < n; ++i)
+            MeldWildcard(e, r);
+        placed += std::max(n, 0);
     }
 }
 

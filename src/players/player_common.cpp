@@ -199,14 +199,15 @@ void MeldTowardCanastas(TVelEngine& e)
 
 void PlaceLeftoverWilds(TVelEngine& e, const TRankCounts& columns, int count)
 {
-    if (count <= 0)
-        return;
-    for (int r = 3; r <= 13; ++r) {
-        if (columns[r] >= 7) {
-            for (int i = 0; i < count; ++i)
-                MeldWildcard(e, r);
-            return;
-        }
+    e.CountVisibleCards();
+    for (int r = 3; r <= 13 && count > 0; ++r) {
+        if (columns[r] < 7)
+            continue;
+        // No more wild cards than naturals, as the player's melds.
+        const int room = std::min(count, e.OpponentTableByRank[r] - ColumnWilds(e, r));
+        for (int i = 0; i < room; ++i)
+            MeldWildcard(e, r);
+        count -= std::max(room, 0);
     }
 }
 

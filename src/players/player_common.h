@@ -55,8 +55,9 @@ void MeldWildcard(TVelEngine& e, int column);
 void MeldRedThrees(TVelEngine& e);
 int ColumnWilds(const TVelEngine& e, int column);
 void MeldTowardCanastas(TVelEngine& e);
-// Wild cards still to place go to the first rank column holding 7 or more
-// cards (by the counts given); without one they stay in the hand.
+// Wild cards still to place go to the rank columns holding 7 or more cards (by
+// the counts given), each up to as many wild cards as it has naturals; the
+// rest stay in the hand.
 void PlaceLeftoverWilds(TVelEngine& e, const TRankCounts& columns, int count);
 
 } // namespace PlayerCommon

@@ -170,6 +170,7 @@ TEST(Advanced, GoOut)
         {"a pair and a leftover", "9S 9H JK 5D", Canasta, "5D"},
         {"two loose cards", "9S 5D JK", Canasta, "9S 5D JK"},
         {"wild cards within the naturals", "JK 2C", "K: KS KH KD KC KS' KH' KD' | 8: 8S 8H 8D JK", ""},
+        {"a canasta of four naturals and three wild cards", "JK 2C 2D", "K: KS KH KD KC JK' 2S 2H'", "2C 2D"},
         // Only the wild-card canasta: the spare wild cards stay in the hand.
         {"no rank canasta", "JK 2C", "W: JK JK 2S 2S 2H 2D 2C", "JK 2C"},
     };

@@ -41,6 +41,10 @@ TEST(Beginner, ShouldTakePile)
         {"no opening: two aces and nothing else", {"AS AH 4C 5D 6H 7S", "", "AD"}, 0, false, false},
         {"a frozen pile needs the natural pair", {"9S 2C 4C 5D 6H", "9: 9H 9C 9D", "6C 9D'"}, 1, true, false},
         {"an empty pile", {"9S 9H", "", ""}, 0, false, false},
+        // The opening lays four fours (20 points): the joker goes to no pair and
+        // cannot make the fours a canasta, so the minimum of 50 is out of reach.
+        {"wild cards that the opening cannot lay", {"4C 4D 4H JK 5D 6H 9S", "", "KS KH KD KC KS' KH' KD' 4S"}, 0, false, false},
+        {"wild cards that complete the top card's canasta", {"4C 4D 4H JK JK 2C 5D", "", "KS KH KD KC KS' KH' KD' 4S"}, 0, false, true},
     };
     for (const Case& c : cases) {
         TPlayerFixture f;
@@ -199,6 +203,8 @@ TEST(Beginner, GoOut)
         // A spare wild card goes to the canasta; one stays for the discard.
         {"wild cards only", {"JK 2C", canasta}, "2C"},
         {"spare wild cards where the meld has room", {"9S 9H JK 2C 2D", "K: KS KH KD KC KS' KH' KD' | 8: 8S 8H 8D"}, "2D"},
+        // A canasta takes no more wild cards than it has naturals; the rest stay.
+        {"a canasta of four naturals and three wild cards", {"JK 2C 2D 2H", "K: KS KH KD KC JK' 2S 2H'"}, "2C 2D 2H"},
     };
     for (const Case& c : cases) {
         TPlayerFixture f;

@@ -119,6 +119,36 @@ TEST(ExpertGoOut, PairsGetWildCardsAndSpareWildsStayWithoutACanasta)
     Expert::GoOut(h.E);
     EXPECT_EQ(h.Hand(), "");
     EXPECT_EQ(Expert::ColumnWilds(h.E, 13), 2);
+
+    // A canasta takes no more wild cards than it has naturals; the rest stay.
+    TPlayerFixture k;
+    k.OpponentTable("A: AS AH AD AC 2S 2D 2C");
+    SetOpponentHand(k.E, "JK JK'");
+    Expert::GoOut(k.E);
+    EXPECT_EQ(k.Hand(), "JK'");
+    EXPECT_EQ(Expert::ColumnWilds(k.E, 13), 4);
+}
+
+TEST(ExpertMeldTowardCanastas, AFirstMeldReachesTheMinimum)
+{
+    struct Case {
+        int Required;
+        bool BonusCounts;
+        const char* Left;
+    } cases[] = {
+        {120, false, "7S 7H 7D 7C 7S' 7H' 2C 9D 10H"},  // six sevens and a two: 50 points
+        {50, false, "9D 10H"},
+        {120, true, "9D 10H"},  // the canasta's bonus counts toward it
+    };
+    for (const Case& c : cases) {
+        TPlayerFixture f;
+        f.E.Rules.BonusCounts = c.BonusCounts;
+        SetOpponentHand(f.E, "7S 7H 7D 7C 7S' 7H' 2C 9D 10H");
+        Expert::RequiredOpening = c.Required;
+        Expert::MeldTowardCanastas(f.E);
+        EXPECT_EQ(f.Hand(), c.Left) << c.Required;
+    }
+    Expert::RequiredOpening = 50;
 }
 
 TEST(ExpertGoOut, NeverMeldsTheHandAwayWithoutTheCanastas)
