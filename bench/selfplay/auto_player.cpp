@@ -242,8 +242,94 @@ bool TAutoPlayer::DiscardRedThree()
     return false;
 }
 
+void TAutoPlayer::ClickAtRandom()
+{
+    const int what = Pick(100);
+    if (what < 4) {
+        Hooks.BeforeMove("undo");
+        E.miUndoMeldClick();
+        Hooks.AfterMove();
+        return;
+    }
+    if (what < 7) {
+        Hooks.BeforeMove("undo all");
+        E.miUndoAllClick();
+        Hooks.AfterMove();
+        return;
+    }
+    if (what < 9) {
+        // The End Hand button shows only while the exhausted stock waits for a draw.
+        if (E.StockExhausted && E.GameState == 0) {
+            Hooks.BeforeMove("end the hand");
+            Hooks.EndHand();
+            Hooks.AfterMove();
+        }
+        return;
+    }
+    const TMouseButton button = Chance(0.7) ? TMouseButton::mbLeft : TMouseButton::mbRight;
+    const TShiftState keys{Chance(0.15), false, Chance(0.1)};
+    int x = 0;
+    int y = 0;
+    std::string name;
+    if (what < 30) {
+        x = Pick(E.Layout.WindowWidth);
+        y = Pick(E.Layout.WindowHeight);
+        name = "anywhere";
+    } else if (what < 40) {
+        x = LeftMargin + 1 + Pick(E.Layout.CardWidth);
+        y = (Chance(0.5) ? E.Layout.StockY : E.Layout.DiscardY) + 1 + Pick(E.Layout.CardHeight);
+        name = "stock or pile";
+    } else {
+        const TPile& pile = what < 80 || E.PlayerTable.Count == 0 ? E.PlayerHand : E.PlayerTable;
+        if (pile.Count == 0)
+            return;
+        const TCard& c = pile.Cards[Pick(pile.Count)];
+        x = c.X + 1;
+        y = c.Y + 1;
+        name = std::string(&pile == &E.PlayerHand ? "hand" : "table") + " card " + std::to_string(c.Id) + "/" +
+               std::to_string(c.Deck);
+    }
+    name += button == TMouseButton::mbLeft ? " left" : " right";
+    if (keys.Shift)
+        name += "+shift";
+    if (keys.Ctrl)
+        name += "+ctrl";
+    Click(button, keys, x, y, "random click on " + name);
+}
+
+// The plan takes over a turn that the random clicks left open.
+void TAutoPlayer::FinishTurn()
+{
+    if (E.TakingPile) {
+        CompletePendingTake();
+        if (Hooks.TurnOver())
+            return;
+    }
+    if (!E.HasDrawn) {
+        if (E.MayDraw)
+            Draw();
+        else
+            ClickStock();  // the second card of a draw of two
+        if (Hooks.TurnOver())
+            return;
+    }
+    Hooks.BeforeMove("undo all");
+    E.miUndoAllClick();
+    Hooks.AfterMove();
+    Melds();
+    if (!Hooks.TurnOver())
+        Discard();
+}
+
 void TAutoPlayer::PlayTurn()
 {
+    if (RandomClicks) {
+        for (int k = 0; k < 40 && !Hooks.TurnOver(); ++k)
+            ClickAtRandom();
+        if (!Hooks.TurnOver())
+            FinishTurn();
+        return;
+    }
     Draw();
     if (!Hooks.TurnOver())
         Melds();

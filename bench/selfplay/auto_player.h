@@ -35,6 +35,10 @@ public:
     // Also takes melds back now and then and discards red threes where the
     // rules allow it, so that every move command is played.
     bool Explore = false;
+    // Clicks at random first (anywhere and on anything, any buttons and keys,
+    // the undo and End Hand commands now and then); the plan ends the turns
+    // that the clicks leave open.
+    bool RandomClicks = false;
 
 private:
     void Click(TMouseButton button, TShiftState shift, int x, int y, const std::string& what);
@@ -49,6 +53,9 @@ private:
     void Discard();
     void LastCard();
     bool DiscardRedThree();
+    void ClickAtRandom();
+    void FinishTurn();
+    int Pick(int n) { return n > 0 ? Policy.Random(n) : 0; }
     bool Chance(double p) { return Policy.RandomReal() < p; }
 
     TVelEngine& E;

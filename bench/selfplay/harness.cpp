@@ -140,7 +140,14 @@ public:
         Dialogs.OnScoring = [this] {
             ReportAll(ConsistencyProblems(E));
             ReportAll(HandEndProblems(E));
+            if (ComputerDepth > 0) {
+                std::vector<std::string> problems;
+                CheckComputerMelds(E, problems);
+                ReportAll(problems);
+                R.ShortOpenings += OpeningBelowMinimum(E, Opening.Required(E)) ? 1 : 0;
+            }
         };
+        Player.RandomClicks = o.Policy == TPolicy::RandomClicks;
         Window.OnPause = [this] {
             if (ComputerDepth > 0)
                 CheckLight();
@@ -161,6 +168,10 @@ private:
     void CheckAfterMove()
     {
         ReportAll(ConsistencyProblems(E));
+        // An empty hand either went out (and the next hand is dealt) or waits
+        // for the rest of a taken pile.
+        if (E.PlayerHand.Count == 0 && E.GameState != 9 && !(E.TakingPile && E.DiscardPile.Count > 0))
+            Report("the player's hand is empty in a running hand");
         for (const std::string& m : Window.Messages)
             Report("message box " + m);
         Window.Messages.clear();
@@ -209,6 +220,7 @@ private:
     int MatchNumber = 0;
     int ComputerDepth = 0;
     int ComputerTurns = 0;
+    TOpeningWatch Opening;
     int TurnComputerTurns = 0;
     int TurnDeals = 0;
     int HandDeals = -1;
@@ -296,6 +308,7 @@ void TRunner::ComputerTurn(int level, TComputerPlayers& players)
     const int deals = Window.Deals;
     const int pileCount = E.DiscardPile.Count;
     const TCard top = pileCount > 0 ? E.DiscardPile.Top() : TCard{};
+    Opening.Begin(E);
     const std::string outer = Move;
     Move = "computer turn";
     ++ComputerDepth;
@@ -315,6 +328,10 @@ void TRunner::ComputerTurn(int level, TComputerPlayers& players)
                    std::to_string(StockDrawCount(stock, E.Rules)));
         if (E.OpponentToMove)
             Report("the computer kept the turn");
+        std::vector<std::string> problems;
+        CheckComputerMelds(E, problems);
+        ReportAll(problems);
+        R.ShortOpenings += OpeningBelowMinimum(E, Opening.Required(E)) ? 1 : 0;
     }
     CheckAfterMove();
     Move = outer;
@@ -465,6 +482,17 @@ std::vector<std::string> RulePresetNames()
     return {"default", "two", "strict", "loose"};
 }
 
+bool ParsePolicy(const std::string& text, TPolicy& policy)
+{
+    if (text == "planned")
+        policy = TPolicy::Planned;
+    else if (text == "random")
+        policy = TPolicy::RandomClicks;
+    else
+        return false;
+    return true;
+}
+
 bool ParseLevel(const std::string& text, int& level)
 {
     if (text == "beginner")
@@ -491,6 +519,56 @@ const char* LevelName(int level)
     return "?";
 }
 
+namespace {
+// The computer's side in the player's place; nothing of a take is pending for it.
+bool JudgeComputerMelds(const TVelEngine& e, std::int32_t required, std::string& reason)
+{
+    TVelEngine judge;
+    static_cast<TGameState&>(judge) = e;
+    judge.PlayerHand = e.OpponentHand;
+    judge.PlayerTable = e.OpponentTable;
+    judge.PlayerMelds = e.OpponentMelds;
+    judge.TakingPile = false;
+    judge.MustMeldTopCard = false;
+    judge.FirstMeldRequired = required;
+    const bool valid = judge.ValidateMelds();
+    reason = judge.MeldErrorReason;
+    return valid;
+}
+} // namespace
+
+void CheckComputerMelds(const TVelEngine& e, std::vector<std::string>& problems)
+{
+    std::string reason;
+    if (!JudgeComputerMelds(e, 0, reason))
+        problems.push_back("the computer's melds break the player's rules: " + reason);
+}
+
+bool OpeningBelowMinimum(const TVelEngine& e, std::int32_t required)
+{
+    std::string reason;
+    return required > 0 && JudgeComputerMelds(e, 0, reason) && !JudgeComputerMelds(e, required, reason);
+}
+
+void TOpeningWatch::Begin(const TVelEngine& e)
+{
+    Minimum = e.OpponentMeldPoints == 0 ? TVelEngine::FirstMeldMinimum(e.OpponentTotal) : 0;
+    PileTopKnown = e.DiscardPile.Count > 0;
+    if (PileTopKnown)
+        PileTop = e.DiscardPile.Top();
+}
+
+std::int32_t TOpeningWatch::Required(const TVelEngine& e) const
+{
+    if (Minimum == 0 || !PileTopKnown || e.Rules.TopCardCounts)
+        return Minimum;
+    bool took = false;
+    for (const TPile* p : {&e.OpponentTable, &e.OpponentHand})
+        for (int i = 0; i < p->Count; ++i)
+            took = took || SameCard(p->Cards[i], PileTop);
+    return Minimum + (took ? PileTop.Points : 0);
+}
+
 TResult Run(const TOptions& options)
 {
     TRunner runner(options);
@@ -503,10 +581,11 @@ std::string SummaryLine(const TOptions& o, const TResult& r)
     const double margin = r.Matches > 0 ? r.MarginSum / r.Matches : 0.0;
     const double speed = r.Seconds > 0 ? r.Hands / r.Seconds : 0.0;
     std::snprintf(line, sizeof line,
-                  "level=%s matches=%d hands=%d wins player=%d computer=%d draws=%d avg_margin(computer-player)=%.1f "
-                  "stalls=%d violations=%d crashes=%d stuck=%d hands/s=%.0f%s",
-                  LevelName(o.Level), r.Matches, r.Hands, r.PlayerWins, r.ComputerWins, r.Draws, margin, r.Stalls,
-                  r.Violations, r.Crashes, r.PolicyStuck, speed,
+                  "level=%s%s matches=%d hands=%d wins player=%d computer=%d draws=%d avg_margin(computer-player)=%.1f "
+                  "stalls=%d violations=%d crashes=%d stuck=%d short_openings=%d hands/s=%.0f%s",
+                  LevelName(o.Level), o.Policy == TPolicy::RandomClicks ? " policy=random" : "", r.Matches, r.Hands,
+                  r.PlayerWins, r.ComputerWins, r.Draws, margin, r.Stalls, r.Violations, r.Crashes, r.PolicyStuck,
+                  r.ShortOpenings, speed,
                   o.SaveRoundTrip ? (" saved=" + std::to_string(r.SavedPositions)).c_str() : "");
     return line;
 }

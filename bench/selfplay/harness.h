@@ -13,8 +13,13 @@
 
 namespace SelfPlay {
 
+// How the automatic player moves: with a plan, or by clicking at random
+// (with the plan finishing a turn that the clicks did not end).
+enum class TPolicy { Planned, RandomClicks };
+
 struct TOptions {
     int Level = 0;            // the computer player's level (0, 1, 2)
+    TPolicy Policy = TPolicy::Planned;
     int Matches = 1;          // complete matches to play
     int MaxHands = 0;         // stop after this many hands in all (0: no limit)
     std::uint64_t Seed = 1;   // match m plays with seed Seed + m
@@ -38,6 +43,7 @@ struct TResult {
     int Violations = 0;
     int Crashes = 0;
     int PolicyStuck = 0;   // turns the automatic player could not finish legally
+    int ShortOpenings = 0; // the computer's first melds below the minimum
     double Seconds = 0;
     int SavedPositions = 0;  // positions saved and read back
     int SaveFiles = 0;       // files written to SaveFolder
@@ -50,9 +56,28 @@ struct TResult {
 bool ParseRules(const std::string& text, TRuleSettings& rules, std::string& error);
 std::vector<std::string> RulePresetNames();
 bool ParseLevel(const std::string& text, int& level);
+bool ParsePolicy(const std::string& text, TPolicy& policy);
 const char* LevelName(int level);
 
 TResult Run(const TOptions& options);
 std::string SummaryLine(const TOptions& options, const TResult& result);
+
+// The computer's side judged by the player's own meld check (ValidateMelds),
+// after one of its turns or at the end of a hand it ended.
+void CheckComputerMelds(const TVelEngine& e, std::vector<std::string>& problems);
+// True when the computer's first meld of the hand, made in the turn just
+// played, stays below the points it must reach (required; 0 when it had
+// melded before), as the player's check counts them.
+bool OpeningBelowMinimum(const TVelEngine& e, std::int32_t required);
+
+// What a computer turn must reach with its first meld, taken when the turn begins.
+struct TOpeningWatch {
+    std::int32_t Minimum = 0;  // 0 once the computer has melded in this hand
+    TCard PileTop;
+    bool PileTopKnown = false;
+    void Begin(const TVelEngine& e);
+    // The minimum, raised by a taken top card that does not count toward it.
+    std::int32_t Required(const TVelEngine& e) const;
+};
 
 } // namespace SelfPlay

@@ -15,10 +15,11 @@ void Usage()
     std::fprintf(stderr,
                  "usage: veltora-selfplay [--level beginner|advanced|expert] [--matches N] [--seed S]\n"
                  "                        [--rules PRESET[,Field=value...]] [--hands N] [--max-turns N]\n"
-                 "                        [--reports N] [--verbose] [--sweep] [--vs LEVEL]\n"
+                 "                        [--reports N] [--verbose] [--sweep] [--vs LEVEL] [--policy planned|random]\n"
                  "                        [--saves] [--write-saves FOLDER [--save-every N]]\n"
                  "  presets: default, two, strict, loose; fields: the thirteen rule names\n"
                  "  --hands N stops after N hands in all; --sweep plays every level with every preset\n"
+                 "  --policy random: the automatic player clicks at random; its plan ends the turns left open\n"
                  "  --vs LEVEL seats a second computer player instead of the automatic player; each seed\n"
                  "             is played twice with the levels swapped (--matches counts games)\n"
                  "  --network   two engines play each other through the game command link, both seats by\n"
@@ -72,6 +73,11 @@ int main(int argc, char** argv)
             o.MaxTurnsPerHand = std::atoi(value().c_str());
         } else if (a == "--reports") {
             o.MaxReports = std::atoi(value().c_str());
+        } else if (a == "--policy") {
+            if (!SelfPlay::ParsePolicy(value(), o.Policy)) {
+                Usage();
+                return 2;
+            }
         } else if (a == "--verbose") {
             o.Verbose = true;
         } else if (a == "--network") {
