@@ -14,6 +14,9 @@
 #   VELTORA_LOBBY_PUBLIC_HOST  host name players connect to, written to gameserver.txt (default: the domain)
 #   VELTORA_LOBBY_MOTD       message of the day
 #   VELTORA_LOBBY_WATCH_PID  stop the server when this process ends (test harnesses)
+#   VELTORA_LOBBY_SIGNUP_TRUSTED  addresses whose sign-ups are not limited, blank-separated
+#                            (default: none; every address may sign up 10 names per 10 minutes)
+#   VELTORA_LOBBY_ALLOW_ROOT set to 1 to run the server as root (refused otherwise)
 #   VELTORA_LOBBY_CERT, VELTORA_LOBBY_KEY  a certificate of your own (PEM); without them a
 #                            private CA and a server certificate are made once, and players
 #                            need the CA file <dir>/certs/ca.pem
@@ -31,6 +34,7 @@ http_port=${VELTORA_LOBBY_HTTP_PORT:-5280}
 public_host=${VELTORA_LOBBY_PUBLIC_HOST:-$domain}
 motd=${VELTORA_LOBBY_MOTD:-Welcome to the Veltora lobby.}
 log_level=${VELTORA_LOBBY_LOG_LEVEL:-info}
+signup_trusted=${VELTORA_LOBBY_SIGNUP_TRUSTED:-}
 pidfile=$dir/prosody.pid
 
 die() { echo "lobby-server: $*" >&2; exit 1; }
@@ -46,6 +50,7 @@ check_settings() {
   [[ $public_host =~ ^[A-Za-z0-9.:-]+$ ]] || die "not a host name: $public_host"
   [[ $bind =~ ^[0-9A-Fa-f.:*]+$ ]] || die "not an interface address: $bind"
   [[ $log_level =~ ^(debug|info|warn|error)$ ]] || die "log level is debug, info, warn or error: $log_level"
+  [[ $signup_trusted =~ ^[0-9A-Fa-f.:/\ ]*$ ]] || die "trusted sign-up addresses are IP addresses or ranges: $signup_trusted"
   for value in "$dir" "$root" "${VELTORA_LOBBY_CERT:-}" "${VELTORA_LOBBY_KEY:-}"; do
     [[ $value != *[\"\\]* && $value != *[[:cntrl:]]* ]] || die "a path may not hold quotes, backslashes or control characters: $value"
   done
@@ -56,10 +61,16 @@ lua_escaped() {
   printf '%s' "$1" | od -An -v -tu1 | tr -s ' \n' '\n\n' | sed -n 's/^\([0-9][0-9]*\)$/\\\1/p' | tr -d '\n'
 }
 
+# The pid in the pid file, when it is a live prosody of ours started with
+# this folder's config; any other process is never reported (nor stopped).
 running_pid() {
   [ -f "$pidfile" ] || return 1
   local pid; pid=$(cat "$pidfile" 2>/dev/null) || return 1
-  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && echo "$pid"
+  [[ $pid =~ ^[1-9][0-9]*$ ]] && kill -0 "$pid" 2>/dev/null || return 1
+  [ "$(stat -c %u "/proc/$pid" 2>/dev/null)" = "$(id -u)" ] || return 1
+  local args; args=$(tr '\0' '\n' < "/proc/$pid/cmdline" 2>/dev/null) || return 1
+  grep -q 'prosody' <<<"$args" && grep -qxF -- "$dir/prosody.cfg.lua" <<<"$args" || return 1
+  echo "$pid"
 }
 
 make_certificates() {
@@ -90,6 +101,8 @@ write_config() {
   local key=${VELTORA_LOBBY_KEY:-$dir/certs/server.key}
   local run_as_root=false
   [ "$(id -u)" -eq 0 ] && run_as_root=true
+  local trusted="" address
+  for address in $signup_trusted; do trusted="$trusted\"$address\"; "; done
   local text; text=$(<"$root/server/lobby/prosody.cfg.lua.in")
   local safe_motd; safe_motd=$(lua_escaped "$motd")
   text=${text//@RUN_AS_ROOT@/$run_as_root}
@@ -103,6 +116,7 @@ write_config() {
   text=${text//@CERT@/$cert}
   text=${text//@KEY@/$key}
   text=${text//@MOTD@/$safe_motd}
+  text=${text//@SIGNUP_TRUSTED@/$trusted}
   printf '%s\n' "$text" > "$dir/prosody.cfg.lua"
 
   mkdir -p "$dir/www/lobby"
@@ -117,8 +131,16 @@ port_open() { (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null; }
 start() {
   command -v prosody >/dev/null || die "prosody is not installed (scripts/install-deps.sh)"
   check_settings
+  if [ "$(id -u)" -eq 0 ]; then
+    [ "${VELTORA_LOBBY_ALLOW_ROOT:-}" = 1 ] ||
+      die "refusing to run the lobby server as root; start it as an ordinary user (or set VELTORA_LOBBY_ALLOW_ROOT=1)"
+    echo "lobby-server: warning: running as root (VELTORA_LOBBY_ALLOW_ROOT=1)" >&2
+  fi
   if pid=$(running_pid); then echo "lobby-server: already running (pid $pid)"; return 0; fi
-  mkdir -p "$dir/data"; chmod 700 "$dir" "$dir/data"
+  # A folder that exists keeps its permissions (it may be shared); what is
+  # ours goes into subfolders of our own, and every file is the owner's only.
+  [ -d "$dir" ] || mkdir -p -m 700 "$dir"
+  mkdir -p "$dir/data"; chmod 700 "$dir/data"
   [ -n "${VELTORA_LOBBY_CERT:-}" ] || make_certificates
   write_config
   local probe=$bind; [ "$probe" = "0.0.0.0" ] && probe=127.0.0.1

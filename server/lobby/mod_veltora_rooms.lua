@@ -2,13 +2,27 @@
 --  * a room nickname must name the occupant's own account, so nobody can
 --    appear or chat under someone else's name;
 --  * a game room ("Veltora#<nick>#<nick>#") is open only to the players it
---    names, from its creation on.
+--    names, from its creation on;
+--  * every other room is a lobby room and belongs to the server: its creator
+--    gets no affiliation, the server sets its configuration, and no player
+--    changes affiliations or configuration there;
+--  * limits: rooms one session sits in, rooms an account creates, and room
+--    messages per session.
 -- Room addresses are "<game>.<name>" with every byte other than a-z, 0-9,
 -- '-' and '_' written as '=' and two hex digits; a nickname's account is its
 -- bytes as Latin-1 (control bytes as U+E000..U+E01F), escaped as in XEP-0106.
 local st = require "util.stanza";
 local jid_util = require "util.jid";
 local nodeprep = require "util.encodings".stringprep.nodeprep;
+local create_throttle = require "util.throttle".create;
+local new_cache = require "util.cache".new;
+local um_is_admin = require "core.usermanager".is_admin;
+
+local max_rooms_per_session = module:get_option_number("veltora_max_rooms_per_session", 10);
+local creations_max = module:get_option_number("veltora_room_creations_max", 20);
+local creations_period = module:get_option_number("veltora_room_creations_period", 600);
+local messages_max = module:get_option_number("veltora_room_messages_max", 20);
+local messages_period = module:get_option_number("veltora_room_messages_period", 10);
 
 local game_room_prefix = "Veltora#";
 
@@ -78,13 +92,102 @@ local function check(event, occupant_jid)
 	end
 end
 
+local function is_lobby_room(room)
+	local name = room_name(room.jid);
+	return name ~= nil and name:sub(1, #game_room_prefix) ~= game_room_prefix;
+end
+
+local function throttled(cache, key, max, period)
+	local throttle = cache:get(key);
+	if not throttle then
+		throttle = create_throttle(max, period);
+		cache:set(key, throttle);
+	end
+	return not throttle:poll(1);
+end
+
+local creations = new_cache(1000);
+local messages = new_cache(10000);
+
+local function rooms_of(real_jid)
+	local count = 0;
+	for room in prosody.hosts[module.host].modules.muc.live_rooms() do
+		if room:get_occupant_jid(real_jid) then count = count + 1; end
+	end
+	return count;
+end
+
 -- Before the room exists: a refused creator leaves no room behind.
 module:hook("muc-room-pre-create", function (event)
-	return check(event, event.stanza.attr.to);
+	if check(event, event.stanza.attr.to) then return true; end
+	local account = jid_util.bare(event.stanza.attr.from);
+	if throttled(creations, account, creations_max, creations_period) then
+		event.origin.send(st.error_reply(event.stanza, "wait", "resource-constraint",
+			"Too many new rooms; try again later", event.room.jid));
+		return true;
+	end
 end, 50);
 
+-- After the core made the creator owner: a lobby room is the server's.
+module:hook("muc-room-pre-create", function (event)
+	local room = event.room;
+	if not is_lobby_room(room) then return; end
+	room:set_affiliation(true, jid_util.bare(event.stanza.attr.from), "none");
+	room:set_public(true);
+	room:set_persistent(true);
+	room:set_members_only(false);
+	room:set_moderated(false);
+	room:set_whois("anyone");
+	room:set_historylength(0);
+end, -2);
+
+-- Lobby rooms kept from before this rule lose their players' affiliations.
+module:hook("muc-room-restored", function (event)
+	local room = event.room;
+	if not is_lobby_room(room) then return; end
+	for jid in pairs(room._affiliations) do
+		room:set_affiliation(true, jid, "none");
+	end
+end);
+
+module:hook("muc-pre-set-affiliation", function (event)
+	if event.actor and is_lobby_room(event.room) and not um_is_admin(event.actor, module.host) then
+		event.allowed = false;
+		event.error = { type = "auth", condition = "forbidden" };
+	end
+end);
+
+-- Configuration, destruction and affiliation lists of a lobby room are not
+-- for players.
+local function refuse_admin_query(event)
+	local stanza = event.stanza;
+	local room = prosody.hosts[module.host].modules.muc.get_room_from_jid(jid_util.bare(stanza.attr.to));
+	if room and is_lobby_room(room) and not um_is_admin(stanza.attr.from, module.host) then
+		event.origin.send(st.error_reply(stanza, "auth", "forbidden", "Lobby rooms belong to the server"));
+		return true;
+	end
+end
+for _, name in ipairs({ "muc#owner", "muc#admin" }) do
+	module:hook("iq-set/bare/http://jabber.org/protocol/"..name..":query", refuse_admin_query, 10);
+	module:hook("iq-get/bare/http://jabber.org/protocol/"..name..":query", refuse_admin_query, 10);
+end
+
 module:hook("muc-occupant-pre-join", function (event)
-	return check(event, event.occupant.nick);
+	if check(event, event.occupant.nick) then return true; end
+	local from = event.stanza.attr.from;
+	if rooms_of(from) >= max_rooms_per_session then
+		event.origin.send(st.error_reply(event.stanza, "wait", "resource-constraint",
+			"You are in too many rooms", event.room.jid));
+		return true;
+	end
+end, 50);
+
+module:hook("muc-occupant-groupchat", function (event)
+	if throttled(messages, event.stanza.attr.from, messages_max, messages_period) then
+		event.origin.send(st.error_reply(event.stanza, "wait", "policy-violation",
+			"Too many messages; slow down", event.room.jid));
+		return true;
+	end
 end, 50);
 
 module:hook("muc-occupant-pre-change", function (event)

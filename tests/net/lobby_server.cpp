@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -28,7 +30,7 @@ QString TestLobbyServer::CaFile() const
     return dir_.filePath("lobby/certs/ca.pem");
 }
 
-bool TestLobbyServer::RunScript(const QString& command)
+bool TestLobbyServer::RunScript(const QString& command, QString* output)
 {
     QProcess script;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -38,10 +40,19 @@ bool TestLobbyServer::RunScript(const QString& command)
     env.insert("VELTORA_LOBBY_DOMAIN", "localhost");
     env.insert("VELTORA_LOBBY_WATCH_PID", QString::number(QCoreApplication::applicationPid()));
     env.insert("VELTORA_LOBBY_MOTD", "Welcome to the test lobby!\nSecond line");
+    // The tests may run as root (containers); the script refuses that unless told.
+    if (::geteuid() == 0)
+        env.insert("VELTORA_LOBBY_ALLOW_ROOT", "1");
+    for (auto it = env_.cbegin(); it != env_.cend(); ++it)
+        env.insert(it.key(), it.value());
     script.setProcessEnvironment(env);
     script.start("bash", {QStringLiteral(VELTORA_SOURCE_DIR "/scripts/lobby-server.sh"), command});
-    if (!script.waitForFinished(60000) || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0) {
-        error_ = QString::fromLocal8Bit(script.readAllStandardError() + script.readAllStandardOutput());
+    const bool finished = script.waitForFinished(60000);
+    const QString text = QString::fromLocal8Bit(script.readAllStandardError() + script.readAllStandardOutput());
+    if (output)
+        *output = text;
+    if (!finished || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0) {
+        error_ = text;
         script.kill();
         script.waitForFinished();
         return false;

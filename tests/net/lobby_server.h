@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 #include <QTcpServer>
@@ -19,8 +20,13 @@ quint16 FreePort();
 class TestLobbyServer {
 public:
     ~TestLobbyServer();
+    // A setting of scripts/lobby-server.sh for the next Start().
+    void SetEnv(const QString& name, const QString& value) { env_.insert(name, value); }
     // Starts prosody; on failure Error() says why.
     bool Start();
+    // Runs the script with a command ("start", "stop", "status"); its output in *output.
+    bool RunScript(const QString& command, QString* output = nullptr);
+    QString Dir() const { return dir_.filePath("lobby"); }
     void Stop();
     // The server process dies at once (no goodbye on any stream).
     void Kill();
@@ -29,9 +35,8 @@ public:
     QString Error() const { return error_; }
 
 private:
-    bool RunScript(const QString& command);
-
     QTemporaryDir dir_;
+    QMap<QString, QString> env_;
     quint16 port_ = 0;
     quint16 httpPort_ = 0;
     bool running_ = false;

@@ -10,7 +10,6 @@
 #include <gloox/presence.h>
 #include <gloox/stanzaextension.h>
 #include <gloox/tag.h>
-#include <gloox/tlsdefault.h>
 
 #include <QTcpServer>
 #include <QTest>
@@ -19,6 +18,7 @@
 #include "net/lobby/gloox_lobby_client.h"
 #include "net/lobby/lobby_codec.h"
 #include "net/lobby/qt_gloox_connection.h"
+#include "net/lobby/tls_client.h"
 
 using namespace lobby;
 using lobbytest::EventLog;
@@ -77,6 +77,8 @@ protected:
     static void SetUpTestSuite()
     {
         server_ = new lobbytest::TestLobbyServer;
+        // Every test signs up from here; the limit on sign-ups has its own test.
+        server_->SetEnv("VELTORA_LOBBY_SIGNUP_TRUSTED", "127.0.0.1");
         if (!server_->Start())
             startError_ = server_->Error().toStdString();
     }
@@ -316,9 +318,9 @@ public:
         client_ = std::make_unique<gloox::Client>(jid, password.toStdString());
         client_->disableRoster();
         client_->setCompression(false);
-        auto* tls = new gloox::TLSDefault(client_.get(), "localhost", gloox::TLSDefault::VerifyingClient);
+        auto* tls = new TlsClient(client_.get(), "localhost",
+                                  std::make_shared<TlsCredentials>(server.CaFile().toStdString()));
         tls->init();
-        tls->setCACerts(gloox::StringList{server.CaFile().toStdString()});
         client_->setEncryptionImpl(tls);
         client_->setConnectionImpl(
             new QtGlooxConnection(client_.get(), nullptr, "127.0.0.1", server.Port(), 10000));

@@ -161,7 +161,7 @@ void FakeLobbyClient::KR_Login(const QByteArray& nickname, const QByteArray& pas
     if (phase_ != Phase::Open || !server_)
         return;
     auto it = server_->accounts_.find(FakeLobbyServer::Fold(nickname));
-    if (it == server_->accounts_.end() || it->password != password) {
+    if (it == server_->accounts_.end() || it->password != password || !IsValidNickname(nickname.toStdString())) {
         Post(kNoSuchUser, nickname);
         return;
     }
@@ -170,6 +170,7 @@ void FakeLobbyClient::KR_Login(const QByteArray& nickname, const QByteArray& pas
         return;
     }
     nickname_ = nickname;
+    gameId_ = gameId;
     phase_ = Phase::LoggedIn;
     Post(kLoginAccepted, nickname);
     const QByteArray lobby = "LOBBY-" + gameId;
@@ -188,6 +189,10 @@ void FakeLobbyClient::KR_Register(const QByteArray& nickname, const QByteArray& 
         return;
     if (nickname.size() > kMaxNicknameLength) {
         Post(kNameTooLong, nickname);
+        return;
+    }
+    if (!IsValidNickname(nickname.toStdString())) {
+        Post(kError, kNicknameRefused);
         return;
     }
     if (server_->HasAccount(nickname)) {
@@ -239,6 +244,8 @@ void FakeLobbyClient::KR_GetUserList(const QByteArray& room)
     if (phase_ != Phase::LoggedIn || !server_)
         return;
     Post(kUserListStart);
+    if (!RoomNameFits(gameId_.toStdString(), room.toStdString()))
+        return;
     for (const QByteArray& name : server_->Occupants(room))
         Post(kUserListItem, name);
 }
@@ -264,7 +271,8 @@ void FakeLobbyClient::KR_JoinRoom(const QByteArray& room)
     if (phase_ != Phase::LoggedIn || !server_)
         return;
     auto it = server_->rooms_.find(room);
-    if (it == server_->rooms_.end() || !NamedInGameRoom(room, nickname_)
+    if (it == server_->rooms_.end() || !RoomNameFits(gameId_.toStdString(), room.toStdString())
+        || !NamedInGameRoom(room, nickname_)
         || (it->gameRoom && !it->members.contains(FakeLobbyServer::Fold(nickname_))
             && FakeLobbyServer::Fold(it->owner) != FakeLobbyServer::Fold(nickname_))) {
         Post(kJoinFailed, room);
@@ -278,6 +286,10 @@ void FakeLobbyClient::KR_CreateRoom(const QByteArray& room, const QByteArray& ki
     calls_ << "KR_CreateRoom " + room + " " + kind;
     if (phase_ != Phase::LoggedIn || !server_)
         return;
+    if (!RoomNameFits(gameId_.toStdString(), room.toStdString())) {
+        Post(kNotOwner, room);
+        return;
+    }
     if (!NamedInGameRoom(room, nickname_)) {
         Post(kJoinFailed, room);
         return;

@@ -97,6 +97,7 @@ private:
     Phase phase_ = Phase::Offline;
     int generation_ = 0;
     QByteArray nickname_;
+    QByteArray gameId_;
     QByteArray room_;
     QByteArrayList calls_;
 };

@@ -17,7 +17,6 @@
 #include <gloox/discohandler.h>
 #include <gloox/stanzaextension.h>
 #include <gloox/tag.h>
-#include <gloox/tlsdefault.h>
 
 #include <QMetaObject>
 #include <QRandomGenerator>
@@ -25,6 +24,8 @@
 
 #include "net/lobby/lobby_codec.h"
 #include "net/lobby/qt_gloox_connection.h"
+#include "net/lobby/tls_client.h"
+#include "net/lobby/xml_guard.h"
 
 namespace lobby {
 namespace {
@@ -37,6 +38,16 @@ const std::string kNsNick = "http://jabber.org/protocol/nick";
 const std::string kNsHints = "urn:xmpp:hints";
 const std::string kNsDelay = "urn:xmpp:delay";
 const std::string kNsData = "jabber:x:data";
+
+// What a server may send: everything before the login together, one stanza
+// after it (a room list of thousands of rooms fits), and the nesting depth
+// of elements (XMPP needs fewer than ten).
+constexpr std::size_t kMaxBytesBeforeLogin = 256 * 1024;
+constexpr std::size_t kMaxStanzaBytes = 1024 * 1024;
+constexpr int kMaxXmlDepth = 32;
+// The longest private command the program sends (a whole game, about 5 KB)
+// with room to spare; longer ones are dropped.
+constexpr std::size_t kMaxPrivateCommandBytes = 16 * 1024;
 
 enum ExtensionType : int {
     kExtMucUser = gloox::ExtUser + 101,
@@ -67,6 +78,9 @@ private:
     std::string filter_;
     gloox::Tag* tag_;
 };
+
+// Internal failure code: the server refused the name as not acceptable.
+constexpr int kNotAcceptable = -1;
 
 RawExtension* Outgoing(gloox::Tag* tag)
 {
@@ -190,11 +204,38 @@ public:
     void handleDataForm(const gloox::JID&, const gloox::DataForm&) override {}
     void handleOOB(const gloox::JID&, const gloox::OOB&) override {}
 
+    // Data from the server, before gloox parses it: raw bytes until TLS
+    // starts, decrypted ones after.
+    bool Inspect(std::string_view data, bool decrypted)
+    {
+        if (!loggedIn) {
+            receivedBeforeLogin += data.size();
+            if (receivedBeforeLogin > kMaxBytesBeforeLogin)
+                return Refuse("The lobby server sent too much data during the login.");
+        }
+        if (tlsStarted != decrypted)
+            return true;
+        if (!guard.Feed(data))
+            return Refuse("The lobby server sent a message too large or too deeply nested.");
+        return true;
+    }
+    bool Refuse(const char* text)
+    {
+        if (failureText.empty())
+            failureText = text;
+        return false;
+    }
+
     GlooxLobbyClient* owner;
     bool registering;
     bool registered = false;
     bool tlsRejected = false;
+    bool tlsStarted = false;
+    bool loggedIn = false;
     int failureCode = 0;  // event to report when the stream ends
+    std::string failureText;  // error to report when the stream ends
+    std::size_t receivedBeforeLogin = 0;
+    XmlGuard guard{kMaxStanzaBytes, kMaxXmlDepth};
     std::unique_ptr<gloox::Client> client;
     std::unique_ptr<gloox::Registration> registration;
 };
@@ -312,15 +353,28 @@ void GlooxLobbyClient::StartSession(bool registering)
     gloox::Client& client = *session->client;
     client.setTls(gloox::TLSRequired);
     client.setCompression(false);
-    auto* tls = new gloox::TLSDefault(&client, domain_, gloox::TLSDefault::VerifyingClient);
-    // init() trusts the system's authorities and ignores its CA argument;
-    // a CA file of our own is added to the credentials init() made.
+    // Nothing tells a peer which library or version this is.
+    client.disco()->setVersion("", "");
+    client.disco()->removeFeature(gloox::XMLNS_VERSION);
+    client.removeIqHandler(client.disco(), gloox::ExtVersion);
+    // One credential set (the trust list) serves every stream of this client.
+    if (!credentials_)
+        credentials_ = std::make_shared<TlsCredentials>(options_.caFile.toStdString());
+    auto* tls = new TlsClient(&client, domain_, credentials_);
     tls->init();
-    if (!options_.caFile.isEmpty())
-        tls->setCACerts(gloox::StringList{options_.caFile.toStdString()});
-    client.setEncryptionImpl(tls);
-    client.setConnectionImpl(new QtGlooxConnection(&client, preConnected_, host_, port_, options_.connectTimeoutMs));
+    auto* connection = new QtGlooxConnection(&client, preConnected_, host_, port_, options_.connectTimeoutMs);
     preConnected_ = nullptr;
+    Session* raw = session.get();
+    connection->inspect = [raw](std::string_view data) { return raw->Inspect(data, false); };
+    tls->started = [raw] { raw->tlsStarted = true; };
+    tls->inspect = [raw, connection](const std::string& data) {
+        if (raw->Inspect(data, true))
+            return true;
+        connection->Fail();
+        return false;
+    };
+    client.setEncryptionImpl(tls);
+    client.setConnectionImpl(connection);
     client.registerConnectionListener(session.get());
     client.registerMessageHandler(session.get());
     client.registerPresenceHandler(session.get());
@@ -343,8 +397,9 @@ void GlooxLobbyClient::KR_Login(const QByteArray& nickname, const QByteArray& pa
     nickname_ = Z(nickname);
     password_ = Z(password);
     gameId_ = Z(gameId);
+    // No account can have a name the sign-up refuses.
     gloox::JID check;
-    if (nickname_.empty() || !check.setUsername(NicknameToNode(nickname_))) {
+    if (!IsValidNickname(nickname_) || !check.setUsername(NicknameToNode(nickname_))) {
         Post(kNoSuchUser, nickname_);
         return;
     }
@@ -364,6 +419,10 @@ void GlooxLobbyClient::KR_Register(const QByteArray& nickname, const QByteArray&
     gameId_ = Z(gameId);
     if (nickname_.size() > static_cast<std::size_t>(kMaxNicknameLength)) {
         Post(kNameTooLong, nickname_);
+        return;
+    }
+    if (!IsValidNickname(nickname_)) {
+        Post(kError, kNicknameRefused);
         return;
     }
     phase_ = Phase::Registering;
@@ -395,6 +454,7 @@ void GlooxLobbyClient::OnConnect(Session& s)
         return;
     }
     loginTimer_.stop();
+    s.loggedIn = true;
     phase_ = Phase::LoggedIn;
     password_.clear();  // not needed again in this session
     keepAlive_.start();
@@ -409,7 +469,7 @@ void GlooxLobbyClient::OnRegistrationResult(Session& s, int result)
     else if (result == gloox::RegistrationConflict)
         s.failureCode = kNameTaken;
     else if (result == gloox::RegistrationNotAcceptable)
-        s.failureCode = nickname_.size() > static_cast<std::size_t>(kMaxNicknameLength) ? kNameTooLong : kError;
+        s.failureCode = nickname_.size() > static_cast<std::size_t>(kMaxNicknameLength) ? kNameTooLong : kNotAcceptable;
     else
         s.failureCode = kError;
     s.client->disconnect();
@@ -432,10 +492,15 @@ void GlooxLobbyClient::OnDisconnect(Session& s, int error)
     const bool registered = s.registered;
     const int failure = s.failureCode;
     const bool tlsRejected = s.tlsRejected;
+    const std::string failureText = s.failureText;
     loginTimer_.stop();
     Retire();
     if (tlsRejected) {
         EndSession(true, "The lobby server's certificate is not trusted.");
+        return;
+    }
+    if (!failureText.empty()) {
+        EndSession(true, failureText);
         return;
     }
     if (registering && registered) {
@@ -443,9 +508,11 @@ void GlooxLobbyClient::OnDisconnect(Session& s, int error)
         StartSession(false);
         return;
     }
-    if (failure == kError) {
+    if (failure == kError || failure == kNotAcceptable) {
         phase_ = Phase::Open;
-        Post(kError, registering ? "Cannot register this username." : "The lobby server refused the login.");
+        Post(kError, failure == kNotAcceptable ? kNicknameRefused
+                     : registering            ? "Cannot register this username."
+                                              : "The lobby server refused the login.");
         return;
     }
     if (failure != 0) {
@@ -594,20 +661,26 @@ void GlooxLobbyClient::OnPresence(const gloox::Presence& presence)
     const std::string nick = WireToBytes(from.resource());
     std::set<std::string> codes;
     std::string realNode;
+    std::string ownAffiliation;
     if (const gloox::Tag* x = Find(presence, kExtMucUser)) {
         for (const gloox::Tag* status : x->findChildren("status"))
             codes.insert(status->findAttribute("code"));
-        if (const gloox::Tag* item = x->findChild("item"))
+        if (const gloox::Tag* item = x->findChild("item")) {
             realNode = gloox::JID(item->findAttribute("jid")).username();
+            ownAffiliation = item->findAttribute("affiliation");
+        }
     }
     const bool available = presence.subtype() != gloox::Presence::Unavailable;
     const bool self = codes.count("110") != 0;
 
     if (self) {
         if (!available) {
+            // We did not ask to leave (LeaveRoom forgets the room first):
+            // kicked, banned, removed, or the room was destroyed.
             if (*room == room_) {
                 room_.clear();
                 occupants_.clear();
+                Post(kUserLeft, nickname_);
             }
             return;
         }
@@ -619,8 +692,12 @@ void GlooxLobbyClient::OnPresence(const gloox::Presence& presence)
         occupants_ = join.occupants;
         occupants_.push_back(nickname_);
         const bool created = codes.count("201") != 0;
-        if (created && join.mode != JoinMode::Join)
+        // A lobby server keeps its lobby rooms to itself (the creator is no
+        // owner there); any other server leaves their configuration to us.
+        if (created && (join.mode == JoinMode::CreateGame || (join.mode != JoinMode::Join && ownAffiliation == "owner")))
             Configure(join.room, join.mode);
+        else if (created && join.mode == JoinMode::Create)
+            Post(kJoinedNewRoom, join.room);
         else if (join.mode == JoinMode::Join || join.mode == JoinMode::DefaultLobby)
             Post(kJoinedRoom, join.room);
         else
@@ -695,7 +772,13 @@ void GlooxLobbyClient::OnMessage(const gloox::Message& msg)
     const std::string sender = WireToBytes(nickTag->cdata());
     if (sender.empty() || sender.find(' ') != std::string::npos || !NickBelongsTo(sender, from.username()))
         return;
-    Post(kPrivateCommand, sender + ' ' + WireToBytes(msg.body()));
+    // A character on the wire takes at most three bytes.
+    if (msg.body().size() > 3 * kMaxPrivateCommandBytes)
+        return;
+    const std::string text = WireToBytes(msg.body());
+    if (text.size() > kMaxPrivateCommandBytes)
+        return;
+    Post(kPrivateCommand, sender + ' ' + text);
 }
 
 void GlooxLobbyClient::EmitMotd()
@@ -731,9 +814,9 @@ void GlooxLobbyClient::KR_GetUserList(const QByteArray& room)
     if (phase_ != Phase::LoggedIn)
         return;
     const std::string name = Z(room);
-    if (name == room_) {
+    if (name == room_ || !RoomNameFits(gameId_, name)) {
         Post(kUserListStart);
-        for (const std::string& nick : occupants_)
+        for (const std::string& nick : name == room_ ? occupants_ : std::vector<std::string>())
             Post(kUserListItem, nick);
         return;
     }
@@ -771,6 +854,11 @@ void GlooxLobbyClient::KR_JoinRoom(const QByteArray& room)
         Post(kJoinedRoom, name);
         return;
     }
+    // A name no room address can carry: refused here, the room we are in kept.
+    if (!RoomNameFits(gameId_, name)) {
+        Post(kJoinFailed, name);
+        return;
+    }
     // Joining never creates: ask whether the room exists first.
     session_->client->disco()->getDiscoInfo(RoomJid(name), gloox::EmptyString, session_.get(),
                                             NewRequest(Request::JoinCheck, name));
@@ -781,6 +869,10 @@ void GlooxLobbyClient::KR_CreateRoom(const QByteArray& room, const QByteArray& k
     if (phase_ != Phase::LoggedIn)
         return;
     const JoinMode mode = Z(kind) == "2" ? JoinMode::CreateGame : JoinMode::Create;
+    if (!RoomNameFits(gameId_, Z(room))) {
+        Post(kNotOwner, Z(room));
+        return;
+    }
     session_->client->disco()->getDiscoInfo(RoomJid(Z(room)), gloox::EmptyString, session_.get(),
                                             NewRequest(Request::CreateCheck, Z(room), mode));
 }

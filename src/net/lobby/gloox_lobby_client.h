@@ -24,6 +24,8 @@ class Tag;
 
 namespace lobby {
 
+class TlsCredentials;
+
 struct LobbyClientOptions {
     // PEM file of certificate authorities trusted for the server's
     // certificate besides the system's (a self-hosted lobby's own CA).
@@ -112,6 +114,7 @@ private:
     std::string domain_;
     std::string roomService_;
     QTcpSocket* preConnected_ = nullptr;
+    std::shared_ptr<TlsCredentials> credentials_;
     std::unique_ptr<Session> session_;
     std::vector<std::unique_ptr<Session>> retired_;
     QTimer keepAlive_;

@@ -11,12 +11,17 @@
 //   call / server happening            XMPP                                   event
 //   KR_Connect(host, port)             TCP connection (waits, GUI events run)  result 0 / -1
 //   KR_Login(nick, pw, game)           STARTTLS (certificate verified against   2150 logged in
-//                                      the CA file), SASL as NicknameToNode@D,  4150 unknown user or wrong password
-//                                      resource "<game>/<random>"             4152 already logged in (bind refused)
+//                                      the CA file), SASL as NicknameToNode@D,  4150 unknown user or wrong password,
+//                                      resource "<game>/<random>"                  or a name sign-up refuses
+//                                                                              4152 already logged in (bind refused)
 //                                                                              4230 game identifier refused
 //   after 2150                         joins room "LOBBY-<game>"              2070 for it
 //   KR_Register(nick, pw, ..., game)   in-band registration, then login       2150 / 4060 taken / 4061 over 16 chars
+//                                      (names as IsValidNickname, checked     1992 text: name refused (not 1..16
+//                                      here and by the server)                  printable ASCII, or blank, '#', '\')
 //   no answer within the connect timeout after KR_Login / KR_Register        1992 text, then 1991
+//   the server sends over 256 KB before the login, a stanza over 1 MB or     1992 text, then 1991
+//     elements nested over 32 deep
 //   KR_Disconnect()                    closes the stream                      1991 (only when not offline already)
 //   server or network goes away                                               1991, once
 //   certificate not trusted                                                   1992 text, then 1991
@@ -25,20 +30,36 @@
 //                                      rooms of this game only
 //   KR_JoinRoom(room)                  disco#info of the room, then join;     2070 room / 4072 room
 //                                      never creates a room
-//   KR_CreateRoom(room, "0"|"2")       join that creates and configures the   2074 room / 4075 room exists
-//                                      room (public; "2": members-only, the    4073 not the owner
-//                                      '#'-separated players as members)
+//   KR_CreateRoom(room, "0"|"2")       join that creates the room; "2": the   2074 room / 4075 room exists
+//                                      creator configures it (members-only,   4073 not the owner
+//                                      the '#'-separated players as members);
+//                                      "0": a lobby room, configured by the
+//                                      server (by us only where we are owner)
+//   a room name whose address would exceed 1023 bytes (about 340 characters):
+//     KR_JoinRoom                      nothing sent, current room kept        4072 room
+//     KR_CreateRoom                    nothing sent, current room kept        4073 room
+//     KR_GetUserList                   nothing sent                           2100 only
 //   room presence                      occupant available / unavailable      2071 nick / 2072 nick
 //                                      (only occupants whose room nickname names their own account,
 //                                      as the room's real JIDs show; in a game room "Veltora#a#b#"
 //                                      only the players a and b)
 //                                      unavailable after a lost connection    2072 nick, then 2400 nick
+//   we leave the room without asking   kicked, banned, removed as non-member, 2072 own nick (the room is left;
+//                                      or the room destroyed                   the program is in no room now)
 //   KR_GetUserList(room)               occupants of the room                  2100, 2101 nick...
 //   KR_PublicMessage(line)             groupchat message, echoed by the room  2040 "nick line" / 4040
 //                                      (lines of occupants not counted above are dropped)
 //   KR_PrivateGameCommand(nick, text)  headline message to nick's account,    2121 "sender text" at the receiver
 //                                      no-store hint, sender's nickname in    (dropped unless the nickname
-//                                      XEP-0172 <nick/>                        belongs to the sending account)
+//                                      XEP-0172 <nick/>                        belongs to the sending account,
+//                                                                              and when over 16 KB)
+//   a chat line over the lobby's rate (20 per 10 s)                          4040
+//
+// 2072 is reported for every occupant who leaves the room we are in, in the
+// lobby room as in a game room, and with our own nickname when we were put
+// out of it. Routing it: outside a match (every state but lsInMatch) a 2072
+// never logs the player out; in a match only a 2072 naming the partner
+// (OpponentName) ends the network game; 1991 ends it in every state.
 //
 // Room names are kept as typed (RoomNode); text bytes travel as in BytesToWire.
 // Codes 4064, 4153, 4210 and 4220 are never produced.
@@ -46,6 +67,8 @@
 
 #include <QByteArray>
 #include <QObject>
+
+#include "net/lobby/lobby_codec.h"
 
 namespace lobby {
 
@@ -83,8 +106,9 @@ enum LobbyEventCode : int {
     kUnknownVersion = 4230,
 };
 
-// Longest nickname the lobby accepts.
-constexpr int kMaxNicknameLength = 16;
+// Text of the 1992 event when the sign-up refuses a name (its length aside).
+inline constexpr char kNicknameRefused[] =
+    "Cannot register this username: use 1 to 16 letters, digits or signs, without blanks, '#' or '\\'.";
 
 class ILobbyClient : public QObject {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "net/lobby/lobby_codec.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace lobby {
@@ -83,20 +84,32 @@ std::string WireToBytes(std::string_view utf8)
             else
                 cp = (cp << 6) | (cont & 0x3F);
         }
+        // Overlong forms, surrogates and values past U+10FFFF are broken too.
+        static constexpr std::uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (ok && (cp < kShortest[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF))
+            ok = false;
         if (!ok) {
             out += '?';
             ++i;
             continue;
         }
         i += len;
-        if (cp < 0x100)
+        if (cp > 0 && cp < 0x100)
             out += static_cast<char>(cp);
-        else if (cp >= kControlBase && cp < kControlBase + 0x20)
+        else if (cp > kControlBase && cp < kControlBase + 0x20)
             out += static_cast<char>(cp - kControlBase);
         else
             out += '?';
     }
     return out;
+}
+
+bool IsValidNickname(std::string_view nickname)
+{
+    if (nickname.empty() || nickname.size() > static_cast<std::size_t>(kMaxNicknameLength))
+        return false;
+    return std::all_of(nickname.begin(), nickname.end(),
+                       [](char c) { return c > ' ' && c < 0x7F && c != '#' && c != '\\'; });
 }
 
 std::string NicknameToNode(std::string_view nickname)
@@ -128,6 +141,11 @@ std::string RoomNode(std::string_view gameId, std::string_view roomName)
     out += '.';
     AppendEscapedPart(out, roomName);
     return out;
+}
+
+bool RoomNameFits(std::string_view gameId, std::string_view roomName)
+{
+    return RoomNode(gameId, roomName).size() <= 1023;
 }
 
 std::optional<std::string> RoomNameFromNode(std::string_view node, std::string_view gameId)

@@ -14,9 +14,20 @@ namespace lobby {
 // turns CR into LF) become U+E000..U+E01F of the private use area.
 std::string BytesToWire(std::string_view bytes);
 
-// The inverse: U+0000..U+00FF and U+E000..U+E01F give their byte back; any
-// other character, and every broken UTF-8 sequence, gives '?'.
+// The inverse: U+0001..U+00FF and U+E001..U+E01F give their byte back; any
+// other character, every broken or overlong UTF-8 sequence and every NUL
+// give '?', so a received text never holds a NUL.
 std::string WireToBytes(std::string_view utf8);
+
+// Longest nickname the lobby accepts.
+inline constexpr int kMaxNicknameLength = 16;
+
+// A nickname the lobby accepts at sign-up: 1 to 16 printable ASCII
+// characters other than blank (texts of events end the name at the first
+// blank), '#' (it separates the players in a game room's name) and '\'
+// (XMPP implementations escape it differently in an account name). The
+// server's module and the fake lobby apply the same rule.
+bool IsValidNickname(std::string_view nickname);
 
 // The account name (JID localpart) of a nickname: its wire form with the
 // characters a localpart cannot hold escaped as in XEP-0106 (blank -> \20...).
@@ -27,6 +38,8 @@ std::string NicknameToNode(std::string_view nickname);
 // every byte other than a-z, 0-9, '-' and '_' written as '=' and two hex
 // digits, so the name survives case folding exactly.
 std::string RoomNode(std::string_view gameId, std::string_view roomName);
+// Whether a room name fits an address: its localpart has at most 1023 bytes.
+bool RoomNameFits(std::string_view gameId, std::string_view roomName);
 // The room name of a localpart made by RoomNode for this game, or nothing.
 std::optional<std::string> RoomNameFromNode(std::string_view node, std::string_view gameId);
 

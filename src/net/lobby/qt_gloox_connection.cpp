@@ -48,8 +48,13 @@ void QtGlooxConnection::Attach(QTcpSocket* socket)
     QObject::connect(socket, &QTcpSocket::readyRead, this, [this] {
         const QByteArray data = socket_->readAll();
         totalIn_ += data.size();
-        if (m_state == gloox::StateConnected)
-            m_handler->handleReceivedData(this, data.toStdString());
+        if (failed_ || m_state != gloox::StateConnected)
+            return;
+        if (inspect && !inspect(std::string_view(data.constData(), static_cast<std::size_t>(data.size())))) {
+            Fail();
+            return;
+        }
+        m_handler->handleReceivedData(this, data.toStdString());
     });
     QObject::connect(socket, &QTcpSocket::disconnected, this, [this] { Lost(gloox::ConnStreamClosed); });
     QObject::connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
@@ -71,6 +76,14 @@ void QtGlooxConnection::Lost(gloox::ConnectionError error)
     if (socket_)
         socket_->abort();
     m_handler->handleDisconnect(this, error);
+}
+
+void QtGlooxConnection::Fail()
+{
+    if (failed_)
+        return;
+    failed_ = true;
+    QTimer::singleShot(0, this, [this] { Lost(gloox::ConnIoError); });
 }
 
 gloox::ConnectionError QtGlooxConnection::connect()

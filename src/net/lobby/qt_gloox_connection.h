@@ -2,6 +2,9 @@
 // from the Qt event loop, so nothing polls and nothing blocks.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 #include <gloox/connectionbase.h>
 
 #include <QObject>
@@ -28,6 +31,12 @@ public:
     void getStatistics(long int& totalIn, long int& totalOut) override;
     gloox::ConnectionBase* newInstance() const override;
 
+    // Sees every piece of received data before gloox does; false drops it
+    // and everything after it, and the connection ends as lost.
+    std::function<bool(std::string_view)> inspect;
+    // Ends the connection as lost, from the event loop (safe inside gloox).
+    void Fail();
+
     // Opens a TCP connection and waits for it, letting non-input events run.
     // Returns the connected socket or null.
     static QTcpSocket* ConnectAndWait(const QString& host, quint16 port, int timeoutMs);
@@ -43,6 +52,7 @@ private:
     QTimer timer_;
     long totalIn_ = 0;
     long totalOut_ = 0;
+    bool failed_ = false;
 };
 
 }  // namespace lobby
