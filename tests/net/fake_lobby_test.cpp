@@ -44,14 +44,21 @@ TEST(FakeLobby, LoginSignUpAndRefusals)
         {"ann", "wrong", true, kNameTaken},
         {"Seventeen_chars_x", "pw", true, kNameTooLong},
         {"Newbie", "pw", false, kNoSuchUser},
+        // Names the game rooms or the account names cannot carry, as the real lobby refuses them.
+        {"a#b", "pw", true, kError},
+        {"back\\slash", "pw", true, kError},
+        {"two words", "pw", true, kError},
+        {"a#b", "pw", false, kNoSuchUser},
     };
     for (const auto& c : cases) {
         if (c.registering)
             peer.client.KR_Register(c.nick, c.password, "a", "a", "x@y", 0, "a", "a", "a", "a", "a", "Veltora501");
         else
             peer.client.KR_Login(c.nick, c.password, "Veltora501");
-        EXPECT_TRUE(peer.log.WaitFor(c.code, c.nick, 1000)) << c.nick.toStdString() << " " << c.code;
+        const QByteArray text = c.code == kError ? QByteArray(kNicknameRefused) : c.nick;
+        EXPECT_TRUE(peer.log.WaitFor(c.code, text, 1000)) << c.nick.toStdString() << " " << c.code;
     }
+    EXPECT_FALSE(server.HasAccount("a#b"));
     FakePeer first(server), second(server);
     first.Enter("Ann");
     ASSERT_EQ(second.client.KR_Connect("lobby.test", 5222), 0);

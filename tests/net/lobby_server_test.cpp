@@ -2,15 +2,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+
+#include <unistd.h>
 
 #include <gloox/client.h>
 #include <gloox/connectionlistener.h>
 #include <gloox/message.h>
+#include <gloox/iqhandler.h>
 #include <gloox/presence.h>
+#include <gloox/presencehandler.h>
+#include <gloox/registration.h>
+#include <gloox/registrationhandler.h>
 #include <gloox/stanzaextension.h>
 #include <gloox/tag.h>
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTest>
 
@@ -307,9 +318,12 @@ TEST_F(LobbyServerTest, PrivateCommandsAreNeverKeptForLater)
 }
 
 // A client of our own making that puts any nickname on its commands.
-class ForgingClient : public gloox::ConnectionListener {
+// A client of our own making that puts any nickname on its commands, sends
+// any room request and records what the rooms answer.
+class ForgingClient : public gloox::ConnectionListener, public gloox::PresenceHandler, public gloox::IqHandler {
 public:
     ForgingClient(const lobbytest::TestLobbyServer& server, const QByteArray& account, const QByteArray& password)
+        : nick(account)
     {
         gloox::JID jid;
         jid.setServer("localhost");
@@ -325,6 +339,8 @@ public:
         client_->setConnectionImpl(
             new QtGlooxConnection(client_.get(), nullptr, "127.0.0.1", server.Port(), 10000));
         client_->registerConnectionListener(this);
+        client_->registerPresenceHandler(this);
+        client_->registerStanzaExtension(new Reader("/presence/x[@xmlns='http://jabber.org/protocol/muc#user']"));
         client_->connect(false);
     }
     ~ForgingClient() override { client_->disconnect(); }
@@ -357,9 +373,78 @@ public:
         to.setUsername(RoomNode("Veltora501", room.toStdString()));
         client_->send(gloox::Message(gloox::Message::Groupchat, to, BytesToWire(text.toStdString())));
     }
+    // A request to a room (or to anyone's full address): its context for Answered().
+    int Iq(gloox::IQ::IqType type, const gloox::JID& to, gloox::Tag* query)
+    {
+        gloox::IQ iq(type, to);
+        iq.addExtension(new Carrier(query));
+        const int context = ++lastContext_;
+        client_->send(iq, this, context);
+        return context;
+    }
+    // Waits for the answer; true when it was a result, false for an error or none.
+    bool Answered(int context)
+    {
+        (void)QTest::qWaitFor([&] { return answers_.count(context) != 0; }, 15000);
+        return answers_.count(context) && answers_[context];
+    }
+    static gloox::JID Room(const QByteArray& room)
+    {
+        gloox::JID to;
+        to.setServer("rooms.localhost");
+        to.setUsername(RoomNode("Veltora501", room.toStdString()));
+        return to;
+    }
+    // Room presences as seen: room, nickname, error or not, and for our own the affiliation.
+    struct Seen {
+        QByteArray room;
+        QByteArray nick;
+        bool error;
+        bool self;
+        std::string affiliation;
+        std::string jid;
+    };
+    QList<Seen> seen;
+    const QByteArray nick;
     bool connected = false;
 
 private:
+    class Reader : public gloox::StanzaExtension {
+    public:
+        explicit Reader(std::string filter, gloox::Tag* tag = nullptr)
+            : gloox::StanzaExtension(gloox::ExtUser + 901), filter_(std::move(filter)), tag_(tag) {}
+        ~Reader() override { delete tag_; }
+        const std::string& filterString() const override { return filter_; }
+        gloox::StanzaExtension* newInstance(const gloox::Tag* tag) const override
+        {
+            return new Reader(filter_, tag ? tag->clone() : nullptr);
+        }
+        gloox::Tag* tag() const override { return tag_ ? tag_->clone() : nullptr; }
+        gloox::StanzaExtension* clone() const override { return newInstance(tag_); }
+        const gloox::Tag* raw() const { return tag_; }
+
+    private:
+        std::string filter_;
+        gloox::Tag* tag_;
+    };
+    void handlePresence(const gloox::Presence& presence) override
+    {
+        Seen entry{QByteArray::fromStdString(RoomNameFromNode(presence.from().username(), "Veltora501").value_or("")),
+                   QByteArray::fromStdString(WireToBytes(presence.from().resource())),
+                   presence.subtype() == gloox::Presence::Error, false, {}, {}};
+        if (const auto* x = presence.findExtension<Reader>(gloox::ExtUser + 901); x && x->raw()) {
+            for (const gloox::Tag* status : x->raw()->findChildren("status"))
+                entry.self = entry.self || status->findAttribute("code") == "110";
+            if (const gloox::Tag* item = x->raw()->findChild("item")) {
+                entry.affiliation = item->findAttribute("affiliation");
+                entry.jid = item->findAttribute("jid");
+            }
+        }
+        seen << entry;
+    }
+    bool handleIq(const gloox::IQ&) override { return false; }
+    void handleIqID(const gloox::IQ& iq, int context) override { answers_[context] = iq.subtype() == gloox::IQ::Result; }
+
     class Carrier : public gloox::StanzaExtension {
     public:
         explicit Carrier(gloox::Tag* tag) : gloox::StanzaExtension(gloox::ExtUser + 900), tag_(tag) {}
@@ -378,6 +463,8 @@ private:
     bool onTLSConnect(const gloox::CertInfo& info) override { return info.status == gloox::CertOk; }
 
     std::unique_ptr<gloox::Client> client_;
+    std::map<int, bool> answers_;
+    int lastContext_ = 0;
 };
 
 TEST_F(LobbyServerTest, SenderCannotClaimAnotherName)
@@ -470,6 +557,477 @@ TEST_F(LobbyServerTest, UntrustedCertificateIsRefused)
     ASSERT_TRUE(peer.log.WaitFor(kConnectionClosed));
     EXPECT_EQ(peer.log.Count(kLoginAccepted), 0);
     EXPECT_EQ(peer.log.Count(kNoSuchUser), 0);
+}
+
+// A sign-up from a client of our own making, which checks no name.
+class RawSignUp : public gloox::ConnectionListener, public gloox::RegistrationHandler {
+public:
+    RawSignUp(const lobbytest::TestLobbyServer& server, const QByteArray& nick) : nick_(nick)
+    {
+        client_ = std::make_unique<gloox::Client>("localhost");
+        client_->setCompression(false);
+        auto* tls = new TlsClient(client_.get(), "localhost",
+                                  std::make_shared<TlsCredentials>(server.CaFile().toStdString()));
+        tls->init();
+        client_->setEncryptionImpl(tls);
+        client_->setConnectionImpl(new QtGlooxConnection(client_.get(), nullptr, "127.0.0.1", server.Port(), 10000));
+        client_->registerConnectionListener(this);
+        registration_ = std::make_unique<gloox::Registration>(client_.get());
+        registration_->registerRegistrationHandler(this);
+        client_->connect(false);
+    }
+    ~RawSignUp() override
+    {
+        registration_.reset();
+        client_->disconnect();
+    }
+    int Wait()
+    {
+        (void)QTest::qWaitFor([&] { return result_ >= 0; }, 15000);
+        return result_;
+    }
+
+private:
+    void onConnect() override
+    {
+        gloox::RegistrationFields fields;
+        fields.username = NicknameToNode(nick_.toStdString());
+        fields.password = "secret";
+        registration_->createAccount(gloox::Registration::FieldUsername | gloox::Registration::FieldPassword, fields);
+    }
+    void onDisconnect(gloox::ConnectionError) override {}
+    bool onTLSConnect(const gloox::CertInfo& info) override { return info.status == gloox::CertOk; }
+    void handleRegistrationFields(const gloox::JID&, int, std::string) override {}
+    void handleAlreadyRegistered(const gloox::JID&) override {}
+    void handleRegistrationResult(const gloox::JID&, gloox::RegistrationResult result) override { result_ = result; }
+    void handleDataForm(const gloox::JID&, const gloox::DataForm&) override {}
+    void handleOOB(const gloox::JID&, const gloox::OOB&) override {}
+
+    QByteArray nick_;
+    std::unique_ptr<gloox::Client> client_;
+    std::unique_ptr<gloox::Registration> registration_;
+    int result_ = -1;
+};
+
+void AddField(gloox::Tag* form, const std::string& var, const std::string& value)
+{
+    auto* field = new gloox::Tag(form, "field");
+    field->addAttribute("var", var);
+    new gloox::Tag(field, "value", value);
+}
+
+std::unique_ptr<ForgingClient> NewForger(const lobbytest::TestLobbyServer& server, const QByteArray& nick)
+{
+    {
+        Peer account(server);
+        if (!account.Enter(nick, "m-secret"))
+            return nullptr;
+    }
+    auto forger = std::make_unique<ForgingClient>(server, nick, "m-secret");
+    if (!QTest::qWaitFor([&] { return forger->connected; }, 15000))
+        return nullptr;
+    return forger;
+}
+
+// Waits for the room's answer to a join: our own presence, or an error.
+const ForgingClient::Seen* JoinAndWait(ForgingClient& forger, const QByteArray& room, const QByteArray& nick)
+{
+    const int mark = forger.seen.size();
+    forger.JoinRoom(room, nick);
+    const ForgingClient::Seen* answer = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (int i = mark; i < forger.seen.size(); ++i)
+                if (forger.seen[i].room == room && (forger.seen[i].self || forger.seen[i].error)) {
+                    answer = &forger.seen[i];
+                    return true;
+                }
+            return false;
+        },
+        15000);
+    return answer;
+}
+
+gloox::Tag* Query(const char* ns)
+{
+    return new gloox::Tag("query", "xmlns", std::string("http://jabber.org/protocol/") + ns);
+}
+
+gloox::Tag* Item(const char* ns, const char* key, const std::string& value, const char* attribute, const char* level)
+{
+    gloox::Tag* query = Query(ns);
+    auto* item = new gloox::Tag(query, "item");
+    item->addAttribute(key, value);
+    item->addAttribute(attribute, level);
+    return query;
+}
+
+std::string AccountOf(const QByteArray& nick)
+{
+    return NicknameToNode(nick.toStdString()) + "@localhost";
+}
+
+TEST_F(LobbyServerTest, LobbyRoomsBelongToTheServer)
+{
+    const QByteArray malloryNick = UniqueName("Mal");
+    const QByteArray bobNick = UniqueName("Bob");
+    const QByteArray room = "LobbyVeltora" + UniqueName("Mine");
+    Peer bob(*server_);
+    ASSERT_TRUE(bob.Enter(bobNick));
+    auto forger = NewForger(*server_, malloryNick);
+    ASSERT_TRUE(forger);
+    // The first to enter a lobby room, new or the default one, is no owner of it.
+    for (const QByteArray& name : {room, kDefaultRoom}) {
+        const ForgingClient::Seen* joined = JoinAndWait(*forger, name, malloryNick);
+        ASSERT_TRUE(joined && !joined->error) << name.toStdString();
+        EXPECT_EQ(joined->affiliation, "none") << name.toStdString();
+    }
+    for (const QByteArray& name : {room, kDefaultRoom}) {
+        const gloox::JID to = ForgingClient::Room(name);
+        gloox::Tag* hide = Query("muc#owner");
+        auto* form = new gloox::Tag(hide, "x", "xmlns", "jabber:x:data");
+        form->addAttribute("type", "submit");
+        AddField(form, "FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig");
+        AddField(form, "muc#roomconfig_whois", "moderators");
+        gloox::Tag* destroy = Query("muc#owner");
+        new gloox::Tag(destroy, "destroy");
+        const struct {
+            const char* what;
+            gloox::IQ::IqType type;
+            gloox::Tag* query;
+        } requests[] = {
+            {"configuration form", gloox::IQ::Get, Query("muc#owner")},
+            {"hiding the occupants' accounts", gloox::IQ::Set, hide},
+            {"banning a player", gloox::IQ::Set, Item("muc#admin", "jid", AccountOf(bobNick), "affiliation", "outcast")},
+            {"making oneself owner", gloox::IQ::Set,
+             Item("muc#admin", "jid", AccountOf(malloryNick), "affiliation", "owner")},
+            {"destroying the room", gloox::IQ::Set, destroy},
+        };
+        for (const auto& request : requests)
+            EXPECT_FALSE(forger->Answered(forger->Iq(request.type, to, request.query)))
+                << request.what << " in " << name.toStdString();
+    }
+    // Bob enters, sees Mallory and chats as before.
+    bob.client.KR_JoinRoom(room);
+    ASSERT_TRUE(bob.log.WaitFor(kJoinedRoom, room)) << bob.log.Dump().toStdString();
+    bob.client.KR_GetUserList(room);
+    ASSERT_TRUE(bob.log.WaitFor(kUserListItem, malloryNick)) << bob.log.Dump().toStdString();
+    bob.client.KR_PublicMessage("still welcome");
+    ASSERT_TRUE(bob.log.WaitFor(kChatLine, bobNick + " still welcome")) << bob.log.Dump().toStdString();
+}
+
+TEST_F(LobbyServerTest, KickBanAndDestroyAreReported)
+{
+    const QByteArray malloryNick = UniqueName("Mal");
+    const QByteArray annNick = UniqueName("Ann");
+    Peer ann(*server_);
+    ASSERT_TRUE(ann.Enter(annNick));
+    auto forger = NewForger(*server_, malloryNick);
+    ASSERT_TRUE(forger);
+    gloox::Tag* destroy = Query("muc#owner");
+    new gloox::Tag(destroy, "destroy");
+    const struct {
+        const char* what;
+        gloox::Tag* query;
+    } cases[] = {
+        {"kick", Item("muc#admin", "nick", BytesToWire(annNick.toStdString()), "role", "none")},
+        {"ban", Item("muc#admin", "jid", AccountOf(annNick), "affiliation", "outcast")},
+        {"destroy", destroy},
+    };
+    for (const auto& c : cases) {
+        // A game room of both players, made by Mallory, who owns it.
+        const QByteArray room = "Veltora#" + malloryNick + "#" + annNick + "#" + c.what + "#";
+        const ForgingClient::Seen* made = JoinAndWait(*forger, room, malloryNick);
+        ASSERT_TRUE(made && !made->error) << c.what;
+        ann.client.KR_JoinRoom(room);
+        ASSERT_TRUE(ann.log.WaitFor(kJoinedRoom, room)) << ann.log.Dump().toStdString();
+        const int mark = ann.log.Size();
+        EXPECT_TRUE(forger->Answered(forger->Iq(gloox::IQ::Set, ForgingClient::Room(room), c.query))) << c.what;
+        ASSERT_TRUE(ann.log.WaitFor(kUserLeft, annNick)) << c.what << "\n" << ann.log.Dump().toStdString();
+        // The library knows it is in no room now.
+        ann.client.KR_PublicMessage("anyone?");
+        ASSERT_TRUE(ann.log.WaitFor(kChatNotDelivered)) << c.what;
+        for (const auto& event : ann.log.Since(mark))
+            EXPECT_NE(event.first, kChatLine) << c.what;
+    }
+}
+
+TEST_F(LobbyServerTest, RoomMessagesAndRoomsPerSessionAreLimited)
+{
+    const QByteArray annNick = UniqueName("Ann");
+    const QByteArray bobNick = UniqueName("Bob");
+    const QByteArray room = "LobbyVeltora" + UniqueName("Busy");
+    Peer ann(*server_), bob(*server_);
+    ASSERT_TRUE(ann.Enter(annNick));
+    ASSERT_TRUE(bob.Enter(bobNick));
+    ann.client.KR_CreateRoom(room, "0");
+    ASSERT_TRUE(ann.log.WaitFor(kJoinedNewRoom, room)) << ann.log.Dump().toStdString();
+    bob.client.KR_JoinRoom(room);
+    ASSERT_TRUE(bob.log.WaitFor(kJoinedRoom, room));
+    ASSERT_TRUE(ann.log.WaitFor(kUserEntered, bobNick));
+
+    // 20 lines at once pass; past them the room refuses until time refills it.
+    const int mark = ann.log.Size();
+    constexpr int kSent = 40;
+    for (int i = 0; i < kSent; ++i)
+        ann.client.KR_PublicMessage("line " + QByteArray::number(i));
+    const auto answered = [&] {
+        int n = 0;
+        for (const auto& event : ann.log.Since(mark))
+            n += event.first == kChatLine || event.first == kChatNotDelivered;
+        return n;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered() == kSent; }, 15000)) << ann.log.Dump().toStdString();
+    bob.client.KR_PublicMessage("sync");
+    ASSERT_TRUE(bob.log.WaitFor(kChatLine, bobNick + " sync"));
+    int delivered = 0;
+    for (const auto& event : bob.log.Since(0))
+        delivered += event.first == kChatLine && event.second.startsWith(annNick + " line");
+    EXPECT_GE(delivered, 20);
+    EXPECT_LE(delivered, 25);
+
+    // One session sits in at most ten rooms.
+    auto forger = NewForger(*server_, UniqueName("Mal"));
+    ASSERT_TRUE(forger);
+    int refused = 0;
+    for (int i = 0; i < 12; ++i) {
+        const QByteArray name = "LobbyVeltora" + room + "-" + QByteArray::number(i);
+        const ForgingClient::Seen* answer = JoinAndWait(*forger, name, forger->nick);
+        ASSERT_TRUE(answer) << name.toStdString();
+        refused += answer->error;
+        EXPECT_EQ(answer->error, i >= 10) << i;
+    }
+    EXPECT_EQ(refused, 2);
+}
+
+TEST_F(LobbyServerTest, NamesThatBreakRoomsAreRefused)
+{
+    const QByteArray bad[] = {"a#b" + UniqueName(""), "back\\slash" + UniqueName(""), "two words" + UniqueName("")};
+    for (const QByteArray& nick : bad) {
+        // The library refuses them before asking the server...
+        Peer peer(*server_);
+        ASSERT_EQ(peer.Connect(), 0);
+        peer.client.KR_Login(nick, "secret", kGame);
+        ASSERT_TRUE(peer.log.WaitFor(kNoSuchUser, nick));
+        peer.Register(nick, "secret");
+        ASSERT_TRUE(peer.log.WaitFor(kError, kNicknameRefused)) << peer.log.Dump().toStdString();
+        EXPECT_EQ(peer.log.Count(kLoginAccepted), 0);
+        // ...and the server refuses them from any client.
+        RawSignUp raw(*server_, nick);
+        EXPECT_EQ(raw.Wait(), gloox::RegistrationNotAcceptable) << nick.toStdString();
+    }
+    RawSignUp fine(*server_, UniqueName("Raw"));
+    EXPECT_EQ(fine.Wait(), gloox::RegistrationSuccess);
+
+    // Signs XMPP escapes in account names are carried alike by client and server.
+    const QByteArray annNick = "o'N/x:y@z" + UniqueName("");
+    const QByteArray bobNick = UniqueName("Bob");
+    Peer ann(*server_), bob(*server_);
+    ASSERT_TRUE(ann.Enter(annNick));
+    ASSERT_TRUE(bob.Enter(bobNick));
+    const QByteArray room = "Veltora#" + annNick + "#" + bobNick + "#";
+    ann.client.KR_CreateRoom(room, "2");
+    ASSERT_TRUE(ann.log.WaitFor(kJoinedNewRoom, room)) << ann.log.Dump().toStdString();
+    bob.client.KR_JoinRoom(room);
+    ASSERT_TRUE(bob.log.WaitFor(kJoinedRoom, room)) << bob.log.Dump().toStdString();
+    ann.client.KR_PublicMessage("hi");
+    ASSERT_TRUE(bob.log.WaitFor(kChatLine, annNick + " hi")) << bob.log.Dump().toStdString();
+}
+
+TEST_F(LobbyServerTest, RoomNameTooLongForAnAddressIsRefusedAndTheRoomKept)
+{
+    const QByteArray annNick = UniqueName("Ann");
+    const QByteArray bobNick = UniqueName("Bob");
+    Peer ann(*server_), bob(*server_);
+    ASSERT_TRUE(ann.Enter(annNick));
+    ASSERT_TRUE(bob.Enter(bobNick));
+    ASSERT_TRUE(ann.log.WaitFor(kUserEntered, bobNick));
+    const QByteArray name = "LobbyVeltora" + QByteArray(340, 'X');
+    const int mark = ann.log.Size();
+    ann.client.KR_JoinRoom(name);
+    ASSERT_TRUE(ann.log.WaitFor(kJoinFailed, name)) << ann.log.Dump().toStdString();
+    ann.client.KR_CreateRoom(name, "0");
+    ASSERT_TRUE(ann.log.WaitFor(kNotOwner, name)) << ann.log.Dump().toStdString();
+    ann.client.KR_GetUserList(name);
+    ann.client.KR_PublicMessage("still here");
+    ASSERT_TRUE(bob.log.WaitFor(kChatLine, annNick + " still here")) << bob.log.Dump().toStdString();
+    ASSERT_TRUE(ann.log.WaitFor(kChatLine, annNick + " still here"));
+    for (const auto& event : ann.log.Since(mark))
+        EXPECT_TRUE(event.first != kUserListItem && event.first != kJoinedNewRoom && event.first != kRoomExists)
+            << event.first;
+    EXPECT_EQ(bob.log.Count(kUserLeft), 0) << bob.log.Dump().toStdString();
+}
+
+TEST_F(LobbyServerTest, OverlongPrivateCommandsAreDropped)
+{
+    const QByteArray annNick = UniqueName("Ann");
+    const QByteArray bobNick = UniqueName("Bob");
+    Peer ann(*server_), bob(*server_);
+    ASSERT_TRUE(ann.Enter(annNick));
+    ASSERT_TRUE(bob.Enter(bobNick));
+    const QByteArray longest(16 * 1024, 'L');
+    ann.client.KR_PrivateGameCommand(bobNick, longest + "+");
+    ann.client.KR_PrivateGameCommand(bobNick, longest);
+    ann.client.KR_PrivateGameCommand(bobNick, "after");
+    ASSERT_TRUE(bob.log.WaitFor(kPrivateCommand, annNick + " after")) << bob.log.Dump().toStdString();
+    EXPECT_EQ(bob.log.Count(kPrivateCommand), 2);
+    EXPECT_EQ(bob.log.Since(0).value(bob.log.Size() - 2).second, annNick + ' ' + longest);
+}
+
+TEST_F(LobbyServerTest, VersionQueriesLearnNothing)
+{
+    const QByteArray annNick = UniqueName("Ann");
+    Peer ann(*server_);
+    ASSERT_TRUE(ann.Enter(annNick));
+    auto forger = NewForger(*server_, UniqueName("Mal"));
+    ASSERT_TRUE(forger);
+    ASSERT_TRUE(JoinAndWait(*forger, kDefaultRoom, forger->nick));
+    // The lobby room shows Ann's full address.
+    std::string annAddress;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const auto& entry : forger->seen)
+                if (entry.room == kDefaultRoom && entry.nick == annNick)
+                    annAddress = entry.jid;
+            return !annAddress.empty();
+        },
+        15000));
+    EXPECT_FALSE(forger->Answered(
+        forger->Iq(gloox::IQ::Get, gloox::JID(annAddress), new gloox::Tag("query", "xmlns", "jabber:iq:version"))));
+    // The client still answers at all.
+    EXPECT_TRUE(forger->Answered(forger->Iq(gloox::IQ::Get, gloox::JID(annAddress),
+                                            new gloox::Tag("ping", "xmlns", "urn:xmpp:ping"))));
+}
+
+// A server that answers a connection with a stream that never ends: a
+// flood of text, of nested elements or of one start tag.
+class FloodingServer : public QObject {
+public:
+    explicit FloodingServer(QByteArray unit) : unit_(std::move(unit))
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            socket_ = server_.nextPendingConnection();
+            socket_->write("<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+                           "xmlns:stream='http://etherx.jabber.org/streams' version='1.0' from='localhost' id='f'>"
+                           "<stream:features><starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'><required/></starttls>");
+            connect(socket_, &QTcpSocket::bytesWritten, this, [this] { More(); });
+            connect(socket_, &QTcpSocket::disconnected, this, [this] { closed = true; });
+            More();
+        });
+    }
+    quint16 Port() const { return server_.serverPort(); }
+    qint64 sent = 0;
+    bool closed = false;
+
+private:
+    void More()
+    {
+        if (!socket_ || closed || socket_->bytesToWrite() > 0 || sent > 64 * 1024 * 1024)
+            return;
+        QByteArray chunk;
+        while (chunk.size() < 64 * 1024)
+            chunk += unit_;
+        sent += socket_->write(chunk);
+    }
+    QTcpServer server_;
+    QTcpSocket* socket_ = nullptr;
+    QByteArray unit_;
+};
+
+TEST(LobbyServerHostile, FloodsBeforeTheLoginEndTheConnection)
+{
+    const struct {
+        const char* what;
+        QByteArray unit;
+    } cases[] = {
+        {"text", "flood "},
+        {"nested elements", "<a>"},
+        {"one endless start tag", "<a b='" + QByteArray(64, 'x')},
+    };
+    for (const auto& c : cases) {
+        FloodingServer hostile(c.unit);
+        // Only the caps can end the login this soon: the answer timeout is a minute.
+        GlooxLobbyClient client(LobbyClientOptions{QString(), "localhost", {}, 60000, 60000});
+        EventLog log(client);
+        ASSERT_EQ(client.KR_Connect("127.0.0.1", hostile.Port()), 0);
+        client.KR_Login("Victim", "secret", kGame);
+        ASSERT_TRUE(log.WaitFor(kError, {}, 20000)) << c.what << "\n" << log.Dump().toStdString();
+        ASSERT_TRUE(log.WaitFor(kConnectionClosed, {}, 5000)) << c.what;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hostile.closed; }, 5000)) << c.what;
+        EXPECT_LT(hostile.sent, 8 * 1024 * 1024) << c.what;
+    }
+}
+
+TEST(LobbyServerLimits, SignUpsPerAddressAreLimited)
+{
+    lobbytest::TestLobbyServer server;
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    int accepted = 0;
+    for (int i = 0; i < 11; ++i) {
+        Peer peer(server);
+        ASSERT_EQ(peer.Connect(), 0);
+        peer.Register(UniqueName("Many"), "secret");
+        int code = 0;
+        ASSERT_TRUE(peer.log.WaitForAny({kLoginAccepted, kError}, &code)) << peer.log.Dump().toStdString();
+        accepted += code == kLoginAccepted;
+        EXPECT_EQ(code, i < 10 ? kLoginAccepted : kError) << i;
+    }
+    EXPECT_EQ(accepted, 10);
+}
+
+TEST(LobbyServerScript, KeepsAForeignFolderAndProcessAlone)
+{
+    lobbytest::TestLobbyServer server;
+    // An existing folder, open to others, must stay as it is.
+    ASSERT_TRUE(QDir().mkpath(server.Dir()));
+    ASSERT_TRUE(QFile::setPermissions(server.Dir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                        | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                        | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                        | QFileDevice::ExeOther));
+    const QFileDevice::Permissions before = QFile::permissions(server.Dir());
+    if (::geteuid() == 0) {
+        // As root the script refuses unless told.
+        server.SetEnv("VELTORA_LOBBY_ALLOW_ROOT", "");
+        ASSERT_FALSE(server.Start());
+        EXPECT_TRUE(server.Error().contains("refusing to run the lobby server as root")) << server.Error().toStdString();
+        server.SetEnv("VELTORA_LOBBY_ALLOW_ROOT", "1");
+    }
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    EXPECT_EQ(QFile::permissions(server.Dir()), before);
+    {
+        Peer peer(server);
+        ASSERT_TRUE(peer.Enter(UniqueName("Own")));
+    }
+    // What the server writes is the owner's alone, accounts included (prosody's own umask).
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QDirIterator files(server.Dir() + "/data", QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+    int written = 0;
+    while (files.hasNext()) {
+        const QString path = files.next();
+        ++written;
+        EXPECT_EQ(QFile::permissions(path) & others, QFileDevice::Permissions()) << path.toStdString();
+    }
+    EXPECT_GT(written, 0);
+
+    // A pid file naming another process: neither reported nor stopped.
+    server.Kill();
+    QProcess other;
+    other.start("sleep", {"30"});
+    ASSERT_TRUE(other.waitForStarted());
+    QFile pidFile(server.Dir() + "/prosody.pid");
+    ASSERT_TRUE(pidFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    pidFile.write(QByteArray::number(other.processId()) + "\n");
+    pidFile.close();
+    QString output;
+    EXPECT_FALSE(server.RunScript("status", &output));
+    EXPECT_TRUE(output.contains("not running")) << output.toStdString();
+    EXPECT_TRUE(server.RunScript("stop", &output)) << output.toStdString();
+    EXPECT_EQ(other.state(), QProcess::Running);
+    other.kill();
+    other.waitForFinished();
 }
 
 TEST(LobbyServerSilent, LoginGivesUpAfterTheConnectTimeout)

@@ -25,8 +25,6 @@ void XmlGuard::EndTag()
             depth_ = 0;  // a (new) stream starts
         ++depth_;
     }
-    if (depth_ <= 1)
-        stanzaBytes_ = 0;
 }
 
 bool XmlGuard::Feed(std::string_view data)
@@ -115,6 +113,9 @@ bool XmlGuard::Feed(std::string_view data)
             endMatch_ = c == '?' ? 1 : 0;
             break;
         }
+        // Between stanzas (white space at the stream's level) nothing is kept.
+        if (state_ == State::Text && depth_ <= 1)
+            stanzaBytes_ = 0;
         if (depth_ > maxDepth_ || stanzaBytes_ > maxStanzaBytes_) {
             failed_ = true;
             return false;

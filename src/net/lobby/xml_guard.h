@@ -29,7 +29,7 @@ private:
     int maxDepth_;
     State state_ = State::Text;
     int depth_ = 0;             // open elements, the stream element included
-    std::size_t stanzaBytes_ = 0;  // bytes since the stream's level was last reached
+    std::size_t stanzaBytes_ = 0;  // bytes of the stanza being read
     bool closing_ = false;      // the tag being read is an end tag
     char quote_ = 0;
     char last_ = 0;             // last significant character inside the tag
