@@ -5,6 +5,5 @@ int main(int argc, char** argv)
 {
     TVeltoraApplication app(argc, argv);
     app.setApplicationName("Veltora");
-    app.setApplicationDisplayName("Veltora");
     return RunVeltora(app);
 }

@@ -41,7 +41,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     const QString site = WebSiteAddress();
 
     tsVeltora = new QWidget;
-    auto* title = new QLabel("Veltora for Windows", tsVeltora);
+    auto* title = new QLabel("Veltora for " + PlatformName(), tsVeltora);
     QFont big = title->font();
     big.setPointSize(big.pointSize() + 6);
     big.setBold(true);

@@ -132,6 +132,8 @@ TfmVelMain::TfmVelMain(const TWindowServices& services, QWidget* parent)
     Panels_[1]->setText("Lobby Active");
     Panels_[1]->hide();
     statusBar()->setSizeGripEnabled(false);
+    // Room on the right so the last panel's border shows.
+    statusBar()->setContentsMargins(0, 0, 3, 0);
     BuildMenu();
 
     tmSplash.setInterval(2000);
@@ -144,7 +146,9 @@ TfmVelMain::TfmVelMain(const TWindowServices& services, QWidget* parent)
 
     E.SetWindow(this);
     E.SetSettings(services.Settings);
-    E.SetComputer(services.Computer);
+    TurnGuard_.Inner = services.Computer;
+    E.SetComputer(services.Computer ? &TurnGuard_ : nullptr);
+    qApp->installEventFilter(this);
     E.SetDialogs(services.Dialogs);
     E.SetRandom(services.Random);
 
@@ -368,14 +372,13 @@ void TfmVelMain::PlaceWindow()
         if (shown)
             show();
     }
+    // The class's size holds in every state, so a maximised window that is
+    // restored or dragged cannot shrink below the table.
+    setFixedSize(size.Width, size.Height);
     if (maximise) {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        resize(size.Width, size.Height);
         setWindowState(Qt::WindowMaximized);
     } else {
         setWindowState(Qt::WindowNoState);
-        setFixedSize(size.Width, size.Height);
         move(WindowLeft, WindowTop);
     }
 }
@@ -872,6 +875,13 @@ void TfmVelMain::RefreshStatusBar()
 
 void TfmVelMain::DisplayHint(const QString& hint)
 {
+    // A closing menu sends an empty hint: the prompt of the state comes back.
+    if (hint.isEmpty()) {
+        if (HintShowing)
+            E.SetGameState(E.GameState);
+        HintShowing = false;
+        return;
+    }
     Panels_[0]->setText(hint);
     HintShowing = true;
 }
@@ -946,6 +956,56 @@ void TfmVelMain::EndWait()
         return;
     --WaitDepth_;
     QApplication::restoreOverrideCursor();
+}
+
+void TfmVelMain::TComputerTurnGuard::PlayTurn(TVelEngine& engine, int level)
+{
+    ++Owner_.ComputerTurnDepth_;
+    struct TLeave {
+        int& Depth;
+        ~TLeave() { --Depth; }
+    } leave{Owner_.ComputerTurnDepth_};
+    Inner->PlayTurn(engine, level);
+    // What the user did meanwhile is still queued: deliver it now, into the filter.
+    if (Owner_.ComputerTurnDepth_ == 1) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+bool TfmVelMain::IsOwnInputEvent(QObject* watched, QEvent* e) const
+{
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        break;
+    default:
+        return false;
+    }
+    if (const auto* widget = qobject_cast<const QWidget*>(watched))
+        return widget == this || isAncestorOf(widget);
+    if (const auto* window = qobject_cast<const QWindow*>(watched))
+        return window == windowHandle();
+    return false;
+}
+
+bool TfmVelMain::eventFilter(QObject* watched, QEvent* e)
+{
+    if (ComputerTurnDepth_ > 0 && IsOwnInputEvent(watched, e)) {
+        // An accepted override keeps a menu shortcut from firing; the key
+        // press that follows is dropped here too.
+        if (e->type() == QEvent::ShortcutOverride)
+            e->accept();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void TfmVelMain::ProcessMessages()

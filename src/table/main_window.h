@@ -174,10 +174,25 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // Runs the computer's turns and drops the input aimed at the table that
+    // arrived meanwhile: clicks and keys made while the opponent was to move
+    // must not fire once the turn is back.
+    class TComputerTurnGuard : public IComputerPlayer {
+    public:
+        explicit TComputerTurnGuard(TfmVelMain& owner) : Owner_(owner) {}
+        IComputerPlayer* Inner = nullptr;
+        void PlayTurn(TVelEngine& engine, int level) override;
+
+    private:
+        TfmVelMain& Owner_;
+    };
+    bool IsOwnInputEvent(QObject* watched, QEvent* e) const;
+
     void BuildMenu();
     void PlaceWindow();
     void ReadSettings();
@@ -203,6 +218,8 @@ private:
     TOverlay Overlay_;
     int WaitDepth_ = 0;
     bool SplashDone_ = false;
+    TComputerTurnGuard TurnGuard_{*this};
+    int ComputerTurnDepth_ = 0;  // input to this window is dropped while above 0
 
     friend class TTableView;
 };

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStatusTipEvent>
 #include <QTest>
 
@@ -283,6 +285,18 @@ TEST(WindowStatusBar, ErrorFlashAndMenuHints)
     EXPECT_FALSE(w.HintShowing);
     EXPECT_EQ(panel->text().toStdString(), GameStateTexts[e.GameState]);
 
+    // A menu closing sends an empty hint: the prompt comes back at once, not
+    // only when the mouse moves over the table.
+    QCoreApplication::sendEvent(&w, &tip);
+    QStatusTipEvent closing{QString()};
+    QCoreApplication::sendEvent(&w, &closing);
+    EXPECT_FALSE(w.HintShowing);
+    EXPECT_EQ(panel->text().toStdString(), GameStateTexts[e.GameState]);
+    // Without a hint showing, an empty one leaves an error text alone.
+    e.SetError(3);
+    QCoreApplication::sendEvent(&w, &closing);
+    EXPECT_EQ(panel->text().toStdString(), ErrorTexts[3]);
+
     // A new hand tells whose turn it is and the notice closes on its timer.
     e.ShowTurns = true;
     e.WindowActive = true;
@@ -292,6 +306,68 @@ TEST(WindowStatusBar, ErrorFlashAndMenuHints)
     w.tmWhoseTurnTimer();
     EXPECT_FALSE(w.fmWhoseTurn);
     EXPECT_FALSE(w.tmWhoseTurn.isActive());
+}
+
+// The last status panel keeps its border clear of the window's right edge.
+TEST(WindowStatusBar, LastPanelClearOfTheRightEdge)
+{
+    TWindowFixture f;
+    TfmVelMain w(f.Services());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.tmSplashTimer();
+    QLabel* last = w.StatusPanel(5);
+    const QRect r = last->geometry();
+    EXPECT_LE(r.right(), last->parentWidget()->width() - 3);
+    w.hide();
+}
+
+// Clicks and keys made while the computer plays its turn are dropped, not
+// replayed once the turn is back with the player.
+TEST(WindowInput, InputDuringTheComputerTurnIsDropped)
+{
+    TWindowFixture f;
+    TfmVelMain w(f.Services());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.tmSplashTimer();
+    TVelEngine& e = w.Engine();
+    ClearTable(e);
+    SetPlayerHand(e, "KS 4C");
+    SetStock(e, "5S 6S 7S 8S");
+    SetDiscardPile(e, "9C");
+    e.OpponentToMove = false;
+    e.HasDrawn = true;
+    e.MayDraw = false;
+    e.SetGameState(1);
+
+    const TLayout& l = e.Layout;
+    f.Computer.Play = [&](TVelEngine& engine) {
+        // The player clicks the stock, presses F6 and opens a menu by its
+        // shortcut while the computer is still moving.
+        QCoreApplication::postEvent(w.Table(), new QMouseEvent(QEvent::MouseButtonRelease,
+                                                               QPointF(LeftMargin + 5, l.StockY + 5), QPointF(),
+                                                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QCoreApplication::postEvent(w.Table(), new QKeyEvent(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier));
+        QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier));
+        engine.OpponentToMove = false;
+        engine.HasDrawn = false;
+        engine.MayDraw = true;
+        engine.SetGameState(0);
+    };
+    const TCard four = e.PlayerHand.Cards[1];
+    QTest::mouseClick(w.Table(), Qt::RightButton, {}, QPoint(four.X + 5, four.Y + 5));
+    ASSERT_EQ(f.Computer.Turns, 1);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(e.HasDrawn);
+    EXPECT_EQ(e.Stock.Count, 4);
+    EXPECT_EQ(e.GameState, 0);
+
+    // Input after the turn works again.
+    QTest::mouseClick(w.Table(), Qt::LeftButton, {}, QPoint(LeftMargin + 5, l.StockY + 5));
+    EXPECT_TRUE(e.HasDrawn);
+    w.hide();
 }
 
 TEST(WindowCommands, OutsideMessagesAndEndHand)
@@ -373,6 +449,12 @@ TEST(WindowLayout, ChangingTheScreenClass)
     w.RelayoutCards();
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+
+    // Restored and dragged smaller, it keeps the class's size.
+    w.showNormal();
+    w.resize(700, 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.size(), QSize(1280, 1024));
     w.hide();
 }
 
