@@ -31,7 +31,8 @@ TRegistryEnhanced::~TRegistryEnhanced() = default;
 
 std::vector<std::string> TRegistryEnhanced::Split(const std::string& s)
 {
-    Splitter_.BreakString = "\\";
+    // assign() rather than = "\\": GCC 12 at -O3 raises a false -Wrestrict on the latter.
+    Splitter_.BreakString.assign(1, '\\');
     Splitter_.AllowEmptyString = false;
     Splitter_.BaseString = s;
     Splitter_.BreakApart();
