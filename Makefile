@@ -45,5 +45,4 @@ fuzz-long: fuzz-build
 	    $(FUZZ_BUILD)/long bench/fuzz/corpus/saved_game_fuzz
 
 clean:
-	rm -rf build build-asan build-release
-	rm -rf build build-asan $(FUZZ_BUILD)
+	rm -rf build build-asan build-release $(FUZZ_BUILD)
