@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/application.h"
+#include "app/dialog_commands.h"
 #include "app/instance_checker.h"
 #include "app/splash.h"
 #include "table/main_window.h"
@@ -50,7 +51,7 @@ struct TOutsideLoopGuard {
 };
 
 // The modules that are not built yet keep their stand-ins.
-struct TProgramShell : IShellServices {
+struct TProgramShell : TDialogShellServices {
     TRegistryVeltora* Store = nullptr;
     TOutsideLoopGuard* StartUp = nullptr;
     std::string UserDataFolder() override { return ::UserDataFolder(); }
@@ -178,9 +179,11 @@ int RunVeltora(TVeltoraApplication& app)
     writer.Store = dataModule->rfMain.get();
     services.Settings = dataModule->rfMain.get();
     services.Writer = &writer;
+    TDialogCommands dialogs(dataModule->rfMain.get());
     TProgramShell shell;
     shell.Store = dataModule->rfMain.get();
     shell.StartUp = &startUp;
+    shell.Dialogs = &dialogs;
     services.Shell = &shell;
     TComputerPlayers computer;
     services.Computer = &computer;
@@ -190,6 +193,7 @@ int RunVeltora(TVeltoraApplication& app)
         TfmVelMain window(services);
         window.SetSplash(splash);
         shell.Window = &window;
+        dialogs.Connect(window, shell);
         TInstanceChecker::SetActivationHandler([&window] {
             window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
             window.show();

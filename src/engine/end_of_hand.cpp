@@ -68,8 +68,11 @@ bool TVelEngine::EndOfHand()
         const bool hasProfile = CurrentPlayer >= 0 && CurrentPlayer < static_cast<std::int32_t>(Players.size());
         context.PlayerName = hasProfile ? Players[static_cast<std::size_t>(CurrentPlayer)].Name : "Player";
         Dialogs().UpdateHighScores(0, handDifference, context);
+        const bool matchOver = PlayerTotal >= MatchEnd || OpponentTotal >= MatchEnd;
+        if (!matchOver)
+            Dialogs().CommitStatistics();
 
-        if (PlayerTotal >= MatchEnd || OpponentTotal >= MatchEnd) {
+        if (matchOver) {
             const std::int32_t d = PlayerTotal - OpponentTotal;
             Dialogs().UpdateHighScores(1, d, context);
             Dialogs().AddMatchHistory(PlayerTotal, OpponentTotal, context);
@@ -86,6 +89,7 @@ bool TVelEngine::EndOfHand()
             if (text.size() > MaxTextLength)
                 text.resize(MaxTextLength);
             Dialogs().SavePlayerStats(Players, CurrentPlayer);
+            Dialogs().CommitStatistics();
 
             TGameOverInfo info;
             info.Comment = text;

@@ -144,6 +144,8 @@ struct IGameDialogs {
     {
     }
     virtual void SavePlayerStats(const std::vector<TPlayerProfile>& /*players*/, std::int32_t /*currentPlayer*/) {}
+    // The statistics of this end of hand are complete: they are stored together.
+    virtual void CommitStatistics() {}
     // The game-over dialog; true for "&Yes" (or "&OK" in a network game).
     virtual bool ShowGameOver(const TGameOverInfo& /*info*/) { return true; }
     // The player declined another game: the autosave file goes and the

@@ -81,6 +81,7 @@ TEST_F(EndOfHandTest, WhoWentOutAndTheNextDeal)
         EXPECT_NE(e.GameState, 9);
     }
     ASSERT_EQ(f.Dialogs.HighScores.size(), 3u);
+    EXPECT_EQ(f.Dialogs.Order, "hchchc");  // each hand's entry stored at once
     EXPECT_EQ(f.Dialogs.HighScores[0].Kind, 0);
     EXPECT_EQ(f.Dialogs.HighScores[0].Name, "Player");
 }
@@ -165,11 +166,14 @@ TEST_F(EndOfHandTest, BothSidesPastTheEndInOneHand)
         EvenHandOver();
         f.Dialogs.GameOvers.clear();
         f.Dialogs.MatchHistory.clear();
+        f.Dialogs.Order.clear();
         e.PlayerTotal = c.player;
         e.OpponentTotal = c.opponent;
         e.GameInProgress = true;
         EXPECT_TRUE(e.EndOfHand());
         EXPECT_EQ(f.Dialogs.GameOvers.size(), 1u);
+        // Every statistic of the match end is written before one commit.
+        EXPECT_EQ(f.Dialogs.Order, "hhmscg");
         ASSERT_EQ(f.Dialogs.MatchHistory.size(), 1u);
         EXPECT_EQ(f.Dialogs.MatchHistory[0], std::make_pair(c.player - 5, c.opponent - 5));
         EXPECT_EQ(e.Players[1].Ratio.Wins, c.wins);

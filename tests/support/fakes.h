@@ -106,6 +106,7 @@ struct TRecordingDialogs : IGameDialogs {
     std::vector<TGameOverInfo> GameOvers;
     std::vector<std::string> DetailsLabels;
     int StatsSaves = 0;
+    std::string Order;  // h high score, m history, s profiles, c commit, g game over
     int AutoSaveDeletes = 0;
     int Terminations = 0;
     bool AskDetails = false;  // close the scoring dialog with "Details"
@@ -127,15 +128,23 @@ struct TRecordingDialogs : IGameDialogs {
     void UpdateHighScores(int kind, std::int32_t score, TEndOfHandContext& context) override
     {
         HighScores.push_back({kind, score, context.PlayerName});
+        Order += 'h';
     }
     void AddMatchHistory(std::int32_t player, std::int32_t opponent, const TEndOfHandContext&) override
     {
         MatchHistory.emplace_back(player, opponent);
+        Order += 'm';
     }
-    void SavePlayerStats(const std::vector<TPlayerProfile>&, std::int32_t) override { ++StatsSaves; }
+    void SavePlayerStats(const std::vector<TPlayerProfile>&, std::int32_t) override
+    {
+        ++StatsSaves;
+        Order += 's';
+    }
+    void CommitStatistics() override { Order += 'c'; }
     bool ShowGameOver(const TGameOverInfo& info) override
     {
         GameOvers.push_back(info);
+        Order += 'g';
         return PlayAgain;
     }
     void DeleteAutoSave() override { ++AutoSaveDeletes; }

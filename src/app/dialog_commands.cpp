@@ -1,0 +1,73 @@
+#include "app/dialog_commands.h"
+
+#include "dialogs/rules.h"
+#include "storage/statistics.h"
+#include "storage/web_site.h"
+#include "table/main_window.h"
+
+namespace {
+ISettingsReader& ReaderOf(TRegistryVeltora* store)
+{
+    static ISettingsReader defaults;
+    return store ? static_cast<ISettingsReader&>(*store) : defaults;
+}
+} // namespace
+
+TDialogCommands::TDialogCommands(TRegistryVeltora* store) : Dialogs(store, ReaderOf(store)), Store_(store) {}
+
+void TDialogCommands::Connect(TfmVelMain& window, IShellServices& shell)
+{
+    Window_ = &window;
+    Dialogs.Owner = &window;
+    Dialogs.Engine = &window.Engine();
+    Dialogs.ShowHighscores = [&window] { return window.ShowHighscores; };
+    Dialogs.AutosaveFile = [&shell] { return QString::fromStdString(shell.UserDataFolder() + "autosave.vel"); };
+    Dialogs.WebSite = [&window] { return QString::fromStdString(WebSiteAddress(window.Engine().Settings())); };
+    window.Engine().SetDialogs(&Dialogs);
+}
+
+bool TDialogCommands::MenuCommand(const QString& name)
+{
+    if (!Window_)
+        return false;
+    if (name == "miHiscoreClick") {
+        Dialogs.miHiscoreClick();
+        return true;
+    }
+    if (name == "miRulesClick") {
+        miRulesClick();
+        return true;
+    }
+    return false;
+}
+
+int TDialogCommands::Exec(QDialog& dialog)
+{
+    if (Dialogs.BeforeShow)
+        Dialogs.BeforeShow(&dialog);
+    return dialog.exec();
+}
+
+void TDialogCommands::LoadRuleSettings(TVelEngine& engine)
+{
+    engine.Rules = ::LoadRuleSettings(engine.Settings());
+}
+
+void TDialogCommands::miRulesClick()
+{
+    TVelEngine& e = Window_->Engine();
+    TfmRules dialog(e.Rules, e.GameInProgress, Window_->RulesPage, Store_, Window_);
+    const bool initialBlock = e.Rules.InitialBlock;
+    const int result = Exec(dialog);
+    Window_->RulesPage = dialog.LastPage;
+    if (result != 1)
+        return;
+    e.Rules = dialog.ControlRules();
+    if (e.Rules.InitialBlock != initialBlock) {
+        // The dealt pile follows the new rule at once.
+        e.PileFrozen = e.Rules.InitialBlock;
+        Window_->InvalidateArea(LeftMargin, e.Layout.DiscardY + e.Layout.CardHeight, e.Layout.CardWidth, 20);
+    }
+    if (e.NetworkGameActive())
+        e.Link().ShowRuleDifferences();
+}

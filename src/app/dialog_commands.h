@@ -1,0 +1,46 @@
+// The option, rule and statistics dialogs as the main window reaches them: its menu
+// items, the start-up reads and the player choice, and the engine's result dialogs.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "dialogs/game_dialogs.h"
+#include "storage/registry_veltora.h"
+
+#include "table/shell_services.h"
+
+class TfmVelMain;
+
+class TDialogCommands {
+public:
+    explicit TDialogCommands(TRegistryVeltora* store);
+
+    TGameDialogs Dialogs;
+
+    // Once the main window exists: the dialogs follow its options and reach its engine.
+    void Connect(TfmVelMain& window, IShellServices& shell);
+    // The menu items handled here; false for any other.
+    bool MenuCommand(const QString& name);
+
+    void LoadHighscores() { Dialogs.LoadHighscores(); }
+    // The stored rules become the running ones.
+    void LoadRuleSettings(TVelEngine& engine);
+
+    void miRulesClick();
+
+private:
+    int Exec(QDialog& dialog);
+
+    TRegistryVeltora* Store_;
+    TfmVelMain* Window_ = nullptr;
+};
+
+// The shell services these dialogs answer; the program's shell builds on it.
+struct TDialogShellServices : IShellServices {
+    TDialogCommands* Dialogs = nullptr;
+    void LoadHighscores() override { Dialogs->LoadHighscores(); }
+    void LoadRuleSettings(TVelEngine& engine) override { Dialogs->LoadRuleSettings(engine); }
+    void MenuCommand(const QString& name) override { Dialogs->MenuCommand(name); }
+    void Rules(int /*page*/) override { Dialogs->miRulesClick(); }
+};

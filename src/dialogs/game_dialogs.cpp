@@ -1,0 +1,176 @@
+#include "dialogs/game_dialogs.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QInputDialog>
+#include <QLocale>
+
+#include "dialogs/details.h"
+#include "dialogs/game_over.h"
+#include "dialogs/highscores.h"
+#include "dialogs/scoring.h"
+
+TGameDialogs::TGameDialogs(TRegistryEnhanced* store, ISettingsReader& reader)
+    : Store_(store), Reader_(reader)
+{
+    AskName = [this](const QString& caption, QString& name) {
+        bool ok = false;
+        const QString typed = QInputDialog::getText(Owner, caption, "Enter your name:", QLineEdit::Normal, name, &ok);
+        if (ok)
+            name = typed;
+        return ok;
+    };
+    Terminate = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
+}
+
+void TGameDialogs::LoadHighscores()
+{
+    ::LoadHighscores(Reader_, HandHighscores, MatchHighscores);
+}
+
+int TGameDialogs::Exec(QWidget* dialog)
+{
+    auto* d = static_cast<QDialog*>(dialog);
+    if (BeforeShow)
+        BeforeShow(d);
+    return d->exec();
+}
+
+QString TGameDialogs::CurrentPlayerName() const
+{
+    if (Engine->CurrentPlayer >= 0 && Engine->CurrentPlayer < static_cast<std::int32_t>(Engine->Players.size()))
+        return QString::fromStdString(Engine->Players[static_cast<std::size_t>(Engine->CurrentPlayer)].Name);
+    return "Player";
+}
+
+bool TGameDialogs::ShowScoring(const std::string& opponentCaption, std::int32_t playerScore, std::int32_t opponentScore)
+{
+    TfmScoring dialog(Owner);
+    dialog.SetScores(QString::fromStdString(opponentCaption), playerScore, opponentScore);
+    fmScoring = &dialog;
+    const int result = Exec(&dialog);
+    fmScoring = nullptr;
+    return result == TfmScoring::mrDetails;
+}
+
+void TGameDialogs::ShowDetails(const std::string& opponentLabel, const TScoreDetails& player,
+                               const TScoreDetails& opponent)
+{
+    TfmDetails dialog(Owner);
+    dialog.PlayerDetails = player;
+    dialog.OpponentDetails = opponent;
+    dialog.PlayerName = CurrentPlayerName();
+    dialog.lbOpponent->setText(QString::fromStdString(opponentLabel));
+    fmDetails = &dialog;
+    Exec(&dialog);
+    fmDetails = nullptr;
+}
+
+void TGameDialogs::UpdateHighScores(int kind, std::int32_t score, TEndOfHandContext& context)
+{
+    const bool network = Engine->NetworkGameActive();
+    if (!network && score <= 0)
+        return;
+    const int level = network ? 3 : qBound(0, Engine->ComputerLevel, 2);
+    const THighscoreKind k = kind == 1 ? hkMatch : hkHand;
+    THighscoreTable& table = k == hkMatch ? MatchHighscores : HandHighscores;
+    THighscoreLevel& rows = table[static_cast<std::size_t>(level)];
+    const std::int32_t a = score < 0 ? -score : score;
+    if (HighscoreRank(rows, a) == 0)
+        return;
+
+    const bool show = ShowHighscores();
+    std::string name;
+    if (score > 0) {
+        if (show) {
+            Engine->Window().PlayEventSound(seHighscore);
+            if (!context.NameAsked && AskName) {
+                QString typed = QString::fromStdString(context.PlayerName);
+                AskName(k == hkHand ? "Hand Score in Highscore List" : "Match Score in Highscore List", typed);
+                context.PlayerName = typed.toStdString();
+            }
+        }
+        name = context.PlayerName;
+    } else {
+        name = context.OpponentLabel;
+    }
+    const std::string today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
+    const int rank = InsertHighscore(rows, a, today, name);
+    context.NameAsked = true;
+
+    if (show) {
+        TfmHighscores dialog(HandHighscores, MatchHighscores, Store_, level, Owner);
+        dialog.rgHighscoreType->SetItemIndex(k);
+        dialog.rgHighscoreTypeClick();
+        dialog.SetBoldRank(rank);
+        fmHighscores = &dialog;
+        Exec(&dialog);
+        fmHighscores = nullptr;
+    }
+    // A Clear in the dialog may have emptied this level again: the rows as they are now.
+    SaveHighscoreLevel(Pending_, k, level, rows);
+}
+
+void TGameDialogs::AddMatchHistory(std::int32_t playerTotal, std::int32_t opponentTotal,
+                                   const TEndOfHandContext& context)
+{
+    const std::string now = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
+    ::AddMatchHistory(Reader_, Pending_,
+                      MatchHistoryEntry(now, context.PlayerName, context.OpponentLabel, playerTotal, opponentTotal));
+}
+
+void TGameDialogs::SavePlayerStats(const std::vector<TPlayerProfile>& players, std::int32_t currentPlayer)
+{
+    ::SavePlayerStats(Pending_, players, currentPlayer);
+}
+
+void TGameDialogs::CommitStatistics()
+{
+    if (!Store_)
+        return;
+    try {
+        Pending_.Apply(*Store_);
+    } catch (const ERegistryException& e) {
+        // Nothing of this end of hand was stored; the game goes on.
+        if (Engine)
+            Engine->Window().ShowWarning(e.what());
+    }
+}
+
+bool TGameDialogs::ShowGameOver(const TGameOverInfo& info)
+{
+    TfmGameOver dialog(Owner);
+    dialog.OwnName = QString::fromStdString(info.OwnName);
+    dialog.OpponentLabel = QString::fromStdString(info.OpponentLabel);
+    dialog.GameType = GameType ? GameType() : 0;
+    dialog.WebSite = WebSite ? WebSite() : QString();
+    dialog.lbComment->setText(QString::fromStdString(info.Comment));
+    dialog.SetTotals(QString::fromStdString(info.OpponentCaption), info.PlayerTotal, info.OpponentTotal);
+    dialog.SetNetworkMode(info.NetworkMode);
+    fmGameOver = &dialog;
+    const int result = Exec(&dialog);
+    fmGameOver = nullptr;
+    return result == TfmGameOver::mrYes;
+}
+
+void TGameDialogs::DeleteAutoSave()
+{
+    if (AutosaveFile)
+        QFile::remove(AutosaveFile());
+}
+
+void TGameDialogs::TerminateApplication()
+{
+    if (Terminate)
+        Terminate();
+}
+
+void TGameDialogs::miHiscoreClick()
+{
+    TfmHighscores dialog(HandHighscores, MatchHighscores, Store_, Engine->ComputerLevel, Owner);
+    fmHighscores = &dialog;
+    Exec(&dialog);
+    fmHighscores = nullptr;
+}

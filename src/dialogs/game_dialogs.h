@@ -1,0 +1,69 @@
+// The dialogs and statistics that the end of a hand reaches: the scoring and
+// details dialogs, the high-score entries with their name prompt, the match history,
+// the profiles and the game-over dialog. The writes of one end of hand go to the store
+// together when the engine commits them.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include "engine/engine.h"
+#include "storage/statistics.h"
+
+class TfmHighscores;
+class TfmGameOver;
+
+class TGameDialogs : public IGameDialogs {
+public:
+    // The engine is set once the main window exists.
+    TGameDialogs(TRegistryEnhanced* store, ISettingsReader& reader);
+    TVelEngine* Engine = nullptr;
+
+    QWidget* Owner = nullptr;
+    // The main window's options these follow.
+    std::function<bool()> ShowHighscores = [] { return true; };
+    std::function<QString()> AutosaveFile;
+    std::function<QString()> WebSite;
+    std::function<int()> GameType = [] { return 0; };
+    std::function<void()> Terminate;
+    // The name prompt; false when cancelled.
+    std::function<bool(const QString& caption, QString& name)> AskName;
+    // Called with each dialog before it is shown modally; tests may answer it there.
+    std::function<void(QWidget*)> BeforeShow;
+
+    THighscoreTable HandHighscores{};
+    THighscoreTable MatchHighscores{};
+    void LoadHighscores();
+
+    bool ShowScoring(const std::string& opponentCaption, std::int32_t playerScore, std::int32_t opponentScore) override;
+    void ShowDetails(const std::string& opponentLabel, const TScoreDetails& player,
+                     const TScoreDetails& opponent) override;
+    void UpdateHighScores(int kind, std::int32_t score, TEndOfHandContext& context) override;
+    void AddMatchHistory(std::int32_t playerTotal, std::int32_t opponentTotal,
+                         const TEndOfHandContext& context) override;
+    void SavePlayerStats(const std::vector<TPlayerProfile>& players, std::int32_t currentPlayer) override;
+    void CommitStatistics() override;
+    bool ShowGameOver(const TGameOverInfo& info) override;
+    void DeleteAutoSave() override;
+    void TerminateApplication() override;
+
+    // The high-score dialog of the menu item.
+    void miHiscoreClick();
+
+    // Open while shown; the whose-turn timer brings them to the front.
+    QPointer<QWidget> fmScoring;
+    QPointer<QWidget> fmDetails;
+    QPointer<QWidget> fmGameOver;
+    QPointer<QWidget> fmHighscores;
+
+private:
+    int Exec(QWidget* dialog);
+    QString CurrentPlayerName() const;
+
+    TRegistryEnhanced* Store_;
+    ISettingsReader& Reader_;
+    TStoreBatch Pending_;
+};

@@ -1,0 +1,59 @@
+// The real main window with the real dialogs and a settings store of its own; the
+// other services are stand-ins that never wait.
+#pragma once
+
+#include <QDir>
+
+#include <memory>
+
+#include "app/dialog_commands.h"
+#include "dialog_helpers.h"
+#include "table/main_window.h"
+
+struct TNoPause : IPauser {
+    void Pause(int) override {}
+};
+
+struct TTestShell : TDialogShellServices {
+    std::string DataFolder;
+    std::vector<int> Sounds;
+    void PlayEventSound(int event) override { Sounds.push_back(event); }
+    std::string UserDataFolder() override { return DataFolder; }
+};
+
+struct TProgramFixture {
+    TTestStore S;
+    TDialogCommands Commands{&S.Store};
+    TTestShell Shell;
+    TNoPause Pauser;
+    TRandom Random{4242};
+    IComputerPlayer* Computer = nullptr;
+    std::unique_ptr<TfmVelMain> Window;
+
+    TProgramFixture()
+    {
+        Random.LockSeed(4242);
+        Shell.Dialogs = &Commands;
+        Shell.DataFolder = S.Folder / "data/";
+        QDir().mkpath(QString::fromStdString(Shell.DataFolder));
+    }
+
+    // Creates the window (reading the store) and runs its start-up.
+    TfmVelMain& Start(bool splash = true)
+    {
+        TWindowServices s;
+        s.Settings = &S.Store;
+        s.Shell = &Shell;
+        s.Pauser = &Pauser;
+        s.Computer = Computer;
+        s.Random = &Random;
+        s.StartSplashTimer = false;
+        s.ScreenWidth = 1280;
+        s.ScreenHeight = 1024;
+        Window = std::make_unique<TfmVelMain>(s);
+        Commands.Connect(*Window, Shell);
+        if (splash)
+            Window->tmSplashTimer();
+        return *Window;
+    }
+};
