@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "storage/registry_veltora.h"
 #include "storage/statistics.h"
@@ -99,6 +100,33 @@ TEST(MatchHistory, KeepsTheNewestHundred)
               "1/2/27 10:00: Ann - Computer: 5100 - 3000, winner: Ann");
     EXPECT_EQ(MatchHistoryEntry("t", "Ann", "Bob", 10, 5010), "t: Ann - Bob: 10 - 5010, winner: Bob");
     EXPECT_EQ(MatchHistoryEntry("t", "Ann", "Bob", 5000, 5000), "t: Ann - Bob: 5000 - 5000, winner: Draw");
+}
+
+TEST(MatchHistory, ARefusedWriteLeavesTheWholeHistoryAsItWas)
+{
+    TStoreFixture f;
+    TStoreBatch first;
+    AddMatchHistory(f.Store, first, "match 1");
+    first.Apply(f.Store);
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open((f.Folder / "user.db").c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other,
+                               "CREATE TRIGGER refuse BEFORE INSERT ON reg_values WHEN NEW.name = 'Match1' "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+    }
+    TStoreBatch second;
+    AddMatchHistory(f.Store, second, "match 2");
+    SavePlayerStats(second, {{"Ann", {1, 0}}}, 0);
+    EXPECT_THROW(second.Apply(f.Store), ERegistryException);
+    EXPECT_TRUE(second.Empty());
+    const auto lines = ReadMatchHistory(f.Store);
+    EXPECT_EQ(lines[0], "match 1");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_FALSE(f.Store.ValueExists("Player Names\\PlayerName1"));
 }
 
 TEST(PlayerStats, CurrentFirstThenListOrder)
