@@ -1,6 +1,9 @@
 #include "app/dialog_commands.h"
 
+#include "dialogs/match_history.h"
 #include "dialogs/rules.h"
+#include "dialogs/select_player.h"
+#include "dialogs/win_ratio.h"
 #include "storage/statistics.h"
 #include "storage/web_site.h"
 #include "table/main_window.h"
@@ -38,6 +41,14 @@ bool TDialogCommands::MenuCommand(const QString& name)
         miRulesClick();
         return true;
     }
+    if (name == "miWinRatioClick") {
+        miWinRatioClick();
+        return true;
+    }
+    if (name == "miMatchHistoryClick") {
+        miMatchHistoryClick();
+        return true;
+    }
     return false;
 }
 
@@ -70,4 +81,38 @@ void TDialogCommands::miRulesClick()
     }
     if (e.NetworkGameActive())
         e.Link().ShowRuleDifferences();
+}
+
+void TDialogCommands::miWinRatioClick()
+{
+    TVelEngine& e = Window_->Engine();
+    if (e.CurrentPlayer == -1) {
+        Window_->ShowInfo("There are no players defined to show statistics for. To create players, select "
+                          "Options|Customize...|Player and press 'New...'");
+        return;
+    }
+    TfmWinRatio dialog(e.Players, e.CurrentPlayer, Window_);
+    dialog.SaveProfiles = [this, &e] {
+        if (!Store_)
+            return;
+        TStoreBatch batch;
+        batch.DeleteKey(PlayerNamesKey);
+        ::SavePlayerStats(batch, e.Players, e.CurrentPlayer);
+        batch.Apply(*Store_);
+    };
+    Exec(dialog);
+}
+
+void TDialogCommands::miMatchHistoryClick()
+{
+    TfmMatchHistory dialog(Window_->Engine().Settings(), Window_);
+    Exec(dialog);
+}
+
+void TDialogCommands::SelectPlayer()
+{
+    TVelEngine& e = Window_->Engine();
+    TfmSelectPlayer dialog(e.Players, e.CurrentPlayer, Window_);
+    if (Exec(dialog) == 1)
+        e.CurrentPlayer = dialog.bnOKClick();
 }

@@ -28,6 +28,10 @@ public:
     void LoadRuleSettings(TVelEngine& engine);
 
     void miRulesClick();
+    void miWinRatioClick();
+    void miMatchHistoryClick();
+    // The player choice at start-up.
+    void SelectPlayer();
 
 private:
     int Exec(QDialog& dialog);
@@ -43,4 +47,5 @@ struct TDialogShellServices : IShellServices {
     void LoadRuleSettings(TVelEngine& engine) override { Dialogs->LoadRuleSettings(engine); }
     void MenuCommand(const QString& name) override { Dialogs->MenuCommand(name); }
     void Rules(int /*page*/) override { Dialogs->miRulesClick(); }
+    void SelectPlayer() override { Dialogs->SelectPlayer(); }
 };
