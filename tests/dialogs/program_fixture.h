@@ -16,8 +16,6 @@ struct TNoPause : IPauser {
 
 struct TTestShell : TDialogShellServices {
     std::string DataFolder;
-    std::vector<int> Sounds;
-    void PlayEventSound(int event) override { Sounds.push_back(event); }
     std::string UserDataFolder() override { return DataFolder; }
 };
 

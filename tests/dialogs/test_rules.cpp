@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/rules.h"
+#include "dialogs/scoring.h"
 #include "program_fixture.h"
 #include "storage/statistics.h"
 
@@ -127,4 +128,20 @@ TEST(RulesInTheWindow, StoredRulesRunTheGameAndTheDialogChangesBoth)
     EXPECT_TRUE(f.S.Store.ValueExists("Settings\\Canasta Required"));
 }
 
+} // namespace
+
+namespace {
+// The scoring and Rules dialogs as the README shows them.
+TEST(Screenshots, ScoringAndRulesDialogs)
+{
+    const QString folder = qEnvironmentVariable("VELTORA_ARTIFACT_DIR", QDir::tempPath());
+    QDir().mkpath(folder);
+    TfmRules rules(TRuleSettings{}, false, 0, nullptr);
+    rules.show();
+    EXPECT_TRUE(rules.grab().save(folder + "/screenshot-rules.png"));
+    TfmScoring scoring;
+    scoring.SetScores("Computer's Score:", 1385, 240);
+    scoring.show();
+    EXPECT_TRUE(scoring.grab().save(folder + "/screenshot-scoring.png"));
+}
 } // namespace
