@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "storage/store_transaction.h"
-#include "table/geometry/table_maths.h"
+#include "storage/registry_veltora.h"
 
 const char* const LevelNames[HighscoreLevels] = {"Beginner", "Advanced", "Expert", "NetworkGame"};
 
@@ -125,6 +125,24 @@ std::string PlayerProfileText(const TPlayerProfile& p)
     return p.Name + "," + std::to_string(p.Ratio.Wins) + "," + std::to_string(p.Ratio.Losses);
 }
 
+TPlayerProfile ParsePlayerProfileText(const std::string& text)
+{
+    TPlayerProfile p;
+    const auto comma = text.find(',');
+    if (comma == std::string::npos)
+        return p;
+    p.Name = text.substr(0, comma);
+    const std::string rest = text.substr(comma + 1);
+    const auto second = rest.find(',');
+    std::int32_t wins = 0, losses = 0;
+    if (ParseDecimal(rest.substr(0, second), wins)) {
+        p.Ratio.Wins = wins;
+        if (second != std::string::npos && ParseDecimal(rest.substr(second + 1), losses))
+            p.Ratio.Losses = losses;
+    }
+    return p;
+}
+
 std::vector<TPlayerProfile> LoadPlayerProfiles(ISettingsReader& r)
 {
     std::vector<TPlayerProfile> players;
@@ -132,8 +150,7 @@ std::vector<TPlayerProfile> LoadPlayerProfiles(ISettingsReader& r)
         const std::string text = r.ReadString(std::string(PlayerNamesKey) + "\\PlayerName" + std::to_string(n), "");
         if (text.empty())
             break;
-        const TProfileFields fields = ParsePlayerProfile(text);
-        players.push_back(TPlayerProfile{fields.Name, TWinRatio{fields.Wins, fields.Losses}});
+        players.push_back(ParsePlayerProfileText(text));
     }
     return players;
 }

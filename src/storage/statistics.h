@@ -73,6 +73,8 @@ std::vector<std::string> ReadMatchHistory(ISettingsReader& r);
 
 // "name,wins,losses".
 std::string PlayerProfileText(const TPlayerProfile& p);
+// "name,wins,losses"; a count that is not a whole number leaves it and the counts after it at 0.
+TPlayerProfile ParsePlayerProfileText(const std::string& text);
 std::vector<TPlayerProfile> LoadPlayerProfiles(ISettingsReader& r);
 // The current profile as number 1, then the others in list order. Values with higher
 // numbers stay; callers that may store fewer profiles delete the key first.
