@@ -8,6 +8,7 @@
 #include <QUrlQuery>
 
 #include "app/support/data_module.h"
+#include "dialogs/scoring.h"
 
 TfmGameOver::TfmGameOver(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -28,14 +29,7 @@ TfmGameOver::TfmGameOver(QWidget* owner)
     Label1 = new QLabel("Your Score:", this);
     lbOpponent = new QLabel("Computer's Score:", this);
     Label4 = new QLabel("Difference:", this);
-    QFont bold = font();
-    bold.setBold(true);
-    auto value = [&] {
-        auto* l = new QLabel("0", this);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setFont(bold);
-        return l;
-    };
+    auto value = [this] { return NewScoreLabel(this); };
     lbPlayerScore = value();
     lbOpponentScore = value();
     lbDifference = value();

@@ -4,6 +4,16 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
+QLabel* NewScoreLabel(QWidget* parent)
+{
+    auto* l = new QLabel("0", parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont bold = l->font();
+    bold.setBold(true);
+    l->setFont(bold);
+    return l;
+}
+
 TfmScoring::TfmScoring(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle("Scoring Results");
@@ -20,14 +30,7 @@ TfmScoring::TfmScoring(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowT
     Label1 = new QLabel("Your Score:", this);
     lbOpponent = new QLabel("Computer's Score:", this);
     Label3 = new QLabel("Difference:", this);
-    QFont bold = font();
-    bold.setBold(true);
-    auto value = [&] {
-        auto* l = new QLabel("0", this);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setFont(bold);
-        return l;
-    };
+    auto value = [this] { return NewScoreLabel(this); };
     lbPlayerScore = value();
     lbComputerScore = value();
     lbDifference = value();

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+// A bold, right-aligned score value, as the scoring and game-over dialogs show them.
+QLabel* NewScoreLabel(QWidget* parent);
+
 class TfmScoring : public QDialog {
     Q_OBJECT
 public:

@@ -21,6 +21,7 @@
 #include <cstdlib>
 
 #include "sound/sdl_audio.h"
+#include "storage/statistics.h"
 
 namespace {
 
@@ -302,12 +303,7 @@ void TfmVelMain::ReadSettings()
         const std::string text = r.ReadString("Player Names\\PlayerName" + std::to_string(n), "");
         if (text.empty())
             break;
-        const TProfileFields fields = ParsePlayerProfile(text);
-        TPlayerProfile profile;
-        profile.Name = fields.Name;
-        profile.Ratio.Wins = fields.Wins;
-        profile.Ratio.Losses = fields.Losses;
-        E.Players.push_back(profile);
+        E.Players.push_back(ParsePlayerProfileText(text));
         E.CurrentPlayer = 0;
     }
 

@@ -183,3 +183,24 @@ TEST(RuleSettings, DefaultsStoredValuesAndRoundTrip)
 }
 
 } // namespace
+
+TEST(PlayerProfile, CountsThatAreNoNumbers)
+{
+    struct Case {
+        const char* text;
+        const char* name;
+        int wins, losses;
+    } cases[] = {
+        {"Ann,3,4", "Ann", 3, 4},
+        {"Ann,3,x", "Ann", 3, 0},
+        {"Ann,x,4", "Ann", 0, 0},
+        {"Ann,3", "Ann", 3, 0},
+        {"no comma", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const TPlayerProfile p = ParsePlayerProfileText(c.text);
+        EXPECT_EQ(p.Name, c.name) << c.text;
+        EXPECT_EQ(p.Ratio.Wins, c.wins) << c.text;
+        EXPECT_EQ(p.Ratio.Losses, c.losses) << c.text;
+    }
+}

@@ -187,27 +187,6 @@ TEST(WindowPlacement, StoredTextAndScreen)
     EXPECT_EQ(MaxScreenClassFor(640, 480), 0);
 }
 
-TEST(PlayerProfile, CountsThatAreNoNumbers)
-{
-    struct Case {
-        const char* text;
-        const char* name;
-        int wins, losses;
-    } cases[] = {
-        {"Ann,3,4", "Ann", 3, 4},
-        {"Ann,3,x", "Ann", 3, 0},
-        {"Ann,x,4", "Ann", 0, 0},
-        {"Ann,3", "Ann", 3, 0},
-        {"no comma", "", 0, 0},
-    };
-    for (const Case& c : cases) {
-        const TProfileFields p = ParsePlayerProfile(c.text);
-        EXPECT_EQ(p.Name, c.name) << c.text;
-        EXPECT_EQ(p.Wins, c.wins) << c.text;
-        EXPECT_EQ(p.Losses, c.losses) << c.text;
-    }
-}
-
 TEST(Startup, FirstParameterDecides)
 {
     const std::string autosave = "/data/autosave.vel";

@@ -266,26 +266,6 @@ std::string WindowPlacementText(int left, int top, int screenClass)
            ScreenClassNames[ValidScreenClass(screenClass) ? screenClass : 0];
 }
 
-TProfileFields ParsePlayerProfile(const std::string& text)
-{
-    TProfileFields p;
-    const auto comma = text.find(',');
-    if (comma == std::string::npos)
-        return p;
-    p.Name = text.substr(0, comma);
-    const std::string rest = text.substr(comma + 1);
-    const auto second = rest.find(',');
-    const std::string wins = rest.substr(0, second);
-    const std::string losses = second == std::string::npos ? std::string() : rest.substr(second + 1);
-    int w = 0, l = 0;
-    if (ParseWholeNumber(wins, w)) {
-        p.Wins = w;
-        if (ParseWholeNumber(losses, l))
-            p.Losses = l;
-    }
-    return p;
-}
-
 TStartupChoice ChooseStartup(const std::vector<std::string>& args, bool autoSave, const std::string& autosaveFile)
 {
     TStartupChoice c;

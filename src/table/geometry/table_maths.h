@@ -76,14 +76,6 @@ struct TWindowPlacement {
 TWindowPlacement ParseWindowPlacement(const std::string& text, int screenWidth, int screenHeight, int maxScreenClass);
 std::string WindowPlacementText(int left, int top, int screenClass);
 
-struct TProfileFields {
-    std::string Name;
-    int Wins = 0;
-    int Losses = 0;
-};
-// "name,wins,losses"; a count that is not a whole number leaves it and the counts after it at 0.
-TProfileFields ParsePlayerProfile(const std::string& text);
-
 enum class TStartupKind { Lobby, Setup, SavedGame, Unrecognised, Autosave, NewHand };
 struct TStartupChoice {
     TStartupKind Kind = TStartupKind::NewHand;
