@@ -39,8 +39,8 @@ std::vector<TGameState> Positions(int count)
             e.ComputerPlayTurn();
         }
         e.OpponentToMove = true;
-        e.GameState = 8;
-        e.OpponentState = 0;
+        e.GameState = gsOtherToMove;
+        e.OpponentState = gsDraw;
         out.push_back(e);
     }
     return out;

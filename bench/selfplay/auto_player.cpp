@@ -259,7 +259,7 @@ void TAutoPlayer::ClickAtRandom()
     }
     if (what < 9) {
         // The End Hand button shows only while the exhausted stock waits for a draw.
-        if (E.StockExhausted && E.GameState == 0) {
+        if (E.StockExhausted && E.GameState == gsDraw) {
             Hooks.BeforeMove("end the hand");
             Hooks.EndHand();
             Hooks.AfterMove();

@@ -170,7 +170,7 @@ private:
         ReportAll(ConsistencyProblems(E));
         // An empty hand either went out (and the next hand is dealt) or waits
         // for the rest of a taken pile.
-        if (E.PlayerHand.Count == 0 && E.GameState != 9 && !(E.TakingPile && E.DiscardPile.Count > 0))
+        if (E.PlayerHand.Count == 0 && E.GameState != gsHandEnded && !(E.TakingPile && E.DiscardPile.Count > 0))
             Report("the player's hand is empty in a running hand");
         for (const std::string& m : Window.Messages)
             Report("message box " + m);
@@ -355,7 +355,7 @@ void TRunner::PlayerTurn()
     }
     Move = "turn boundary";
     ReportAll(TurnBoundaryProblems(E));
-    if (E.OpponentToMove || E.GameState != 0) {
+    if (E.OpponentToMove || E.GameState != gsDraw) {
         Move = "new hand after a lost turn";
         E.NewHand(false);
         return;

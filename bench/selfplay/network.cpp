@@ -245,7 +245,7 @@ void TNetRunner::Compare()
         d.push_back("the discard piles differ");
     if (Host.E.PileFrozen != Guest.E.PileFrozen)
         d.push_back("the pile is frozen on one side only");
-    const bool running = Host.E.GameState != 9 && Guest.E.GameState != 9;
+    const bool running = Host.E.GameState != gsHandEnded && Guest.E.GameState != gsHandEnded;
     if (running && Host.E.OpponentToMove == Guest.E.OpponentToMove)
         d.push_back(Host.E.OpponentToMove ? "both sides wait for the other" : "both sides hold the turn");
     if (d.empty())
@@ -262,7 +262,7 @@ void TNetRunner::Compare()
 TSide* TNetRunner::Mover()
 {
     for (TSide* s : {&Host, &Guest})
-        if (!s->E.OpponentToMove && s->E.GameState != 9)
+        if (!s->E.OpponentToMove && s->E.GameState != gsHandEnded)
             return s;
     return nullptr;
 }
@@ -272,7 +272,7 @@ void TNetRunner::PlayTurn(TSide& s)
     const int turnDeals = s.Window.Deals;
     TAutoPlayerHooks h;
     h.TurnOver = [&s, turnDeals] {
-        return s.E.OpponentToMove || s.E.GameState == 9 || s.Window.Deals != turnDeals;
+        return s.E.OpponentToMove || s.E.GameState == gsHandEnded || s.Window.Deals != turnDeals;
     };
     h.BeforeMove = [this, &s](const std::string& what) { Move = std::string(s.Name) + ": " + what; };
     h.AfterMove = [this, &s] {

@@ -308,8 +308,8 @@ void TVersusRunner::PlayMatch(std::uint64_t seed, int levelSeat0, int levelSeat1
         Check(true);
         SwapSeats();
         E.OpponentToMove = true;
-        E.SetGameState(8);
-        E.OpponentState = 0;
+        E.SetGameState(gsOtherToMove);
+        E.OpponentState = gsDraw;
         E.ComputerPlayTurn();
     }
     ++R.Matches;

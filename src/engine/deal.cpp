@@ -37,7 +37,7 @@ std::int32_t TVelEngine::MeldPoints(bool allColumns)
 void TVelEngine::SetStockExhausted(bool flag)
 {
     StockExhausted = flag;
-    Window().SetEndHandButton(flag, GameState == 0);
+    Window().SetEndHandButton(flag, GameState == gsDraw);
 }
 
 TCard TVelEngine::DrawFromStock()
@@ -182,15 +182,15 @@ void TVelEngine::NewHand(bool startSound)
     NetworkHand = NetworkGameActive();
 
     if (opponentBegins) {
-        SetGameState(8);
-        OpponentState = 0;
+        SetGameState(gsOtherToMove);
+        OpponentState = gsDraw;
         // The new deal is shown before the computer plays on it.
         w.InvalidateAll();
         if (!NetworkGameActive())
             ComputerPlayTurn();
     } else {
-        SetGameState(0);
-        OpponentState = 8;
+        SetGameState(gsDraw);
+        OpponentState = gsOtherToMove;
     }
 
     w.InvalidateAll();

@@ -49,8 +49,8 @@ bool TVelEngine::EndOfHand()
     const bool over = (PlayerHand.Count == 0 && PlayerMelds.Count >= noc) ||
                       (OpponentHand.Count == 0 && OpponentMelds.Count >= noc) ||
                       (StockExhausted && HandOverRequested);
-    if (over && GameState != 9) {
-        SetGameState(9);
+    if (over && GameState != gsHandEnded) {
+        SetGameState(gsHandEnded);
         result = true;
 
         const bool network = NetworkGameActive();

@@ -1,6 +1,6 @@
 #include "engine/engine.h"
 
-const char* const GameStateTexts[10] = {
+const char* const GameStateTexts[GamePhaseCount] = {
     "Draw a card by clicking on the stock or the discard pile",
     "Meld a card by clicking it, discard a card by right-clicking it",
     "Meld by clicking a card, discard by right-clicking it twice",
@@ -13,7 +13,7 @@ const char* const GameStateTexts[10] = {
     "Please wait for the next hand to be dealt",
 };
 
-const char* const ErrorTexts[11] = {
+const char* const ErrorTexts[ErrorCodeCount] = {
     "",
     "You cannot meld before drawing; please draw first by clicking on the stock or the discard pile",
     "You cannot discard before drawing; please draw first by clicking on the stock or the discard pile",
@@ -35,44 +35,44 @@ TVelEngine::TVelEngine()
     OldLayout = OldLayoutOf(ScreenClass, Layout);
 }
 
-void TVelEngine::SetGameState(std::uint8_t state)
+void TVelEngine::SetGameState(TGamePhase state)
 {
-    if (state > 9)
+    if (!ValidGamePhase(state))
         throw ERangeError("Game state out of range: " + std::to_string(state));
-    if (state == 1 && MouseOptions == 1)
-        state = 2;
-    else if (state == 2 && MouseOptions == 0)
-        state = 1;
+    if (state == gsMeldOrDiscard && MouseOptions == 1)
+        state = gsMeldOrDiscardTwice;
+    else if (state == gsMeldOrDiscardTwice && MouseOptions == 0)
+        state = gsMeldOrDiscard;
 
     std::string text = GameStateTexts[state];
-    if (state == 0 && StockExhausted)
+    if (state == gsDraw && StockExhausted)
         text = "Stock exhausted; take discard pile or end hand";
-    else if (state == 8)
+    else if (state == gsOtherToMove)
         text = NetworkGameActive() ? "It's " + OpponentName + "'s turn" : "It's the computer's turn";
 
     GameState = state;
-    SetError(0);
+    SetError(ecNone);
     Window().ShowStatusText(text, false);
-    Window().SetEndHandButton(StockExhausted, state == 0);
+    Window().SetEndHandButton(StockExhausted, state == gsDraw);
     Link().ReassertConnectionStatus();
     Window().RefreshStatusBar();
 }
 
-std::string TVelEngine::ErrorText(std::uint8_t code) const
+std::string TVelEngine::ErrorText(TErrorCode code) const
 {
-    if (code > 10)
+    if (code >= ErrorCodeCount)
         throw ERangeError("Error code out of range: " + std::to_string(code));
     std::string text = ErrorTexts[code];
-    if (code == 4 || code == 10)
+    if (code == ecDiscardRefused || code == ecMeldRefused)
         text += MeldErrorReason;
     return text;
 }
 
-void TVelEngine::SetError(std::uint8_t code)
+void TVelEngine::SetError(TErrorCode code)
 {
     const std::string text = ErrorText(code);
     ErrorCode = code;
-    if (code == 0) {
+    if (code == ecNone) {
         Window().ShowStatusText(GameStateTexts[GameState], false);
     } else {
         Window().Beep();

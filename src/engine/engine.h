@@ -9,8 +9,8 @@
 #include "engine/random.h"
 #include "engine/services.h"
 
-extern const char* const GameStateTexts[10];
-extern const char* const ErrorTexts[11];
+extern const char* const GameStateTexts[GamePhaseCount];
+extern const char* const ErrorTexts[ErrorCodeCount];
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 
@@ -47,9 +47,9 @@ public:
     void SendGameCommand(TNetToken token, const std::string& payload = {}) { Link_->SendGameCommand(token, payload); }
 
     // Game states and errors
-    void SetGameState(std::uint8_t state);
-    void SetError(std::uint8_t code);
-    std::string ErrorText(std::uint8_t code) const;
+    void SetGameState(TGamePhase state);
+    void SetError(TErrorCode code);
+    std::string ErrorText(TErrorCode code) const;
 
     // Counting
     void CountRanks();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/cards.h"
+#include "engine/game_codes.h"
 #include "layout/layout.h"
 
 struct TRuleSettings {
@@ -88,9 +89,9 @@ struct TGameState {
     bool PendingNeedsNaturalPair = false;
 
     // States and texts
-    std::uint8_t GameState = 0;
-    std::uint8_t OpponentState = 0;
-    std::uint8_t ErrorCode = 0;
+    TGamePhase GameState = gsDraw;
+    TGamePhase OpponentState = gsDraw;
+    TErrorCode ErrorCode = ecNone;
     std::uint8_t ConnectionStatus = 0;
     std::string MeldErrorReason;
 

@@ -4,7 +4,7 @@ void TVelEngine::HitTest(int x, int y, std::uint8_t& kind, int& index)
 {
     kind = 0;
     index = 0;
-    if (GameState == 9)
+    if (GameState == gsHandEnded)
         return;
     const int w = Layout.CardWidth;
     const int h = Layout.CardHeight;

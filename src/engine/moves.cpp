@@ -62,7 +62,7 @@ void TVelEngine::DrawClick()
     // red three, takes another pass.
     for (;;) {
         if (HasDrawn) {
-            SetError(3);
+            SetError(ecAlreadyDrawn);
             return;
         }
         if (Stock.Count == 0)
@@ -98,7 +98,7 @@ void TVelEngine::DrawClick()
         }
 
         if (DrawCount >= OneOrTwo(Rules.NumberOfCards) || Stock.Count == 0) {
-            SetGameState(1);
+            SetGameState(gsMeldOrDiscard);
             MustMeldTopCard = false;
             HasDrawn = true;
             TakingPile = false;
@@ -110,7 +110,7 @@ void TVelEngine::DrawClick()
             }
             return;
         }
-        SetGameState(4);
+        SetGameState(gsSecondDraw);
         if (!redThree) {
             Window().AnimateCardMove(card, fromX, fromY, card.X, card.Y, false);
             Window().InvalidateArea(card.X, card.Y, Layout.CardWidth, Layout.CardHeight);
@@ -204,11 +204,11 @@ bool TVelEngine::EmptyingMeldGoesOut(const std::vector<int>& handIndices, int co
 void TVelEngine::MeldClick(int index, TShiftState shift)
 {
     if (!HasDrawn) {
-        SetError(1);
+        SetError(ecMeldBeforeDraw);
         return;
     }
-    if (GameState != 3)
-        SetGameState(1);
+    if (GameState != gsPileTakePending)
+        SetGameState(gsMeldOrDiscard);
 
     const TCard clicked = PlayerHand.At(index);
     const int rank = clicked.Rank;
@@ -217,11 +217,11 @@ void TVelEngine::MeldClick(int index, TShiftState shift)
     if (!shift.Shift && !shift.Ctrl) {
         UpdateBlackThreesAllowed();
         if (clicked.IsBlackThree() && !BlackThreesAllowed) {
-            SetError(6);
+            SetError(ecBlackThreesLast);
             return;
         }
         if (PlayerHand.Count == 1 && !EmptyingMeldGoesOut({index}, rank)) {
-            SetError(10);
+            SetError(ecMeldRefused);
             return;
         }
         TCard card = PileRemoveAt(PlayerHand, 1, index, rank, false);
@@ -255,7 +255,7 @@ void TVelEngine::MeldClick(int index, TShiftState shift)
     if (clicked.IsBlackThree()) {
         UpdateBlackThreesAllowed();
         if (!BlackThreesAllowed) {
-            SetError(6);
+            SetError(ecBlackThreesLast);
             return;
         }
     }
@@ -311,7 +311,7 @@ void TVelEngine::MeldClick(int index, TShiftState shift)
 void TVelEngine::AddWildCardsClick(int index, TShiftState shift)
 {
     if (!HasDrawn) {
-        SetError(1);
+        SetError(ecMeldBeforeDraw);
         return;
     }
     const int column = ColumnOfX(PlayerTable.At(index).X);
@@ -330,17 +330,17 @@ void TVelEngine::AddWildCardsClick(int index, TShiftState shift)
 void TVelEngine::WildCanastaClick(TShiftState shift)
 {
     if (!HasDrawn) {
-        SetError(1);
+        SetError(ecMeldBeforeDraw);
         return;
     }
     if (!Rules.WildcardCanasta) {
-        SetError(8);
+        SetError(ecWildCanastaNotAllowed);
         return;
     }
     CountRanks();
     const int count = PlayerColumnCounts[1];
     if (PlayerHandCounts[0] + PlayerHandCounts[1] + count < 7) {
-        SetError(7);
+        SetError(ecTooFewWildCards);
         return;
     }
     const int n = shift.Shift ? 7 - count : shift.Ctrl ? 3 - count : 1;
@@ -360,7 +360,7 @@ bool TVelEngine::AddWildCard(std::uint8_t column)
     if (at < 0)
         return true;
     if (PlayerHand.Count == 1 && !EmptyingMeldGoesOut({at}, column)) {
-        SetError(10);
+        SetError(ecMeldRefused);
         return false;
     }
 
@@ -394,7 +394,7 @@ bool TVelEngine::AddWildCard(std::uint8_t column)
 void TVelEngine::DiscardFromHand(int index)
 {
     if (!HasDrawn) {
-        SetError(2);
+        SetError(ecDiscardBeforeDraw);
         return;
     }
     // The count belongs to the card: a meld may have moved another card to this place.
@@ -416,23 +416,23 @@ void TVelEngine::DiscardFromHand(int index)
     const bool valid = IsMeldValid();
     ++PlayerHand.Count;
     if (!valid) {
-        SetError(4);
+        SetError(ecDiscardRefused);
         return;
     }
     // The last card may leave the hand only by going out.
     if (PlayerHand.Count == 1 && PlayerMelds.Count < OneOrTwo(Rules.NumberOfCanastas)) {
         MeldErrorReason = TooFewCanastasReason;
-        SetError(4);
+        SetError(ecDiscardRefused);
         return;
     }
     if (!CheckDiscard(card)) {
         MeldErrorReason = RedThreeRefusedReason;
-        SetError(4);
+        SetError(ecDiscardRefused);
         return;
     }
 
     ClearUndoStack();
-    SetGameState(0);
+    SetGameState(gsDraw);
     Window().SetUndoMenus(false, false);
     HasDrawn = false;
     MayDraw = true;
@@ -461,11 +461,11 @@ void TVelEngine::DiscardRedThree(int index)
     if (!PlayerTable.At(index).IsRedThree())
         return;
     if (!IsMeldValid()) {
-        SetError(4);
+        SetError(ecDiscardRefused);
         return;
     }
     HasDrawn = false;
-    SetGameState(0);
+    SetGameState(gsDraw);
     MayDraw = true;
     PileFrozen = true;
 
@@ -491,8 +491,8 @@ void TVelEngine::HandTurnOver()
         return;
     ClearUndoStack();
     Window().SetUndoMenus(false, false);
-    SetGameState(8);
-    OpponentState = 0;
+    SetGameState(gsOtherToMove);
+    OpponentState = gsDraw;
     if (!NetworkGameActive())
         ComputerPlayTurn();
 }
@@ -505,8 +505,8 @@ bool TVelEngine::CheckPassDiscard()
     ClearUndoStack();
     OpponentToMove = true;
     SendGameCommand(ntPassDiscard);
-    SetGameState(8);
-    OpponentState = 0;
+    SetGameState(gsOtherToMove);
+    OpponentState = gsDraw;
     if (!NetworkGameActive())
         ComputerPlayTurn();
 

@@ -19,7 +19,7 @@ void TVelEngine::RestoreUndoSnapshot()
 void TVelEngine::TakeDiscardPile()
 {
     if (!MayDraw && TakingPile) {
-        SetGameState(0);
+        SetGameState(gsDraw);
         if (!Rules.TopCardCounts)
             FirstMeldRequired -= PileTopCard.Points;
         UndoTakePile();
@@ -29,11 +29,11 @@ void TVelEngine::TakeDiscardPile()
         return;
     }
     if (!MayDraw) {
-        SetError(3);
+        SetError(ecAlreadyDrawn);
         return;
     }
     if (!PlayerMayTakePile(true)) {
-        SetError(DiscardPile.Count == 1 && PlayerHand.Count == 1 ? 9 : 5);
+        SetError(DiscardPile.Count == 1 && PlayerHand.Count == 1 ? ecOneCardPile : ecTopCardNotMeldable);
         return;
     }
     const bool forcedOnly = !PlayerMayTakePile(false);
@@ -62,20 +62,20 @@ void TVelEngine::TakeDiscardPile()
 
     if (forcedOnly) {
         // The rest of the pile stays.
-        SetGameState(1);
+        SetGameState(gsMeldOrDiscard);
         MustMeldTopCard = false;
         TakingPile = false;
         DrawCount = 0;
         SaveUndoSnapshot();
     } else if (!IsPileFrozenForMover() && columnBefore > 0 && !(Rules.NaturalPair && Rules.AddExistingMeld)) {
         SendGameCommand(ntDrawPileRest);
-        SetGameState(1);
+        SetGameState(gsMeldOrDiscard);
         PileFrozen = false;
         MustMeldTopCard = false;
         TakingPile = false;
         TakeRestOfPile();
     } else {
-        SetGameState(3);
+        SetGameState(gsPileTakePending);
         TakingPile = true;
         PendingRank = static_cast<std::uint8_t>(rank);
         if (!Rules.TopCardCounts)
@@ -137,7 +137,7 @@ void TVelEngine::FinishPileTake()
     if (!TakingPile || !PileTakeComplete())
         return;
 
-    SetGameState(1);
+    SetGameState(gsMeldOrDiscard);
     PileFrozen = false;
     TakingPile = false;
     MustMeldTopCard = false;

@@ -150,7 +150,7 @@ void TNetworkGame::EndNetworkGame()
     // the partner's turn: that turn must neither send nor wait for a deal.
     Active_ = false;
     Replay_.Reset();
-    if (wasActive && E.OpponentToMove && E.GameState != 9 && E.Computer())
+    if (wasActive && E.OpponentToMove && E.GameState != gsHandEnded && E.Computer())
         E.ComputerPlayTurn();
 }
 

@@ -52,7 +52,7 @@ int TOpponentReplay::FindOnOpponentTable(int id, int column) const
 
 bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
 {
-    if (IsMoveToken(c.Token) && (!E.OpponentToMove || E.GameState == 9)) {
+    if (IsMoveToken(c.Token) && (!E.OpponentToMove || E.GameState == gsHandEnded)) {
         reason = "not the partner's turn";
         return false;
     }
@@ -283,11 +283,11 @@ void TOpponentReplay::ApplyDeal(const std::string& deal)
     E.DiscardPileSpread = true;
     w.InvalidateAll();
     E.OpponentToMove = !E.PlayerDrawsFirst;
-    E.OpponentState = E.PlayerDrawsFirst ? 8 : 0;
+    E.OpponentState = E.PlayerDrawsFirst ? gsOtherToMove : gsDraw;
     if (E.PlayerDrawsFirst) {
-        E.SetGameState(0);
+        E.SetGameState(gsDraw);
     } else {
-        E.SetGameState(8);
+        E.SetGameState(gsOtherToMove);
         w.InvalidateArea(0, E.Layout.DiscardY + E.Layout.CardHeight, E.Layout.CardWidth + LeftMargin + 10,
                          E.DiscardSpreadHeight + 50);
     }
@@ -299,7 +299,7 @@ void TOpponentReplay::ApplyDeal(const std::string& deal)
 
 void TOpponentReplay::ApplyMeld(int id)
 {
-    E.OpponentState = 1;
+    E.OpponentState = gsMeldOrDiscard;
     TCard placed;
     MeldOpponentCard(E, FindInOpponentHand(id), placed);
     if (OpponentHasGoneOut())
@@ -405,8 +405,8 @@ void TOpponentReplay::ApplyDiscard(int id)
         w.InvalidateArea(LeftMargin, E.Layout.DiscardY, E.Layout.CardWidth, E.Layout.CardHeight + 15);
 
     E.OpponentToMove = false;
-    E.OpponentState = 8;
-    E.SetGameState(0);
+    E.OpponentState = gsOtherToMove;
+    E.SetGameState(gsDraw);
     w.PlayEventSound(EndTurnSound);
     if (OpponentHasGoneOut())
         E.EndOfHand();
@@ -414,7 +414,7 @@ void TOpponentReplay::ApplyDiscard(int id)
 
 void TOpponentReplay::ApplyDiscardRedThree(int id)
 {
-    E.OpponentState = 8;
+    E.OpponentState = gsOtherToMove;
     const int index = FindOnOpponentTable(id, -1);
     E.PileFrozen = true;
     TCard card = E.OpponentTable.At(index);
@@ -429,7 +429,7 @@ void TOpponentReplay::ApplyDiscardRedThree(int id)
     w.AnimateCardMove(card, oldX, oldY, card.X, card.Y, false);
     w.InvalidateArea(LeftMargin, E.Layout.DiscardY, E.Layout.CardWidth, E.Layout.CardHeight + 15);
 
-    E.SetGameState(0);
+    E.SetGameState(gsDraw);
     E.OpponentToMove = false;
     w.PlayEventSound(EndTurnSound);
     if (OpponentHasGoneOut())
@@ -451,7 +451,7 @@ void TOpponentReplay::ApplyDrawNew()
 
 void TOpponentReplay::ApplyDrawPileTop()
 {
-    E.OpponentState = 3;
+    E.OpponentState = gsPileTakePending;
     IGameWindow& w = E.Window();
     if (E.DiscardPile.Count > HugePile)
         w.PlayEventSound(seTakeHugePile);
@@ -489,7 +489,7 @@ void TOpponentReplay::ApplyDrawPileTop()
 
 void TOpponentReplay::ApplyDrawPileRest()
 {
-    E.OpponentState = 1;
+    E.OpponentState = gsMeldOrDiscard;
     E.PileFrozen = false;
     while (E.DiscardPile.Count > 0) {
         TCard card = PilePop(E.DiscardPile);
@@ -509,7 +509,7 @@ void TOpponentReplay::ApplyDrawPileRest()
 
 void TOpponentReplay::ApplyUndoPile()
 {
-    E.OpponentState = 0;
+    E.OpponentState = gsDraw;
     E.OpponentHand = E.HandUndo;
     E.OpponentTable = E.TableUndo;
     E.OpponentMelds = E.MeldsUndo;
@@ -525,8 +525,8 @@ void TOpponentReplay::ApplyUndoPile()
 void TOpponentReplay::ApplyPassDiscard()
 {
     E.OpponentToMove = false;
-    E.OpponentState = 8;
-    E.SetGameState(0);
+    E.OpponentState = gsOtherToMove;
+    E.SetGameState(gsDraw);
     E.Window().ShowInfo(E.OpponentName + " passes the discard.");
 }
 

@@ -27,7 +27,7 @@ bool PileRestToCome()
 
 void AddToOpponentHand(TVelEngine& e, TCard& card, bool animate)
 {
-    e.OpponentState = 1;
+    e.OpponentState = gsMeldOrDiscard;
     const int fromX = card.X;
     const int fromY = card.Y;
     int x = LeftMargin - e.OpponentHandSpacing;
@@ -115,7 +115,7 @@ TDiscardChoice HandDiscardOfRank(const TVelEngine& e, int rank)
 void BeginComputerTurn(TVelEngine& e)
 {
     e.OpponentToMove = true;
-    e.OpponentState = 0;
+    e.OpponentState = gsDraw;
     e.Window().BeginWait();
     e.Window().ProcessMessages();
     e.PlayerMeldPointsAtTurn = e.MeldPoints(false);
@@ -207,8 +207,8 @@ void FinishComputerTurn(TVelEngine& e)
     e.EndOfHand();
     e.OpponentMeldPointsAtTurn = e.OpponentMeldPoints;
     e.OpponentToMove = false;
-    e.SetGameState(0);
-    e.OpponentState = 8;
+    e.SetGameState(gsDraw);
+    e.OpponentState = gsOtherToMove;
 }
 
 void PlayComputerTurn(TVelEngine& e, TTurnPlayer& player)
@@ -240,7 +240,7 @@ void PlayComputerTurn(TVelEngine& e, TTurnPlayer& player)
         DrawForComputer(e);
     }
 
-    e.OpponentState = 1;
+    e.OpponentState = gsMeldOrDiscard;
     player.MeldPhase(e, ctx);
     ComputerDiscardStep(e, [&] { return player.ChooseDiscard(e, ctx); });
     FinishComputerTurn(e);

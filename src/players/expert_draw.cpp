@@ -11,7 +11,7 @@ void PlayTurn(TVelEngine& e)
 {
     BeginComputerTurn(e);
     if (DrawPhase(e) != 2) {
-        e.OpponentState = 1;
+        e.OpponentState = gsMeldOrDiscard;
         MeldPhase(e);
         DiscardPhase(e);
     }

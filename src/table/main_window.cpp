@@ -1093,7 +1093,7 @@ bool TfmVelMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers, const QSt
     c.Ctrl = modifiers.testFlag(Qt::ControlModifier);
     c.Alt = modifiers.testFlag(Qt::AltModifier);
     c.NetworkGameActive = E.NetworkGameActive();
-    c.MustDraw = !E.HasDrawn && !E.OpponentToMove && E.GameState != 9;
+    c.MustDraw = !E.HasDrawn && !E.OpponentToMove && E.GameState != gsHandEnded;
     const int code = text.isEmpty() ? 0 : text.at(0).unicode();
     const TKeyAction a = KeyTableAction(k, rank, code, c, E.Layout);
 
@@ -1101,17 +1101,17 @@ bool TfmVelMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers, const QSt
     case TKeyAction::None:
         return k == TTableKey::B;
     case TKeyAction::Click: {
-        const std::uint8_t before = E.GameState;
+        const TGamePhase before = E.GameState;
         FormMouseUp(a.Button == TKeyButton::Right ? Qt::RightButton : Qt::LeftButton, modifiers, a.X, a.Y);
         // A legal move keeps the selection mode for further keys, unless the
         // turn has ended: a discard hands it over, and the computer's reply may
         // already have given it back with the prompt to draw.
-        if (a.RestoreSelection && E.ErrorCode == 0 && E.HasDrawn && !E.OpponentToMove && E.GameState != 9)
+        if (a.RestoreSelection && E.ErrorCode == ecNone && E.HasDrawn && !E.OpponentToMove && E.GameState != gsHandEnded)
             E.SetGameState(before);
         return true;
     }
     case TKeyAction::SetState:
-        E.SetGameState(a.State);
+        E.SetGameState(static_cast<TGamePhase>(a.State));
         if (a.Action >= 0)
             KeyboardAction = static_cast<std::uint8_t>(a.Action);
         return true;

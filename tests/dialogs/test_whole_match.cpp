@@ -28,7 +28,7 @@ void PlayerTurn(TfmVelMain& w, int turn)
     w.FormKeyDown(turn % 3 == 0 ? Qt::Key_F7 : Qt::Key_F6, Qt::NoModifier);
     if (!e.HasDrawn)
         w.FormKeyDown(Qt::Key_F6, Qt::NoModifier);
-    if (e.GameState == 9 || e.OpponentToMove)
+    if (e.GameState == gsHandEnded || e.OpponentToMove)
         return;
     e.CountRanks();
     const char* const keys = "..3456789"

@@ -102,7 +102,7 @@ inline void StartPlayerTurn(TEngineFixture& f)
     e.DrawCount = 0;
     e.FirstMeldRequired = 50;
     e.DiscardPileSpread = false;
-    e.SetGameState(0);
+    e.SetGameState(gsDraw);
     f.Window.StatusTexts.clear();
     f.Window.Sounds.clear();
 }
@@ -112,7 +112,7 @@ inline void AfterDraw(TEngineFixture& f)
 {
     f.E.HasDrawn = true;
     f.E.MayDraw = false;
-    f.E.SetGameState(1);
+    f.E.SetGameState(gsMeldOrDiscard);
 }
 
 inline int CardsInPlay(const TVelEngine& e)

@@ -123,8 +123,8 @@ TEST(Deal, PlayerBeginsOrComputerPlaysItsTurnInsideTheDeal)
     f.E.PlayerDrawsFirst = true;
     f.E.NewHand(true);
     EXPECT_EQ(f.Window.Sounds.front(), seStart);
-    EXPECT_EQ(f.E.GameState, 0);
-    EXPECT_EQ(f.E.OpponentState, 8);
+    EXPECT_EQ(f.E.GameState, gsDraw);
+    EXPECT_EQ(f.E.OpponentState, gsOtherToMove);
     EXPECT_FALSE(f.E.OpponentToMove);
     EXPECT_FALSE(f.E.PlayerDrawsFirst);
     EXPECT_EQ(f.E.FirstMeldRequired, 90);
@@ -136,14 +136,14 @@ TEST(Deal, PlayerBeginsOrComputerPlaysItsTurnInsideTheDeal)
     f.Computer.Play = [&](TVelEngine& e) {
         stateDuringTurn = e.GameState;
         e.OpponentToMove = false;
-        e.SetGameState(0);
+        e.SetGameState(gsDraw);
     };
     f.E.NewHand(false);
     EXPECT_EQ(f.Window.Sounds.back(), seDeal);
     EXPECT_EQ(f.Computer.Turns, 1);
     EXPECT_EQ(f.Computer.Levels.back(), 2);
     EXPECT_EQ(stateDuringTurn, 8);
-    EXPECT_EQ(f.E.GameState, 0);
+    EXPECT_EQ(f.E.GameState, gsDraw);
     EXPECT_TRUE(f.E.PlayerDrawsFirst);
 }
 
@@ -157,7 +157,7 @@ TEST(Deal, StarterAlternatesWhenTheComputersFirstTurnEndsTheHand)
         if (++deals == 1)
             e.NewHand(false);
         e.OpponentToMove = false;
-        e.SetGameState(0);
+        e.SetGameState(gsDraw);
     };
     f.E.NewHand(false);
     // Hand 1: computer began; hand 2 (dealt inside): player begins; next: computer.
@@ -226,11 +226,11 @@ TEST(GameStates, TextsByStateAndMouseOption)
         f.E.StockExhausted = c.exhausted;
         f.Link.Active = c.network;
         f.E.OpponentName = "Mara";
-        f.E.SetGameState(static_cast<std::uint8_t>(c.state));
+        f.E.SetGameState(static_cast<TGamePhase>(c.state));
         EXPECT_EQ(f.E.GameState, c.stored) << c.state;
         EXPECT_EQ(f.Window.LastStatus(), c.text) << c.state;
         EXPECT_FALSE(f.Window.LastStatusIsError());
-        EXPECT_EQ(f.E.ErrorCode, 0);
+        EXPECT_EQ(f.E.ErrorCode, ecNone);
         EXPECT_EQ(f.Window.EndHandEnabled, c.stored == 0);
     }
 }
@@ -238,22 +238,22 @@ TEST(GameStates, TextsByStateAndMouseOption)
 TEST(GameStates, ErrorsShowTheirTextInRedAndBeep)
 {
     TEngineFixture f;
-    f.E.SetGameState(8);
-    f.E.SetError(0);
+    f.E.SetGameState(gsOtherToMove);
+    f.E.SetError(ecNone);
     EXPECT_EQ(f.Window.LastStatus(), "It's the turn of your opponent now");
 
     f.E.MeldErrorReason = "every melded rank must contain at least three cards";
-    f.E.SetError(4);
+    f.E.SetError(ecDiscardRefused);
     EXPECT_EQ(f.Window.LastStatus(),
               "Discarding is not possible now: every melded rank must contain at least three cards");
     EXPECT_TRUE(f.Window.LastStatusIsError());
     EXPECT_EQ(f.Window.Beeps, 1);
-    EXPECT_EQ(f.E.ErrorCode, 4);
+    EXPECT_EQ(f.E.ErrorCode, ecDiscardRefused);
 
-    f.E.SetError(9);
+    f.E.SetError(ecOneCardPile);
     EXPECT_EQ(f.Window.LastStatus(), "You cannot take a pile with one card if you only have one card in hand");
     f.E.MeldErrorReason = "you do not have enough Canastas to go out";
-    f.E.SetError(10);
+    f.E.SetError(ecMeldRefused);
     EXPECT_EQ(f.Window.LastStatus(), "Melding is not possible now: you do not have enough Canastas to go out");
-    EXPECT_THROW(f.E.SetError(11), ERangeError);
+    EXPECT_THROW(f.E.SetError(static_cast<TErrorCode>(ErrorCodeCount)), ERangeError);
 }

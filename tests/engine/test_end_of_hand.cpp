@@ -45,7 +45,7 @@ TEST_F(EndOfHandTest, HandsThatGoOn)
         SetStock(e, c.stockExhausted ? "" : "4H");
         e.HandOverRequested = c.handOver;
         EXPECT_FALSE(e.EndOfHand());
-        EXPECT_EQ(e.GameState, 0);
+        EXPECT_EQ(e.GameState, gsDraw);
         EXPECT_FALSE(e.DeferGameData);
         EXPECT_EQ(f.Link.GameDataPosts, 1);
     }
@@ -78,7 +78,7 @@ TEST_F(EndOfHandTest, WhoWentOutAndTheNextDeal)
         EXPECT_EQ(e.WhoWentOut, c.whoWentOut);
         EXPECT_EQ(f.Dialogs.Scorings.size(), 1u);
         EXPECT_EQ(e.PlayerHand.Count, 15);  // dealt inside the call
-        EXPECT_NE(e.GameState, 9);
+        EXPECT_NE(e.GameState, gsHandEnded);
     }
     ASSERT_EQ(f.Dialogs.HighScores.size(), 3u);
     EXPECT_EQ(f.Dialogs.Order, "hchchc");  // each hand's entry stored at once
@@ -89,13 +89,13 @@ TEST_F(EndOfHandTest, WhoWentOutAndTheNextDeal)
 TEST_F(EndOfHandTest, ASecondCallOnlyReleasesTheHold)
 {
     EvenHandOver();
-    e.SetGameState(9);
+    e.SetGameState(gsHandEnded);
     e.DeferGameData = true;
     EXPECT_FALSE(e.EndOfHand());
     EXPECT_FALSE(e.DeferGameData);
     EXPECT_EQ(f.Link.GameDataPosts, 1);
     EXPECT_TRUE(f.Dialogs.Scorings.empty());
-    EXPECT_EQ(e.GameState, 9);
+    EXPECT_EQ(e.GameState, gsHandEnded);
 }
 
 TEST_F(EndOfHandTest, MatchResultTexts)
@@ -212,7 +212,7 @@ TEST_F(EndOfHandTest, NoMoreGamesEndsTheProgram)
     EXPECT_FALSE(e.AutoSave);
     EXPECT_TRUE(e.DeferGameData);
     EXPECT_EQ(f.Link.GameDataPosts, 0);
-    EXPECT_EQ(e.GameState, 9);  // no next hand
+    EXPECT_EQ(e.GameState, gsHandEnded);  // no next hand
     EXPECT_EQ(e.PlayerTotal, 5995);
 }
 
@@ -249,6 +249,6 @@ TEST_F(EndOfHandTest, NetworkGame)
         const bool sent = SentTokens(f.Link).find("NEWGAME") != std::string::npos;
         EXPECT_EQ(sent, c.newGameSent);
         EXPECT_EQ(SentTokens(f.Link).find("DEAL") != std::string::npos, c.dealt);
-        EXPECT_EQ(e.GameState == 9, !c.dealt);
+        EXPECT_EQ(e.GameState == gsHandEnded, !c.dealt);
     }
 }

@@ -8,7 +8,7 @@ namespace {
 void StandInTurn(TVelEngine& e)
 {
     e.OpponentToMove = true;
-    e.OpponentState = 0;
+    e.OpponentState = gsDraw;
     if (e.Stock.Count == 0) {
         e.HandOverRequested = true;
         e.EndOfHand();
@@ -44,8 +44,8 @@ void StandInTurn(TVelEngine& e)
     if (e.EndOfHand())
         return;
     e.OpponentToMove = false;
-    e.OpponentState = 8;
-    e.SetGameState(0);
+    e.OpponentState = gsOtherToMove;
+    e.SetGameState(gsDraw);
 }
 
 struct FullHands : ::testing::Test {
@@ -104,9 +104,9 @@ struct FullHands : ::testing::Test {
         }
         if (TurnOver())
             return;
-        if (e.GameState == 3)
+        if (e.GameState == gsPileTakePending)
             MeldRank(e.PendingRank);
-        if (e.GameState == 3) {
+        if (e.GameState == gsPileTakePending) {
             ClickDiscardPile(e);  // undo the take
             ++UndoneTakes;
             if (e.StockExhausted) {
@@ -135,7 +135,7 @@ struct FullHands : ::testing::Test {
         e.NewHand(true);
         for (int guard = 0; f.Dialogs.Scorings.size() < hands && guard < 5000; ++guard) {
             ASSERT_FALSE(e.OpponentToMove);
-            ASSERT_EQ(e.GameState, 0);
+            ASSERT_EQ(e.GameState, gsDraw);
             ASSERT_EQ(CardsInPlay(e), MaxPileCards);
             ASSERT_TRUE(e.UndoStackEmpty());
             const int undone = UndoneTakes;

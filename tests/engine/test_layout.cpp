@@ -88,7 +88,7 @@ TEST(HitTest, BoxesAndStrips)
     SetPlayerTable(e, "K: KS KH KD | 3: 3H");
     SetStock(e, "5S");
     SetDiscardPile(e, "4C");
-    e.GameState = 0;
+    e.GameState = gsDraw;
     const TLayout& l = e.Layout;
     const int nineX = e.ColumnX(8);
     const int y9 = e.PlayerHand.Cards[0].Y;  // the covered nine: a 12-pixel strip
@@ -127,11 +127,11 @@ TEST(HitTest, BoxesAndStrips)
     e.StockExhausted = true;
     e.HitTest(LeftMargin, l.StockY, kind, index);
     EXPECT_EQ(kind, 0);
-    e.GameState = 9;
+    e.GameState = gsHandEnded;
     e.HitTest(LeftMargin, l.DiscardY, kind, index);
     EXPECT_EQ(kind, 0);
     // A hit on the stock, the pile or a natural hand card starts the game.
-    e.GameState = 0;
+    e.GameState = gsDraw;
     e.GameInProgress = false;
     e.HitTest(e.ColumnX(0), e.PlayerHand.Cards[2].Y + 5, kind, index);
     EXPECT_FALSE(e.GameInProgress);

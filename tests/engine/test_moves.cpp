@@ -58,7 +58,7 @@ TEST_F(Moves, DrawsFromTheStock)
                 threes += (threes.empty() ? "" : " ") + CardCode(e.PlayerTable.Cards[i]);
         EXPECT_EQ(threes, c.threes);
         EXPECT_EQ(SentTokens(f.Link), c.sent);
-        EXPECT_EQ(e.GameState, 1);
+        EXPECT_EQ(e.GameState, gsMeldOrDiscard);
         EXPECT_TRUE(e.HasDrawn);
         EXPECT_FALSE(e.MayDraw);
         EXPECT_EQ(e.DrawCount, 0);
@@ -78,7 +78,7 @@ TEST_F(Moves, SecondDrawIsRefused)
     SetPlayerHand(e, "6D 7D");
     AfterDraw(f);
     ClickStock(e);
-    EXPECT_EQ(e.ErrorCode, 3);
+    EXPECT_EQ(e.ErrorCode, ecAlreadyDrawn);
     EXPECT_EQ(e.Stock.Count, 2);
     EXPECT_EQ(e.PlayerHand.Count, 2);
     EXPECT_TRUE(f.Link.Sent.empty());
@@ -104,7 +104,7 @@ TEST_F(Moves, MeldBeforeDrawingIsRefused)
 {
     SetPlayerHand(e, "KS KH KD 5C");
     ClickHand(e, "KS");
-    EXPECT_EQ(e.ErrorCode, 1);
+    EXPECT_EQ(e.ErrorCode, ecMeldBeforeDraw);
     EXPECT_EQ(e.PlayerTable.Count, 0);
     ClickHand(e, "KS", TMouseButton::mbLeft, ShiftKey);
     EXPECT_EQ(e.PlayerTable.Count, 0);
@@ -150,7 +150,7 @@ TEST_F(Moves, BlackThreeNeedsPermission)
         SetPlayerHand(e, "3S 3C JK 5C 6D");
         AfterDraw(f);
         ClickHand(e, "3S", TMouseButton::mbLeft, keys);
-        EXPECT_EQ(e.ErrorCode, 6);
+        EXPECT_EQ(e.ErrorCode, ecBlackThreesLast);
         EXPECT_EQ(e.PlayerTable.Count, 0);
         EXPECT_EQ(e.PlayerHand.Count, 5);
     }
@@ -246,7 +246,7 @@ TEST_F(Moves, MeldThatEmptiesTheHand)
         AfterDraw(f);
         std::istringstream clicks(c.clicks);
         for (std::string click; clicks >> click;) {
-            if (e.GameState == 9 || !f.Dialogs.Scorings.empty())
+            if (e.GameState == gsHandEnded || !f.Dialogs.Scorings.empty())
                 break;
             if (click == "@")
                 ClickTableColumn(e, 12);
@@ -277,7 +277,7 @@ TEST_F(Moves, PileTakeThatWouldEmptyTheHand)
     for (const char* code : {"5C", "5D", "5H", "KS", "KH"})
         ClickHand(e, code);
     EXPECT_EQ(Describe(e.PlayerHand), "KH");
-    EXPECT_EQ(e.ErrorCode, 10);
+    EXPECT_EQ(e.ErrorCode, ecMeldRefused);
     EXPECT_EQ(f.Window.LastStatus(), "Melding is not possible now: you do not have enough Canastas to go out");
     EXPECT_TRUE(e.TakingPile);
     ClickDiscardPile(e);  // the take is undone
@@ -363,7 +363,7 @@ TEST_F(Moves, DiscardHandsTheTurnToTheComputer)
     EXPECT_EQ(e.KnownPlayerCards.Count, 0);
     EXPECT_EQ(SentTokens(f.Link), "DISCARD");
     EXPECT_EQ(f.Computer.Turns, 0);  // a network game waits for the partner
-    EXPECT_EQ(e.GameState, 8);
+    EXPECT_EQ(e.GameState, gsOtherToMove);
     EXPECT_TRUE(e.OpponentToMove);
     EXPECT_TRUE(e.UndoStackEmpty());
     EXPECT_FALSE(e.HasDrawn);
@@ -376,7 +376,7 @@ TEST_F(Moves, DiscardHandsTheTurnToTheComputer)
     AfterDraw(f);
     ClickHand(e, "5C", TMouseButton::mbRight);
     EXPECT_EQ(f.Computer.Turns, 1);
-    EXPECT_EQ(e.GameState, 0);
+    EXPECT_EQ(e.GameState, gsDraw);
 }
 
 TEST_F(Moves, DoubleRightClick)
@@ -385,7 +385,7 @@ TEST_F(Moves, DoubleRightClick)
     SetPlayerTable(e, "A: AS AH AD");
     SetPlayerHand(e, "5C 6D 7H");
     AfterDraw(f);
-    EXPECT_EQ(e.GameState, 2);
+    EXPECT_EQ(e.GameState, gsMeldOrDiscardTwice);
     ClickHand(e, "5C", TMouseButton::mbRight);
     EXPECT_EQ(e.PlayerHand.Count, 3);
     ClickHand(e, "6D", TMouseButton::mbRight);  // another card starts the count anew
@@ -465,7 +465,7 @@ TEST_F(Moves, RefusedDiscards)
     StartPlayerTurn(f);
     SetPlayerHand(e, "5C 6D");
     ClickHand(e, "5C", TMouseButton::mbRight);
-    EXPECT_EQ(e.ErrorCode, 2);
+    EXPECT_EQ(e.ErrorCode, ecDiscardBeforeDraw);
 }
 
 TEST_F(Moves, RedThreeFromTheTable)
@@ -479,11 +479,11 @@ TEST_F(Moves, RedThreeFromTheTable)
         ClickTableColumn(e, 2, TMouseButton::mbRight);
         EXPECT_EQ(e.PileFrozen, threeBlock);
         EXPECT_EQ(ColumnCount(e, e.PlayerTable, 2), threeBlock ? 1 : 2);
-        EXPECT_EQ(e.ErrorCode, 0);
+        EXPECT_EQ(e.ErrorCode, ecNone);
     }
     EXPECT_EQ(CardCode(e.DiscardPile.Top()), "3D");
     EXPECT_EQ(f.Link.Sent.back().first, ntDiscardRedThree);
-    EXPECT_EQ(e.GameState, 8);
+    EXPECT_EQ(e.GameState, gsOtherToMove);
 
     // A melded black three in that column stays.
     StartPlayerTurn(f);
@@ -525,7 +525,7 @@ TEST_F(Moves, PassAfterARedThreeDrawEndsTheMove)
     SetPlayerHand(e, "5C");
     ClickStock(e);
     EXPECT_EQ(SentTokens(f.Link), "DRAWNEW PASSDISCARD");
-    EXPECT_EQ(e.GameState, 8);  // the partner moves; nothing of the draw carries on
+    EXPECT_EQ(e.GameState, gsOtherToMove);  // the partner moves; nothing of the draw carries on
     EXPECT_FALSE(e.HasDrawn);
     EXPECT_TRUE(e.MayDraw);
     EXPECT_EQ(e.DrawCount, 0);

@@ -23,7 +23,7 @@ TEST_F(PlayerPileTake, ImmediateTakeWithAnExistingMeld)
     SetPlayerHand(e, "5C 6D");
     SetDiscardPile(e, "7S 3H JK KC");
     ClickDiscardPile(e);
-    EXPECT_EQ(e.GameState, 1);
+    EXPECT_EQ(e.GameState, gsMeldOrDiscard);
     EXPECT_EQ(ColumnCount(e, e.PlayerTable, 12), 4);
     EXPECT_EQ(ColumnCount(e, e.PlayerTable, 2), 1);  // the red three goes to the table
     EXPECT_EQ(Describe(e.PlayerHand), "5C 6D JK 7S");
@@ -42,7 +42,7 @@ TEST_F(PlayerPileTake, PendingTakeCompletesWithANaturalPair)
     SetPlayerHand(e, "AS AH JK 5C 6C 7C");
     SetDiscardPile(e, "9S 9H AD");
     ClickDiscardPile(e);
-    ASSERT_EQ(e.GameState, 3);
+    ASSERT_EQ(e.GameState, gsPileTakePending);
     EXPECT_TRUE(e.TakingPile);
     EXPECT_TRUE(e.MustMeldTopCard);
     EXPECT_EQ(e.PendingRank, 13);
@@ -53,15 +53,15 @@ TEST_F(PlayerPileTake, PendingTakeCompletesWithANaturalPair)
 
     // A discard is refused meanwhile.
     ClickHand(e, "5C", TMouseButton::mbRight);
-    EXPECT_EQ(e.ErrorCode, 4);
+    EXPECT_EQ(e.ErrorCode, ecDiscardRefused);
     EXPECT_EQ(e.PlayerHand.Count, 6);
 
     ClickHand(e, "AS");
     EXPECT_TRUE(e.TakingPile);
-    EXPECT_EQ(e.GameState, 3);
+    EXPECT_EQ(e.GameState, gsPileTakePending);
     ClickHand(e, "AH");
     EXPECT_FALSE(e.TakingPile);
-    EXPECT_EQ(e.GameState, 1);
+    EXPECT_EQ(e.GameState, gsMeldOrDiscard);
     EXPECT_EQ(Describe(e.DiscardPile), "");
     EXPECT_EQ(Describe(e.PlayerHand), "JK 5C 6C 7C 9H 9S");
     EXPECT_TRUE(e.UndoStackEmpty());  // the melds of the take stay
@@ -89,7 +89,7 @@ TEST_F(PlayerPileTake, ForcedTakeOfTheTopCardAlone)
     SetPlayerHand(e, "5C 6D");
     SetDiscardPile(e, "9S 9H KC");
     ClickDiscardPile(e);
-    EXPECT_EQ(e.GameState, 1);
+    EXPECT_EQ(e.GameState, gsMeldOrDiscard);
     EXPECT_EQ(ColumnCount(e, e.PlayerTable, 12), 4);
     EXPECT_EQ(Describe(e.DiscardPile), "9S 9H");
     EXPECT_EQ(Describe(e.PlayerHand), "5C 6D");
@@ -146,11 +146,11 @@ TEST_F(PlayerPileTake, UndoCostsFiftyPoints)
     SetPlayerHand(e, "KS KH 5C 6C 7C");
     SetDiscardPile(e, "9S 9H KD");
     ClickDiscardPile(e);
-    ASSERT_EQ(e.GameState, 3);
+    ASSERT_EQ(e.GameState, gsPileTakePending);
     EXPECT_EQ(e.FirstMeldRequired, 60);
     ClickHand(e, "KS");
     ClickDiscardPile(e);  // undo the take
-    EXPECT_EQ(e.GameState, 0);
+    EXPECT_EQ(e.GameState, gsDraw);
     EXPECT_EQ(e.PlayerTotal, -30);
     EXPECT_EQ(e.FirstMeldRequired, 50);
     EXPECT_EQ(Describe(e.DiscardPile), "9S 9H KD");
@@ -175,7 +175,7 @@ TEST_F(PlayerPileTake, UndoTakesBackACanastaTheTopCardCompleted)
     SetPlayerHand(e, "KS' KC' 5C 6C");
     SetDiscardPile(e, "9S KH'");
     ClickDiscardPile(e);
-    ASSERT_EQ(e.GameState, 3);
+    ASSERT_EQ(e.GameState, gsPileTakePending);
     ASSERT_EQ(e.PlayerMelds.Count, 1);
     // The mixed canasta shows a black king: the top card was squared and moved in the pile.
     ASSERT_NE(CardCode(e.PlayerTable.Top()), "KH'");
@@ -199,7 +199,7 @@ TEST_F(PlayerPileTake, UndoWithoutTheTopCardDealsAgain)
     SetPlayerHand(e, "AS AH JK 5C 6C 7C");
     SetDiscardPile(e, "9S 9H AD");
     ClickDiscardPile(e);
-    ASSERT_EQ(e.GameState, 3);
+    ASSERT_EQ(e.GameState, gsPileTakePending);
     e.TableUndo.Count = 0;  // a snapshot that lost the card
     ClickDiscardPile(e);
     ASSERT_EQ(f.Window.Warnings.size(), 1u);

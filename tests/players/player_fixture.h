@@ -27,8 +27,8 @@ struct TPlayerFixture {
         E.PileFrozen = false;
         E.Rules.InitialBlock = false;
         E.OpponentToMove = true;
-        E.GameState = 8;
-        E.OpponentState = 0;
+        E.GameState = gsOtherToMove;
+        E.OpponentState = gsDraw;
     }
 
     // The computer's table with its canastas recorded, as the turn would have left them.

@@ -339,7 +339,7 @@ TEST(Beginner, PlayTurnTakesAOneCardPileWithoutEmptyingTheHand)
         EXPECT_EQ(f.Hand(), c.Hand) << c.Pile;
         EXPECT_EQ(f.Column(8), c.Column) << c.Pile;
         EXPECT_EQ(f.Window.Infos, std::vector<std::string>{"The computer passes the discard."}) << c.Pile;
-        EXPECT_EQ(f.E.GameState, 0) << c.Pile;
+        EXPECT_EQ(f.E.GameState, gsDraw) << c.Pile;
     }
 }
 

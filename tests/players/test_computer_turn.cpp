@@ -26,7 +26,7 @@ TEST(OpponentHand, AddPlacesAtTheRightEndFacingAsTheOption)
     EXPECT_EQ(first.X, LeftMargin);
     EXPECT_EQ(first.Y, 5);
     EXPECT_FALSE(first.FaceUp);
-    EXPECT_EQ(f.E.OpponentState, 1);
+    EXPECT_EQ(f.E.OpponentState, gsMeldOrDiscard);
     EXPECT_EQ(f.Window.Animations, 1);
 
     f.E.OpenComputerHand = true;
@@ -169,8 +169,8 @@ TEST(ComputerTurn, DrawsFromTheStockDiscardsAndHandsTheTurnBack)
         EXPECT_EQ(Describe(f.E.DiscardPile), "9H 4C") << c.Stock;
         EXPECT_EQ(f.E.StockExhausted, f.E.Stock.Count == 0);
         EXPECT_FALSE(f.E.OpponentToMove);
-        EXPECT_EQ(f.E.GameState, 0);
-        EXPECT_EQ(f.E.OpponentState, 8);
+        EXPECT_EQ(f.E.GameState, gsDraw);
+        EXPECT_EQ(f.E.OpponentState, gsOtherToMove);
     }
 }
 

@@ -335,7 +335,7 @@ TEST(ExpertChooseDiscard, RedThreeBlockComesOffTheTable)
     SetOpponentHand(f.E, "9S 9H 5C");
     const int topY = f.E.OpponentTable.Cards[1].Y;
     f.E.OpponentToMove = true;
-    f.E.OpponentState = 1;
+    f.E.OpponentState = gsMeldOrDiscard;
     Expert::DiscardPhase(f.E);
     EXPECT_EQ(Describe(f.E.OpponentTable), "3H");
     EXPECT_EQ(f.E.OpponentTable.Cards[0].Y, topY + 12);
@@ -373,8 +373,8 @@ TEST(ExpertPlayTurn, AWholeTurnFromADeal)
                   108)
             << seed;
         EXPECT_FALSE(e.OpponentToMove);
-        EXPECT_EQ(e.GameState, 0);
-        EXPECT_EQ(e.OpponentState, 8);
+        EXPECT_EQ(e.GameState, gsDraw);
+        EXPECT_EQ(e.OpponentState, gsOtherToMove);
         EXPECT_TRUE(f.Window.Fatal.empty());
     }
 }

@@ -84,7 +84,7 @@ struct TRecordingComputer : IComputerPlayer {
             Play(e);
         else {
             e.OpponentToMove = false;
-            e.SetGameState(0);
+            e.SetGameState(gsDraw);
         }
     }
 };

@@ -169,48 +169,48 @@ TEST(WindowKeys, SelectionStatesAndSimulatedClicks)
     e.HasDrawn = true;
     e.MayDraw = false;
     e.FirstMeldRequired = 0;
-    e.SetGameState(1);
+    e.SetGameState(gsMeldOrDiscard);
 
     EXPECT_TRUE(w.FormKeyDown(Qt::Key_F8, Qt::NoModifier));
-    EXPECT_EQ(e.GameState, 5);
+    EXPECT_EQ(e.GameState, gsSelectMeld);
     EXPECT_EQ(w.KeyboardAction, 0);
 
     // Typing 7 melds a seven; no error, so the selection state comes back.
     w.FormKeyDown(Qt::Key_7, Qt::NoModifier, "7");
     EXPECT_EQ(e.PlayerTable.Count, 1);
     EXPECT_EQ(e.PlayerTable.Cards[0].Rank, 6);  // rank 6 is the sevens
-    EXPECT_EQ(e.ErrorCode, 0);
-    EXPECT_EQ(e.GameState, 5);
+    EXPECT_EQ(e.ErrorCode, ecNone);
+    EXPECT_EQ(e.GameState, gsSelectMeld);
 
     // A key on an empty column hits nothing; '1' is no rank key.
     w.FormKeyDown(Qt::Key_1, Qt::NoModifier, "1");
     EXPECT_EQ(e.PlayerTable.Count, 1);
-    EXPECT_EQ(e.GameState, 5);
+    EXPECT_EQ(e.GameState, gsSelectMeld);
 
     w.FormKeyDown(Qt::Key_F10, Qt::NoModifier);
-    EXPECT_EQ(e.GameState, 6);
+    EXPECT_EQ(e.GameState, gsSelectDiscard);
     EXPECT_EQ(w.KeyboardAction, 1);
     w.FormKeyDown(Qt::Key_F9, Qt::NoModifier);
-    EXPECT_EQ(e.GameState, 7);
+    EXPECT_EQ(e.GameState, gsSelectWildTarget);
     EXPECT_EQ(w.KeyboardAction, 2);
     w.FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
-    EXPECT_EQ(e.GameState, 1);
+    EXPECT_EQ(e.GameState, gsMeldOrDiscard);
 
     // F6 clicks the stock: already drawn, so the error stays in the status bar.
     w.FormKeyDown(Qt::Key_F6, Qt::NoModifier);
-    EXPECT_EQ(e.ErrorCode, 3);
+    EXPECT_EQ(e.ErrorCode, ecAlreadyDrawn);
     EXPECT_EQ(w.StatusPanel(0)->text().toStdString(), ErrorTexts[3]);
 
     // A discard by key ends the turn; once the computer has answered, the
     // prompt is to draw, not to pick another card to discard.
     SetPlayerTable(e, "7: 7S 7H 7D");
     SetPlayerHand(e, "KS 4C");
-    e.ErrorCode = 0;
+    e.ErrorCode = ecNone;
     w.FormKeyDown(Qt::Key_F10, Qt::NoModifier);
     w.FormKeyDown(Qt::Key_4, Qt::NoModifier, "4");
     EXPECT_EQ(f.Computer.Turns, 1);
-    EXPECT_EQ(e.ErrorCode, 0);
-    EXPECT_EQ(e.GameState, 0);
+    EXPECT_EQ(e.ErrorCode, ecNone);
+    EXPECT_EQ(e.GameState, gsDraw);
     EXPECT_EQ(w.StatusPanel(0)->text().toStdString(), GameStateTexts[0]);
 }
 
@@ -226,7 +226,7 @@ TEST(WindowKeys, EscapeBeforeDrawingWithTheStockGone)
     e.OpponentToMove = false;
     e.HasDrawn = false;
     e.SetStockExhausted(true);
-    e.SetGameState(0);
+    e.SetGameState(gsDraw);
     ASSERT_TRUE(w.bnEndHand->isEnabled());
 
     // A selection key before the draw disables End Hand; Esc must give it back,
@@ -234,7 +234,7 @@ TEST(WindowKeys, EscapeBeforeDrawingWithTheStockGone)
     w.FormKeyDown(Qt::Key_F10, Qt::NoModifier);
     EXPECT_FALSE(w.bnEndHand->isEnabled());
     w.FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
-    EXPECT_EQ(e.GameState, 0);
+    EXPECT_EQ(e.GameState, gsDraw);
     EXPECT_TRUE(w.bnEndHand->isEnabled());
 }
 
@@ -267,7 +267,7 @@ TEST(WindowStatusBar, ErrorFlashAndMenuHints)
     TVelEngine& e = w.Engine();
     QLabel* panel = w.StatusPanel(0);
 
-    e.SetError(3);
+    e.SetError(ecAlreadyDrawn);
     EXPECT_EQ(panel->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_TRUE(panel->font().bold());
     EXPECT_TRUE(w.tmLED.isActive());
@@ -293,7 +293,7 @@ TEST(WindowStatusBar, ErrorFlashAndMenuHints)
     EXPECT_FALSE(w.HintShowing);
     EXPECT_EQ(panel->text().toStdString(), GameStateTexts[e.GameState]);
     // Without a hint showing, an empty one leaves an error text alone.
-    e.SetError(3);
+    e.SetError(ecAlreadyDrawn);
     QCoreApplication::sendEvent(&w, &closing);
     EXPECT_EQ(panel->text().toStdString(), ErrorTexts[3]);
 
@@ -339,7 +339,7 @@ TEST(WindowInput, InputDuringTheComputerTurnIsDropped)
     e.OpponentToMove = false;
     e.HasDrawn = true;
     e.MayDraw = false;
-    e.SetGameState(1);
+    e.SetGameState(gsMeldOrDiscard);
 
     const TLayout& l = e.Layout;
     f.Computer.Play = [&](TVelEngine& engine) {
@@ -353,7 +353,7 @@ TEST(WindowInput, InputDuringTheComputerTurnIsDropped)
         engine.OpponentToMove = false;
         engine.HasDrawn = false;
         engine.MayDraw = true;
-        engine.SetGameState(0);
+        engine.SetGameState(gsDraw);
     };
     const TCard four = e.PlayerHand.Cards[1];
     QTest::mouseClick(w.Table(), Qt::RightButton, {}, QPoint(four.X + 5, four.Y + 5));
@@ -362,7 +362,7 @@ TEST(WindowInput, InputDuringTheComputerTurnIsDropped)
     QCoreApplication::processEvents();
     EXPECT_FALSE(e.HasDrawn);
     EXPECT_EQ(e.Stock.Count, 4);
-    EXPECT_EQ(e.GameState, 0);
+    EXPECT_EQ(e.GameState, gsDraw);
 
     // Input after the turn works again.
     QTest::mouseClick(w.Table(), Qt::LeftButton, {}, QPoint(LeftMargin + 5, l.StockY + 5));
@@ -391,7 +391,7 @@ TEST(WindowCommands, OutsideMessagesAndEndHand)
     SetDiscardPile(e, "9C");
     e.PileFrozen = false;
     e.SetStockExhausted(true);
-    e.SetGameState(0);
+    e.SetGameState(gsDraw);
     EXPECT_TRUE(w.bnEndHand->isVisibleTo(w.Table()));
     EXPECT_TRUE(w.bnEndHand->isEnabled());
     QString message;
@@ -607,7 +607,7 @@ TEST(Smoke, PlaysMovesByClicks)
         TVelEngine& e = w.Engine();
         const TLayout& l = e.Layout;
         ASSERT_EQ(e.PlayerHand.Count, 15) << cls;
-        ASSERT_EQ(e.GameState, 0);
+        ASSERT_EQ(e.GameState, gsDraw);
         const int turnsBefore = f.Computer.Turns;
 
         // Draw from the stock by a click.
@@ -619,7 +619,7 @@ TEST(Smoke, PlaysMovesByClicks)
         QTest::mouseClick(w.Table(), Qt::RightButton, {}, QPoint(last.X + 5, last.Y + 5));
         EXPECT_LT(e.PlayerHand.Count, handBefore) << cls;
         EXPECT_EQ(f.Computer.Turns, turnsBefore + 1) << cls;  // the computer replied
-        EXPECT_EQ(e.GameState, 0) << cls;
+        EXPECT_EQ(e.GameState, gsDraw) << cls;
 
         const QString file = ArtifactFolder() + QString("/table-%1.png").arg(ScreenClassNames[cls]);
         EXPECT_TRUE(w.grab().save(file));
@@ -657,7 +657,7 @@ TEST(Smoke, PlaysManyTurns)
         w.FormKeyDown(turn % 3 == 0 ? Qt::Key_F7 : Qt::Key_F6, Qt::NoModifier);
         if (!e.HasDrawn)
             w.FormKeyDown(Qt::Key_F6, Qt::NoModifier);
-        if (e.GameState == 9 || e.OpponentToMove)
+        if (e.GameState == gsHandEnded || e.OpponentToMove)
             continue;
         // Meld three of a rank by keys, then discard by right clicks.
         e.CountRanks();
@@ -672,7 +672,7 @@ TEST(Smoke, PlaysManyTurns)
                 melds += e.PlayerTable.Count > 0;
                 break;
             }
-        for (int attempt = 0; attempt < 2 && !e.OpponentToMove && e.GameState != 9; ++attempt) {
+        for (int attempt = 0; attempt < 2 && !e.OpponentToMove && e.GameState != gsHandEnded; ++attempt) {
             if (attempt == 1)
                 e.miUndoAllClick();
             const TCard c = e.PlayerHand.Cards[static_cast<std::size_t>(e.PlayerHand.Count - 1)];

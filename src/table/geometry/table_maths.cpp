@@ -148,7 +148,7 @@ int RankKeyColumn(char key)
 TKeyAction KeyTableAction(TTableKey key, char rankKey, int keyCode, const TKeyContext& c, const TLayout& l)
 {
     TKeyAction a;
-    const bool selecting = c.GameState >= 5 && c.GameState <= 7;
+    const bool selecting = c.GameState >= 5 && c.GameState <= 7;  // the keyboard selection phases
 
     if (selecting && key == TTableKey::Rank) {
         const int v = RankKeyColumn(rankKey);
