@@ -388,7 +388,7 @@ bool CheckSavedGame(const TSavedGame& g, int stride, std::vector<std::string>* p
                 Problem(problems, "meld summary out of range");
                 ok = false;
             }
-    if (g.GameState > 9 || g.OpponentState > 9 || !ValidScreenClass(g.ScreenClass)) {
+    if (!ValidGamePhase(g.GameState) || !ValidGamePhase(g.OpponentState) || !ValidScreenClass(g.ScreenClass)) {
         Problem(problems, "state or screen class out of range");
         ok = false;
     }
@@ -530,9 +530,9 @@ TSavedGameError LoadSavedGame(TVelEngine& e, std::string_view bytes, TLoadedGame
     e.OpponentTotal = g.OpponentTotal;
     e.PlayerTotal = g.PlayerTotal;
     e.FirstMeldRequired = g.FirstMeldRequired;
-    e.OpponentState = g.OpponentState;
-    if (g.GameState == 8 && g.OpponentState == 8)
-        e.OpponentState = 0;
+    e.OpponentState = static_cast<TGamePhase>(g.OpponentState);
+    if (g.GameState == gsOtherToMove && g.OpponentState == gsOtherToMove)
+        e.OpponentState = gsDraw;
 
     if (g.ScreenClass != e.ScreenClass) {
         TLayout old;
@@ -552,12 +552,12 @@ TSavedGameError LoadSavedGame(TVelEngine& e, std::string_view bytes, TLoadedGame
     e.KnownPlayerCards.Count = 0;
 
     e.SetStockExhausted(e.Stock.Count == 0);
-    e.SetGameState(g.GameState);
+    e.SetGameState(static_cast<TGamePhase>(g.GameState));
     e.HandOverRequested = false;
     e.ClearUndoStack();
     e.Window().SetUndoMenus(false, false);
     e.DiscardPileSpread = false;
-    e.OpponentToMove = e.GameState == 8;
+    e.OpponentToMove = e.GameState == gsOtherToMove;
     e.PlayerMeldPointsAtTurn = e.MeldPoints(false);
     e.OpponentMeldPointsAtTurn = e.OpponentMeldPoints;
     e.HandFromSavedGame = true;

@@ -73,7 +73,7 @@ struct SavedGame : ::testing::Test {
     {
         e.PlayerDrawsFirst = true;
         e.NewHand(false);
-        ASSERT_EQ(e.GameState, 0);
+        ASSERT_EQ(e.GameState, gsDraw);
     }
 };
 
@@ -129,7 +129,7 @@ TEST_F(SavedGame, LoadRestoresTheTurnAndDerivedValues)
     ASSERT_EQ(LoadSavedGame(g.E, Save(e)), TSavedGameError::None);
     EXPECT_TRUE(g.E.HasDrawn);
     EXPECT_FALSE(g.E.MayDraw);
-    EXPECT_EQ(g.E.GameState, 1);
+    EXPECT_EQ(g.E.GameState, gsMeldOrDiscard);
     EXPECT_EQ(g.E.PlayerTotal, 1200);
     EXPECT_EQ(g.E.OpponentTotal, -35);
     EXPECT_TRUE(g.E.OpenComputerHand);
@@ -144,14 +144,14 @@ TEST_F(SavedGame, LoadRestoresTheTurnAndDerivedValues)
 TEST_F(SavedGame, OpponentStateEightWithGameStateEightBecomesZero)
 {
     Deal();
-    e.SetGameState(8);
-    e.OpponentState = 8;
+    e.SetGameState(gsOtherToMove);
+    e.OpponentState = gsOtherToMove;
     e.PileFrozen = false;
     TEngineFixture g;
     TLoadedGame loaded;
     ASSERT_EQ(LoadSavedGame(g.E, Save(e), &loaded), TSavedGameError::None);
-    EXPECT_EQ(g.E.GameState, 8);
-    EXPECT_EQ(g.E.OpponentState, 0);
+    EXPECT_EQ(g.E.GameState, gsOtherToMove);
+    EXPECT_EQ(g.E.OpponentState, gsDraw);
     EXPECT_TRUE(g.E.OpponentToMove);
     // The transfer carries the file's state and the corrected opponent state.
     const std::string& t = loaded.TransferText;
@@ -171,7 +171,7 @@ TEST_F(SavedGame, PendingPileTakeCanBeFinishedOrUndoneAfterALoad)
 
     TEngineFixture done;
     ASSERT_EQ(LoadSavedGame(done.E, file), TSavedGameError::None);
-    EXPECT_EQ(done.E.GameState, 3);
+    EXPECT_EQ(done.E.GameState, gsPileTakePending);
     EXPECT_EQ(Save(done.E), file);
     ClickHand(done.E, "AS");
     ClickHand(done.E, "AH");
