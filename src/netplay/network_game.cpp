@@ -24,6 +24,15 @@ constexpr std::size_t MaxNameLength = 255;
 constexpr const char* VersionNumber = "50001";
 constexpr int NetworkGameLevel = 3;
 
+// Lobby accounts fold case: "Bob" and "bob" are one player.
+std::string FoldCase(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
 std::string BoolToTF(bool b)
 {
     return b ? "T" : "F";
@@ -185,7 +194,7 @@ bool TNetworkGame::CheckCommand(const TGameCommand& c, std::string& reason)
             reason = "a second handshake";
             return false;
         }
-        if (c.Text != E.OpponentName) {
+        if (FoldCase(c.Text) != FoldCase(E.OpponentName)) {
             reason = "the nickname is not the paired opponent's";
             return false;
         }

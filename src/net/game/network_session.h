@@ -1,0 +1,94 @@
+// A network game on the Qt side: the lobby client carries the commands, the
+// lobby's events drive the dispatch, and the rule-differences window, the
+// status text and the menus follow the course of the game.
+//
+// Entry point for the lobby: once a match is agreed, call StartNetworkGame
+// on both sides with the role (the inviting side is nrHost), the own nickname
+// and the paired opponent's verified nickname.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "netplay/network_game.h"
+
+class QWidget;
+class TfmRuleDifferences;
+
+namespace lobby {
+class ILobbyClient;
+}
+
+class TNetworkSession : public QObject, private INetworkGameHost {
+    Q_OBJECT
+public:
+    TNetworkSession(TVelEngine& engine, QWidget* window, QObject* parent = nullptr);
+    ~TNetworkSession() override;
+
+    // The lobby client whose events and private commands this game uses.
+    void SetLobbyClient(lobby::ILobbyClient* client);
+
+    void StartNetworkGame(TNetworkRole role, const QByteArray& ownNickname, const QByteArray& opponent);
+    void EndNetworkGame() { Game_.EndNetworkGame(); }
+    // The connection to the partner is gone: the game is saved, the player
+    // told where, and the game ends.
+    void ConnectionDropped();
+
+    // Menu commands
+    void miStopWaitingClick();
+    void miShowRuleDifferencesClick() { Game_.ShowRuleDifferencesAgain(); }
+    // After the rules were changed in the Rules dialog during a game.
+    void RulesChanged() { Game_.RulesChanged(); }
+
+    TNetworkGame& Game() { return Game_; }
+    TfmRuleDifferences* RuleDifferencesWindow() const { return fmRuleDifferences_; }
+
+    // Hooks the program sets: the saved-game writer (base name in, path out,
+    // empty when nothing was saved) and the rules kept in the settings.
+    std::function<std::string(const std::string&)> SaveGame;
+    std::function<TRuleSettings()> LoadRuleSettings;
+    // Message boxes; tests replace them.
+    std::function<void(const QString&)> Inform;
+    std::function<void(const QString&)> Warn;
+    std::function<bool(const QString&)> Confirm;
+
+signals:
+    void statusTextChanged(const QString& text);
+    void networkMenusChanged(bool active);
+    void hintShowingChanged(bool showing);
+    void chatOpened();
+    void chatClosed();
+    void chatLine(const QByteArray& line);
+
+private:
+    void OnLobbyEvent(int code, const QByteArray& text);
+    bool IsOpponent(const QByteArray& nickname) const;
+
+    // INetworkGameHost
+    void SendPrivateCommand(const std::string& to, const std::string& frame) override;
+    void PostDispatch() override;
+    void ShowWarning(const std::string& text) override;
+    void ShowInfo(const std::string& text) override;
+    void ConnectionStatusChanged(TConnectionStatus status, const std::string& text) override;
+    void OpenChat() override { emit chatOpened(); }
+    void CloseChat() override { emit chatClosed(); }
+    void ChatLine(const std::string& line) override { emit chatLine(QByteArray::fromStdString(line)); }
+    void RuleDifferences(const std::vector<TRuleDifference>& rows) override;
+    void HideRuleDifferences() override;
+    void BringRuleDifferencesForward() override;
+    void NetworkMenus(bool active) override { emit networkMenusChanged(active); }
+    void SetHintShowing(bool showing) override { emit hintShowingChanged(showing); }
+    void DisconnectLobby() override;
+    TRuleSettings StoredRules() override;
+    std::string SaveGameAs(const std::string& baseName) override;
+
+    TVelEngine& E;
+    QWidget* Window_;
+    QPointer<lobby::ILobbyClient> Client_;
+    TfmRuleDifferences* fmRuleDifferences_ = nullptr;
+    bool DispatchPosted_ = false;
+    TNetworkGame Game_;
+};

@@ -1,0 +1,254 @@
+// Two sides of a network game, each a session with its own engine, linked by
+// a lobby: the in-memory one, and a private prosody with the real client.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <algorithm>
+#include <memory>
+
+#include "dialogs/rule_differences.h"
+#include "fakes.h"
+#include "lobby_server.h"
+#include "net/game/network_session.h"
+#include "net/lobby/fake_lobby.h"
+#include "net/lobby/gloox_lobby_client.h"
+
+using namespace lobby;
+
+namespace {
+
+const QByteArray kGame = "Veltora501";
+
+struct TSide {
+    explicit TSide(ILobbyClient& client)
+    {
+        E.SetWindow(&Window);
+        E.SetDialogs(&Dialogs);
+        E.SetComputer(&Computer);
+        E.SetRandom(&Rng);
+        Session = std::make_unique<TNetworkSession>(E, nullptr);
+        Session->SetLobbyClient(&client);
+        Session->Inform = [this](const QString& t) { Infos << t; };
+        Session->Warn = [this](const QString& t) { Warnings << t; };
+        Session->Confirm = [](const QString&) { return true; };
+        Session->SaveGame = [this](const std::string& base) {
+            Saved.push_back(base);
+            return "/data/" + base + ".vel";
+        };
+        QObject::connect(Session.get(), &TNetworkSession::statusTextChanged,
+                         [this](const QString& t) { Status = t; });
+    }
+    bool MayMove() const { return !E.OpponentToMove && E.GameState == 0; }
+
+    TVelEngine E;
+    TRecordingWindow Window;
+    TRecordingDialogs Dialogs;
+    TRecordingComputer Computer;
+    TRandom Rng{4242};
+    std::unique_ptr<TNetworkSession> Session;
+    QStringList Infos;
+    QStringList Warnings;
+    QString Status;
+    std::vector<std::string> Saved;
+};
+
+std::vector<int> Ids(const TPile& p, bool sorted)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < p.Count; ++i)
+        ids.push_back(p.Cards[static_cast<std::size_t>(i)].Id);
+    if (sorted)
+        std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// Both tables hold one game: hands, tables, stock, pile and totals mirrored.
+::testing::AssertionResult SameGame(const TVelEngine& a, const TVelEngine& b)
+{
+    if (Ids(a.PlayerHand, true) != Ids(b.OpponentHand, true) || Ids(b.PlayerHand, true) != Ids(a.OpponentHand, true))
+        return ::testing::AssertionFailure() << "the hands differ";
+    if (Ids(a.PlayerTable, true) != Ids(b.OpponentTable, true) || Ids(b.PlayerTable, true) != Ids(a.OpponentTable, true))
+        return ::testing::AssertionFailure() << "the tables differ";
+    if (Ids(a.Stock, false) != Ids(b.Stock, false) || Ids(a.DiscardPile, false) != Ids(b.DiscardPile, false))
+        return ::testing::AssertionFailure() << "the stock or the pile differs";
+    if (a.PlayerTotal != b.OpponentTotal || a.OpponentTotal != b.PlayerTotal)
+        return ::testing::AssertionFailure() << "the totals differ";
+    return ::testing::AssertionSuccess();
+}
+
+// One turn through the player's entry points: draw (or the forced take, or
+// the End Hand button when the stock is out), then the first discard the
+// rules accept.
+void PlayTurn(TVelEngine& e)
+{
+    e.CountRanks();
+    if (e.StockExhausted) {
+        if (!e.IsForced(e.PlayerHand.Count, e.PlayerColumnCounts)) {
+            e.SendGameCommand(ntHandOver);
+            e.HandOverRequested = true;
+            e.EndOfHand();
+            return;
+        }
+        e.FormMouseUp(TMouseButton::mbLeft, {}, LeftMargin + 1, e.Layout.DiscardY + 1);
+    } else {
+        e.FormMouseUp(TMouseButton::mbLeft, {}, LeftMargin + 1, e.Layout.StockY + 1);
+    }
+    for (int i = 0; i < e.PlayerHand.Count && !e.OpponentToMove && e.GameState != 9; ++i) {
+        const TCard c = e.PlayerHand.At(i);
+        std::uint8_t kind = 0;
+        int hit = -1;
+        e.HitTest(c.X + 1, c.Y + 1, kind, hit);
+        if (hit == i && (kind == 3 || kind == 6))
+            e.FormMouseUp(TMouseButton::mbRight, {}, c.X + 1, c.Y + 1);
+    }
+}
+
+// Plays until the first hand has been scored on both sides and the next
+// deal has arrived; the tables are compared whenever both sides are at rest.
+void PlayOneHand(TSide& host, TSide& guest, int timeoutMs)
+{
+    auto atRest = [&] {
+        return host.E.Stock.Count == guest.E.Stock.Count && host.E.DiscardPile.Count == guest.E.DiscardPile.Count &&
+               host.Dialogs.Scorings.size() == guest.Dialogs.Scorings.size() &&
+               host.E.PlayerHand.Count == guest.E.OpponentHand.Count &&
+               guest.E.PlayerHand.Count == host.E.OpponentHand.Count &&
+               (host.MayMove() != guest.MayMove());
+    };
+    ASSERT_TRUE(QTest::qWaitFor(atRest, timeoutMs)) << "no deal";
+    int turns = 0;
+    while (host.Dialogs.Scorings.empty() || guest.Dialogs.Scorings.empty()) {
+        ASSERT_TRUE(QTest::qWaitFor(atRest, timeoutMs)) << "the sides did not settle after turn " << turns;
+        ASSERT_TRUE(SameGame(host.E, guest.E)) << "after turn " << turns;
+        ASSERT_LT(++turns, 400);
+        PlayTurn(host.MayMove() ? host.E : guest.E);
+    }
+    ASSERT_TRUE(QTest::qWaitFor(atRest, timeoutMs)) << "no second deal";
+    EXPECT_TRUE(SameGame(host.E, guest.E));
+    EXPECT_EQ(host.Dialogs.Scorings.size(), 1u);
+    EXPECT_EQ(guest.Dialogs.Scorings.size(), 1u);
+    EXPECT_TRUE(host.Warnings.isEmpty()) << host.Warnings.join('\n').toStdString();
+    EXPECT_TRUE(guest.Warnings.isEmpty()) << guest.Warnings.join('\n').toStdString();
+}
+
+struct TFakeLobby {
+    FakeLobbyServer Server;
+    FakeLobbyClient Ann{Server};
+    FakeLobbyClient Bob{Server};
+    FakeLobbyClient Eve{Server};
+    TFakeLobby()
+    {
+        for (auto [client, nick] : {std::pair{&Ann, "Ann"}, std::pair{&Bob, "Bob"}, std::pair{&Eve, "Eve"}}) {
+            Server.AddAccount(nick, "pw");
+            client->KR_Connect("lobby.test", 5222);
+            client->KR_Login(nick, "pw", kGame);
+        }
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST(NetworkSession, OneHandOverTheInMemoryLobby)
+{
+    TFakeLobby lobby;
+    TSide host(lobby.Ann);
+    TSide guest(lobby.Bob);
+    guest.Session->StartNetworkGame(nrGuest, "Bob", "Ann");
+    host.Session->StartNetworkGame(nrHost, "Ann", "Bob");
+    EXPECT_EQ(host.Status, "Waiting for connection...");
+    PlayOneHand(host, guest, 2000);
+    EXPECT_EQ(host.Status, "Connection established with Bob");
+    EXPECT_EQ(guest.Status, "Connection established with Ann");
+}
+
+TEST(NetworkSession, OnlyTheOpponentsCommandsCount)
+{
+    TFakeLobby lobby;
+    TSide host(lobby.Ann);
+    TSide guest(lobby.Bob);
+    guest.Session->StartNetworkGame(nrGuest, "Bob", "Ann");
+    host.Session->StartNetworkGame(nrHost, "Ann", "Bob");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guest.E.Stock.Count > 0 && host.E.Stock.Count > 0; }, 2000));
+    const int stock = guest.E.Stock.Count;
+    lobby.Eve.KR_PrivateGameCommand("Bob", "DRAWNEW\xFE\xFF");
+    QTest::qWait(50);
+    EXPECT_EQ(guest.E.Stock.Count, stock);
+    EXPECT_TRUE(guest.Warnings.isEmpty());
+}
+
+TEST(NetworkSession, RuleDifferencesWindow)
+{
+    TFakeLobby lobby;
+    TSide host(lobby.Ann);
+    TSide guest(lobby.Bob);
+    guest.E.Rules.NumberOfCards = 2;
+    guest.Session->StartNetworkGame(nrGuest, "Bob", "Ann");
+    // Before the partner's rules: every rule listed, their rules not to be taken.
+    guest.Session->miShowRuleDifferencesClick();
+    TfmRuleDifferences* w = guest.Session->RuleDifferencesWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->lvRules->topLevelItemCount(), RuleFieldCount);
+    EXPECT_FALSE(w->bnUseOpp->isEnabled());
+
+    host.Session->StartNetworkGame(nrHost, "Ann", "Bob");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guest.Session->Game().OpponentRulesReceived(); }, 2000));
+    ASSERT_EQ(w->lvRules->topLevelItemCount(), 1);
+    EXPECT_EQ(w->lvRules->topLevelItem(0)->text(0), "Number of Cards drawn each turn");
+    EXPECT_EQ(w->lvRules->topLevelItem(0)->text(1), "Two");
+    EXPECT_EQ(w->lvRules->topLevelItem(0)->text(2), "One");
+    EXPECT_TRUE(guest.E.RuleDifferencesPending);
+    EXPECT_TRUE(host.E.RuleDifferencesPending);
+    ASSERT_TRUE(w->bnUseOpp->isEnabled());
+    w->bnUseOpp->click();
+    EXPECT_EQ(guest.E.Rules.NumberOfCards, 1);
+    EXPECT_FALSE(w->isVisible());
+    // The partner's comparison of the new rules finds nothing left.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.E.RuleDifferencesPending; }, 2000));
+}
+
+TEST(NetworkSession, ADroppedPartnerSavesTheGame)
+{
+    TFakeLobby lobby;
+    TSide host(lobby.Ann);
+    TSide guest(lobby.Bob);
+    guest.Session->StartNetworkGame(nrGuest, "Bob", "Ann");
+    host.Session->StartNetworkGame(nrHost, "Ann", "Bob");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guest.E.Stock.Count > 0; }, 2000));
+    lobby.Server.Drop("Ann");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !guest.Session->Game().NetworkGameActive(); }, 2000));
+    ASSERT_EQ(guest.Saved.size(), 1u);
+    EXPECT_EQ(guest.Saved[0], "Bob_Ann");
+    ASSERT_EQ(guest.Infos.size(), 1);
+    EXPECT_EQ(guest.Infos[0], "Connection with Ann has been terminated.\rThe game has been saved as\r/data/Bob_Ann.vel");
+    EXPECT_EQ(guest.Status, "Not connected");
+}
+
+// The same hand through a real XMPP server: the 8-bit frames cross it as they are.
+TEST(NetworkSession, OneHandThroughTheLobbyServer)
+{
+    lobbytest::TestLobbyServer server;
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    const QByteArray suffix = QByteArray::number(QCoreApplication::applicationPid() % 1000);
+    const QByteArray annNick = "Ann" + suffix;
+    const QByteArray bobNick = "Bob" + suffix;
+    GlooxLobbyClient ann(LobbyClientOptions{server.CaFile(), "localhost", {}, 10000, 60000});
+    GlooxLobbyClient bob(LobbyClientOptions{server.CaFile(), "localhost", {}, 10000, 60000});
+    for (auto [client, nick] : {std::pair{&ann, annNick}, std::pair{&bob, bobNick}}) {
+        lobbytest::EventLog log(*client);
+        ASSERT_GE(client->KR_Connect("127.0.0.1", server.Port()), 0);
+        client->KR_Register(nick, "secret", "a", "a", "nobody@example.invalid", 0, "a", "a", "a", "a", "a", kGame);
+        ASSERT_TRUE(log.WaitFor(kLoginAccepted)) << log.Dump().toStdString();
+        ASSERT_TRUE(log.WaitFor(kJoinedRoom)) << log.Dump().toStdString();
+    }
+    TSide host(ann);
+    TSide guest(bob);
+    guest.Session->StartNetworkGame(nrGuest, bobNick, annNick);
+    host.Session->StartNetworkGame(nrHost, annNick, bobNick);
+    PlayOneHand(host, guest, 15000);
+    host.Session->EndNetworkGame();
+    guest.Session->EndNetworkGame();
+}
