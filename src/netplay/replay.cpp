@@ -321,17 +321,7 @@ void TOpponentReplay::ApplyMeldWildcard(int id, int column)
     const int before = E.OpponentColumnCounts[static_cast<std::size_t>(column)];
     card.X = origin.X;
     card.Y = before >= 7 ? E.Layout.ComputerTableY - ColumnStep : origin.Y;
-    PilePush(E.OpponentTable, card);
-    if (!card.IsRedThree())
-        E.OpponentMeldPoints += CardPoints(card.Id);
-
-    IGameWindow& w = E.Window();
-    w.InvalidateArea(oldX, oldY, 640, E.Layout.CardHeight);
-    w.AnimateCardMove(card, oldX, oldY, card.X, card.Y, false);
-    w.InvalidateArea(card.X, card.Y, E.Layout.CardWidth, E.Layout.CardHeight);
-    w.Delay(E.MoveDelay);
-    if (before >= 6)
-        E.CompleteCanasta(E.OpponentTable, false, card.X);
+    LandOnOpponentTable(E, card, oldX, oldY, before);
     if (OpponentHasGoneOut())
         E.EndOfHand();
 }

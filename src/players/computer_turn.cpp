@@ -79,13 +79,18 @@ void MeldOpponentCard(TVelEngine& e, int index, TCard& card)
     } else {
         card.Y = e.Layout.ComputerTableY - ColumnStep;
     }
+    LandOnOpponentTable(e, card, oldX, oldY, before);
+}
+
+void LandOnOpponentTable(TVelEngine& e, const TCard& card, int fromX, int fromY, int before)
+{
     PilePush(e.OpponentTable, card);
     if (!card.IsRedThree())
         e.OpponentMeldPoints += CardPoints(card.Id);
 
     IGameWindow& w = e.Window();
-    w.InvalidateArea(oldX, oldY, 640, e.Layout.CardHeight);
-    w.AnimateCardMove(card, oldX, oldY, card.X, card.Y, false);
+    w.InvalidateArea(fromX, fromY, 640, e.Layout.CardHeight);
+    w.AnimateCardMove(card, fromX, fromY, card.X, card.Y, false);
     w.InvalidateArea(card.X, card.Y, e.Layout.CardWidth, e.Layout.CardHeight);
     w.Delay(e.MoveDelay);
     if (before >= 6)

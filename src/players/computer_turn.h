@@ -30,6 +30,10 @@ void AddToOpponentHand(TVelEngine& e, TCard& card, bool animate);
 void RemoveFromOpponentHand(TVelEngine& e, int index);
 // Moves the hand card at index onto its rank column; card returns it as placed.
 void MeldOpponentCard(TVelEngine& e, int index, TCard& card);
+// Pushes a hand card already placed onto the opponent's table: its points, the
+// slide from the hand and the pause; a column that held six or more cards
+// (before) is checked for a canasta.
+void LandOnOpponentTable(TVelEngine& e, const TCard& card, int fromX, int fromY, int before);
 
 // Values of the running turn that a player's routines share.
 struct TTurnContext {
