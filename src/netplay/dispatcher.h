@@ -26,8 +26,10 @@ struct IGameCommandHandler {
 
 class TGameDispatcher {
 public:
-    // Far above the longest legal command (a whole-game transfer stays below
-    // 3 KB) and room for many commands queued behind a modal dialog.
+    // Far above the longest legal command (a whole-game transfer, one
+    // character per card of its nine piles plus column and summary words,
+    // cannot reach 2 KB), with room for many commands queued behind a modal
+    // dialog.
     static constexpr std::size_t ReceiveBufferCap = 64 * 1024;
 
     explicit TGameDispatcher(IGameCommandHandler& handler) : Handler_(handler) {}
