@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "engine/consistency.h"
 #include "netplay/network_game.h"
 
 namespace {
@@ -21,11 +21,10 @@ struct TQuietHost : INetworkGameHost {
         // Nothing to check before the first deal.
         if (E->Stock.Count + E->DiscardPile.Count + E->PlayerHand.Count + E->OpponentHand.Count == 0)
             return;
-        std::vector<std::string> problems;
-        SelfPlay::CheckTable(*E, problems);
-        if (problems.empty())
+        const std::string problem = CheckConsistency(*E);
+        if (problem.empty())
             return;
-        std::fprintf(stderr, "after %s: %s\n", PrintableFrame(frame).c_str(), problems[0].c_str());
+        std::fprintf(stderr, "after %s: %s\n", PrintableFrame(frame).c_str(), problem.c_str());
         std::abort();
     }
 };
