@@ -206,8 +206,11 @@ bool TNetworkGame::CheckCommand(const TGameCommand& c, std::string& reason)
     case ntQuit:
         return true;
     case ntLoadGame:
-        reason = "whole-game transfer is not supported";
-        return false;
+        if (!HandshakeDone_) {
+            reason = "a game before the handshake";
+            return false;
+        }
+        return ParseLoadGame(c.Payload, PendingLoad_, reason);
     default:
         if (!HandshakeDone_) {
             reason = "a move before the handshake";
@@ -228,6 +231,9 @@ void TNetworkGame::ApplyCommand(const TGameCommand& c)
         break;
     case ntChat:
         Host_.ChatLine(c.Text);
+        break;
+    case ntLoadGame:
+        ApplyLoadGame(E, Replay_, PendingLoad_);
         break;
     default:
         if (TOpponentReplay::Handles(c.Token))

@@ -11,6 +11,7 @@
 
 #include "engine/engine.h"
 #include "netplay/dispatcher.h"
+#include "netplay/load_game.h"
 #include "netplay/replay.h"
 
 enum TNetworkRole : std::uint8_t { nrGuest = 0, nrHost = 1, nrNone = 2 };
@@ -135,6 +136,7 @@ private:
     bool RulesReceived_ = false;
     std::array<std::string, RuleFieldCount> OpponentRules_{};
     std::int32_t SavedComputerLevel_ = 0;
+    TLoadGame PendingLoad_;  // the whole game that passed its check, applied next
 };
 
 // A nickname as part of a file name: only letters, digits, "-" and "_".

@@ -254,3 +254,82 @@ TEST(Hostile, SavedGameNamesKeepOnlySafeCharacters)
     EXPECT_EQ(SafeFileNamePart("a b\\c:d*e"), "abcde");
     EXPECT_EQ(SafeFileNamePart("Nick_9-x"), "Nick_9-x");
 }
+
+// ---------------------------------------------------------------- whole-game transfer
+
+namespace {
+std::vector<int> SortedIds(const TPile& p)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < p.Count; ++i)
+        ids.push_back(p.Cards[static_cast<std::size_t>(i)].Id * 2 + p.Cards[static_cast<std::size_t>(i)].Deck);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// A dealt game with a partner's pile take and melds on it.
+std::string LoadedGameText(TGuestFixture& loader)
+{
+    loader.E.PlayerTotal = 1200;
+    loader.E.OpponentTotal = 800;
+    return BuildLoadGameText(loader.E);
+}
+} // namespace
+
+TEST(WholeGame, ArrivesMirrored)
+{
+    TGuestFixture loader('1');
+    const std::string text = LoadedGameText(loader);
+    TGuestFixture f('0');
+    f.Feed(Frame("LOADGAME", text));
+    EXPECT_TRUE(f.Host.Warnings.empty());
+    EXPECT_EQ(SortedIds(f.E.PlayerHand), SortedIds(loader.E.OpponentHand));
+    EXPECT_EQ(SortedIds(f.E.OpponentHand), SortedIds(loader.E.PlayerHand));
+    EXPECT_EQ(SortedIds(f.E.PlayerTable), SortedIds(loader.E.OpponentTable));
+    EXPECT_EQ(SortedIds(f.E.OpponentTable), SortedIds(loader.E.PlayerTable));
+    EXPECT_EQ(Describe(f.E.Stock), Describe(loader.E.Stock));
+    EXPECT_EQ(Describe(f.E.DiscardPile), Describe(loader.E.DiscardPile));
+    EXPECT_EQ(f.E.PlayerTotal, 800);
+    EXPECT_EQ(f.E.OpponentTotal, 1200);
+    // The loader was waiting for its partner: here the player moves first.
+    EXPECT_EQ(f.E.GameState, 0);
+    EXPECT_EQ(f.E.OpponentState, 8);
+    EXPECT_TRUE(f.E.MayDraw);
+    EXPECT_FALSE(f.E.HasDrawn);
+    EXPECT_EQ(CheckConsistency(f.E), "");
+}
+
+TEST(WholeGame, AnImpossibleGameIsRefusedWhole)
+{
+    TGuestFixture loader('1');
+    const std::string good = LoadedGameText(loader);
+    auto with = [&](const std::function<void(std::string&)>& change) {
+        std::string t = good;
+        change(t);
+        return t;
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"a card twice", with([](std::string& t) { t[1] = t[0]; })},
+        {"a card missing", with([](std::string& t) { t.erase(0, 1); })},
+        {"a card out of range", with([](std::string& t) { t[0] = char(32 + 60); })},
+        {"a field too few", with([](std::string& t) { t.erase(t.rfind('\xFE')); })},
+        {"a state word no number", with([](std::string& t) { t.back() = 'x'; t += ' '; })},
+        {"a canasta recorded on no canasta", with([](std::string& t) {
+             const std::size_t f10 = [&] {
+                 std::size_t at = 0;
+                 for (int i = 0; i < 9; ++i)
+                     at = t.find('\xFE', at) + 1;
+                 return at;
+             }();
+             t.replace(f10, 2, "1 ");
+         })},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        TGuestFixture f('0');
+        const std::string before = StateText(f.E);
+        f.Feed(Frame("LOADGAME", text));
+        EXPECT_EQ(f.Host.Warnings.size(), 1u);
+        EXPECT_EQ(StateText(f.E), before);
+    }
+}
