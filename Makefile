@@ -8,6 +8,7 @@ WERROR ?= OFF
 
 FUZZ_BUILD ?= build-fuzz
 FUZZ_RUNS ?= 1000000
+FUZZ_TARGET ?= saved_game_fuzz
 
 .PHONY: run test deps build test-asan clean fuzz-build fuzz-ci fuzz-long
 
@@ -38,11 +39,11 @@ fuzz-build: deps
 fuzz-ci: fuzz-build
 	cd $(FUZZ_BUILD) && ctest -L fuzz --output-on-failure
 
-# The long run: FUZZ_RUNS inputs of the saved-game reader.
+# The long run: FUZZ_RUNS inputs of FUZZ_TARGET (the saved-game reader unless named).
 fuzz-long: fuzz-build
-	mkdir -p $(FUZZ_BUILD)/long
-	$(FUZZ_BUILD)/bench/fuzz/saved_game_fuzz -runs=$(FUZZ_RUNS) -max_len=65536 -print_final_stats=1 \
-	    $(FUZZ_BUILD)/long bench/fuzz/corpus/saved_game_fuzz
+	mkdir -p $(FUZZ_BUILD)/long/$(FUZZ_TARGET)
+	$(FUZZ_BUILD)/bench/fuzz/$(FUZZ_TARGET) -runs=$(FUZZ_RUNS) -max_len=65536 -print_final_stats=1 \
+	    $(FUZZ_BUILD)/long/$(FUZZ_TARGET) bench/fuzz/corpus/$(FUZZ_TARGET)
 
 clean:
 	rm -rf build build-asan build-release $(FUZZ_BUILD)

@@ -240,8 +240,8 @@ void ApplyLoadGame(TVelEngine& e, TOpponentReplay& replay, const TLoadGame& g)
     PlaceTable(g.LoaderOpponentTable, e.PlayerMelds, true, e.PlayerTable);
 
     e.PileFrozen = g.PileFrozen;
-    e.OpponentState = static_cast<std::uint8_t>(g.LoaderGameState);
-    e.SetGameState(static_cast<std::uint8_t>(g.LoaderOpponentState));
+    e.OpponentState = static_cast<TGamePhase>(g.LoaderGameState);
+    e.SetGameState(static_cast<TGamePhase>(g.LoaderOpponentState));
     // The partner's melded points as this side counts them: its table.
     e.OpponentMeldPoints = 0;
     for (int k = 0; k < e.OpponentTable.Count; ++k)
@@ -251,9 +251,9 @@ void ApplyLoadGame(TVelEngine& e, TOpponentReplay& replay, const TLoadGame& g)
     e.PlayerTotal = g.LoaderOpponentTotal;
 
     e.SetStockExhausted(e.Stock.Count == 0);
-    e.HasDrawn = e.GameState != 0 && e.GameState != 8;
+    e.HasDrawn = e.GameState != gsDraw && e.GameState != gsOtherToMove;
     e.MayDraw = !e.HasDrawn;
-    e.OpponentToMove = e.GameState == 8;
+    e.OpponentToMove = e.GameState == gsOtherToMove;
     e.DiscardPileSpread = false;
     e.FirstMeldRequired = TVelEngine::FirstMeldMinimum(e.PlayerTotal);
     e.PlayerMeldPointsAtTurn = e.MeldPoints(false);

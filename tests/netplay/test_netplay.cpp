@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/consistency.h"
 #include "net_fixture.h"
 #include "notation.h"
 
