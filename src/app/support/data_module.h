@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/support/http_client.h"
+#include "app/support/password_store.h"
 #include "storage/registry_veltora.h"
 
 class QAction;
@@ -34,6 +35,8 @@ public:
     QAction* WhatsThis1 = nullptr;
     std::unique_ptr<TRegistryVeltora> rfMain;
     THttpClient* HttpClient = nullptr;
+    // The lobby and proxy passwords (the keyring); tests put a fake here.
+    IPasswordStore* Passwords = &ProgramPasswords();
 
     void DataModuleCreate();
     void DataModuleDestroy();
