@@ -83,26 +83,47 @@ bool ShouldTakePile(TVelEngine& e, TTurnContext& ctx)
             return 20;
         };
         int pts = Pts(tr) * h[tr];
+        int laid = h[tr];  // cards the opening takes from the hand
         if (h[tr] < 2 || (h[tr] == 2 && j + t == 0))
             pts = -1000;  // the top card cannot be laid
-        else if (h[tr] == 2)
+        else if (h[tr] == 2) {
             pts += wild();
-        for (int r = 3; r <= 13 && pts < ctx.RequiredOpening; ++r)
-            if (r != tr && h[r] >= 3)
+            ++laid;
+        }
+        for (int r = 3; r <= 13 && pts < ctx.RequiredOpening; ++r) {
+            if (r != tr && h[r] >= 3) {
                 pts += Pts(r) * h[r];
-        for (int r = 13; r >= 3 && pts < ctx.RequiredOpening && j + t > 0; --r)
-            if (r != tr && h[r] == 2)
+                laid += h[r];
+            }
+        }
+        TRankCounts pairWild{};
+        for (int r = 13; r >= 3 && pts < ctx.RequiredOpening && j + t > 0; --r) {
+            if (r != tr && h[r] == 2) {
                 pts += 2 * Pts(r) + wild();
+                laid += 3;
+                pairWild[r] = 1;
+            }
+        }
         // Once the rest of the pile has joined the hand, the wild cards left may
-        // make the top card's rank a canasta (MeldTowardCanastas).
+        // make the top card's rank a canasta (MeldTowardCanastas), which first
+        // gives wild cards to the higher ranks within reach of a canasta.
         const int rest = d[tr] - 1;  // naturals of the rank still in the pile
         const int missing = std::max(0, 7 - h[tr] - rest - (h[tr] == 2 ? 1 : 0));
-        if (pts >= 0 && pts < ctx.RequiredOpening && h[tr] + rest >= 4 && j + t >= missing) {
+        const int handAfterTake = e.OpponentHand.Count + e.DiscardPile.Count;
+        int wildsLeft = j + t + d[0] + d[1];
+        for (int r = 13; r > tr; --r) {
+            const int cards = h[r] + pairWild[r] + d[r];
+            if (cards < 7 && cards + wildsLeft >= 7 && 7 - cards <= 3 - pairWild[r])
+                wildsLeft -= 7 - cards;
+        }
+        if (pts >= 0 && pts < ctx.RequiredOpening && h[tr] + rest >= 4 && j + t >= missing && wildsLeft >= missing) {
             pts += Pts(tr) * rest;
             for (int i = 0; i < missing; ++i)
                 pts += i < j ? 50 : 20;
+            laid += rest + missing;
         }
-        openingPossible = pts >= ctx.RequiredOpening;
+        // A card stays in the hand: the meld that would take the last one is held back.
+        openingPossible = pts >= ctx.RequiredOpening && laid < handAfterTake;
     }
 
     // The top card lies in the pile and, for the decision, in the hand: count it once.

@@ -462,12 +462,21 @@ void MeldNaturals(TVelEngine& e, bool keepTwo)
     const int noc = Noc(e);
     int budget = e.OpponentMelds.Count >= noc ? e.OpponentHand.Count - (keepTwo ? 2 : 0)
                                               : e.OpponentHand.Count - (6 * noc + 2);
+    std::array<bool, RankColumns> lay{};
+    int points = e.OpponentMeldPoints;
     for (int r = 13; r >= 3; --r) {
         if (((c[r] > 0 && h[r] > 0) || h[r] >= 3) && h[r] <= budget) {
             budget -= h[r];
-            LayAllOfRank(e, r);
+            lay[r] = true;
+            points += h[r] * Points(r);
         }
     }
+    // A first meld of the hand goes down only when it reaches the minimum.
+    if (e.OpponentMeldPoints == 0 && points < RequiredOpening)
+        return;
+    for (int r = 13; r >= 3; --r)
+        if (lay[r])
+            LayAllOfRank(e, r);
 }
 
 void GoOut(TVelEngine& e)

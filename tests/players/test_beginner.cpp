@@ -29,6 +29,7 @@ TEST(Beginner, ShouldTakePile)
         int Canastas;
         bool Frozen;
         bool Take;
+        int Total = 0;  // the computer's score: its initial-meld minimum
     };
     const Case cases[] = {
         {"pair plus the top card, enough canastas", {"9S 9H 4C 5D", "K: KS KH KD KC KS' KH' KD'", "6C 9D"}, 1, false, true},
@@ -45,6 +46,16 @@ TEST(Beginner, ShouldTakePile)
         // cannot make the fours a canasta, so the minimum of 50 is out of reach.
         {"wild cards that the opening cannot lay", {"4C 4D 4H JK 5D 6H 9S", "", "KS KH KD KC KS' KH' KD' 4S"}, 0, false, false},
         {"wild cards that complete the top card's canasta", {"4C 4D 4H JK JK 2C 5D", "", "KS KH KD KC KS' KH' KD' 4S"}, 0, false, true},
+        // The canasta of sixes would take the last card: it is never laid, and
+        // the five sixes alone (25) stay below the minimum.
+        {"a canasta that would empty the hand", {"6S 6H 6D 6C 2C 2D", "", "6H'"}, 0, false, false},
+        {"a canasta that leaves a card", {"6S 6H 6D 6C 2C 2D 9S", "", "6H'"}, 0, false, true},
+        // Fours (15) and sevens (25) are 40 against 90; the three twos would make
+        // the fours a canasta, but the sevens come first and take two of them (80).
+        // Eights, fives, nines and the fours with the two reach 130 of 120 only
+        // with every card: the last meld is held back.
+        {"an opening that would take the whole hand", {"5S 5H 5D 5C 5S' 5H' 8S 8H 8D 9S 9H 9D 4C 4D 2C", "", "8C"}, 0, false, false, 4370},
+        {"wild cards that a higher rank takes first", {"7S 7H 7D 7C 7S' 4C 4D 2C 2D 2H 9S 10S", "", "4H 4S"}, 0, false, false, 1500},
     };
     for (const Case& c : cases) {
         TPlayerFixture f;
@@ -52,6 +63,7 @@ TEST(Beginner, ShouldTakePile)
         if (c.Canastas == 0)
             f.E.OpponentMelds = TMeldSummary{};
         f.E.PileFrozen = c.Frozen;
+        f.E.OpponentTotal = c.Total;
         TTurnContext ctx;
         EXPECT_EQ(Beginner::ShouldTakePile(f.E, ctx), c.Take) << c.Name;
     }

@@ -81,11 +81,14 @@ TEST(ExpertMeldNaturals, KeepsCardsBack)
     } cases[] = {
         {"A: AS AH AD AC AS' AH' AD'", "KS KH KD QS QH QD", true, "QS QH QD"},
         {"A: AS AH AD AC AS' AH' AD'", "KS KH KD QS QH QD", false, ""},
-        // Before the canastas: 6 x NOC + 2 cards stay, whatever the argument.
+        // Before the canastas: 6 x NOC + 2 cards stay, whatever the argument,
+        // and a first meld goes down only when it reaches the minimum (50).
         {"", "KS KH KD QS QH QD", false, "KS KH KD QS QH QD"},
-        {"", "KS KH KD QS QH QD 5C 6C 7C 8C 9D 10D", false, "QS QH QD 5C 6C 7C 8C 9D 10D"},
-        {"", "KS KH KD QS QH QD 5C 6C 7C 8C 9D 10D", true, "QS QH QD 5C 6C 7C 8C 9D 10D"},
+        {"", "AS AH AD QS QH QD 5C 6C 7C 8C 9D 10D", false, "QS QH QD 5C 6C 7C 8C 9D 10D"},
+        {"", "AS AH AD QS QH QD 5C 6C 7C 8C 9D 10D", true, "QS QH QD 5C 6C 7C 8C 9D 10D"},
+        {"", "KS KH KD QS QH QD 5C 6C 7C 8C 9D 10D", false, "KS KH KD QS QH QD 5C 6C 7C 8C 9D 10D"},
     };
+    Expert::RequiredOpening = 50;
     for (const auto& c : cases) {
         TPlayerFixture f;
         f.OpponentTable(c.Table);
