@@ -142,9 +142,8 @@ public:
             ReportAll(HandEndProblems(E));
             if (ComputerDepth > 0) {
                 std::vector<std::string> problems;
-                CheckComputerMelds(E, problems);
+                CheckComputerMelds(E, Opening.Required(E), problems);
                 ReportAll(problems);
-                R.ShortOpenings += OpeningBelowMinimum(E, Opening.Required(E)) ? 1 : 0;
             }
         };
         Player.RandomClicks = o.Policy == TPolicy::RandomClicks;
@@ -329,9 +328,8 @@ void TRunner::ComputerTurn(int level, TComputerPlayers& players)
         if (E.OpponentToMove)
             Report("the computer kept the turn");
         std::vector<std::string> problems;
-        CheckComputerMelds(E, problems);
+        CheckComputerMelds(E, Opening.Required(E), problems);
         ReportAll(problems);
-        R.ShortOpenings += OpeningBelowMinimum(E, Opening.Required(E)) ? 1 : 0;
     }
     CheckAfterMove();
     Move = outer;
@@ -537,17 +535,13 @@ bool JudgeComputerMelds(const TVelEngine& e, std::int32_t required, std::string&
 }
 } // namespace
 
-void CheckComputerMelds(const TVelEngine& e, std::vector<std::string>& problems)
+void CheckComputerMelds(const TVelEngine& e, std::int32_t required, std::vector<std::string>& problems)
 {
     std::string reason;
     if (!JudgeComputerMelds(e, 0, reason))
         problems.push_back("the computer's melds break the player's rules: " + reason);
-}
-
-bool OpeningBelowMinimum(const TVelEngine& e, std::int32_t required)
-{
-    std::string reason;
-    return required > 0 && JudgeComputerMelds(e, 0, reason) && !JudgeComputerMelds(e, required, reason);
+    else if (required > 0 && !JudgeComputerMelds(e, required, reason))
+        problems.push_back("the computer's first meld of the hand is below the minimum: " + reason);
 }
 
 void TOpeningWatch::Begin(const TVelEngine& e)
@@ -582,10 +576,9 @@ std::string SummaryLine(const TOptions& o, const TResult& r)
     const double speed = r.Seconds > 0 ? r.Hands / r.Seconds : 0.0;
     std::snprintf(line, sizeof line,
                   "level=%s%s matches=%d hands=%d wins player=%d computer=%d draws=%d avg_margin(computer-player)=%.1f "
-                  "stalls=%d violations=%d crashes=%d stuck=%d short_openings=%d hands/s=%.0f%s",
+                  "stalls=%d violations=%d crashes=%d stuck=%d hands/s=%.0f%s",
                   LevelName(o.Level), o.Policy == TPolicy::RandomClicks ? " policy=random" : "", r.Matches, r.Hands,
-                  r.PlayerWins, r.ComputerWins, r.Draws, margin, r.Stalls, r.Violations, r.Crashes, r.PolicyStuck,
-                  r.ShortOpenings, speed,
+                  r.PlayerWins, r.ComputerWins, r.Draws, margin, r.Stalls, r.Violations, r.Crashes, r.PolicyStuck, speed,
                   o.SaveRoundTrip ? (" saved=" + std::to_string(r.SavedPositions)).c_str() : "");
     return line;
 }

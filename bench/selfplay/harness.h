@@ -43,7 +43,6 @@ struct TResult {
     int Violations = 0;
     int Crashes = 0;
     int PolicyStuck = 0;   // turns the automatic player could not finish legally
-    int ShortOpenings = 0; // the computer's first melds below the minimum
     double Seconds = 0;
     int SavedPositions = 0;  // positions saved and read back
     int SaveFiles = 0;       // files written to SaveFolder
@@ -63,12 +62,10 @@ TResult Run(const TOptions& options);
 std::string SummaryLine(const TOptions& options, const TResult& result);
 
 // The computer's side judged by the player's own meld check (ValidateMelds),
-// after one of its turns or at the end of a hand it ended.
-void CheckComputerMelds(const TVelEngine& e, std::vector<std::string>& problems);
-// True when the computer's first meld of the hand, made in the turn just
-// played, stays below the points it must reach (required; 0 when it had
-// melded before), as the player's check counts them.
-bool OpeningBelowMinimum(const TVelEngine& e, std::int32_t required);
+// after one of its turns or at the end of a hand it ended. Required is what
+// its first meld of the hand, made in the turn just played, had to reach (0
+// when it had melded before), counted as the player's check counts it.
+void CheckComputerMelds(const TVelEngine& e, std::int32_t required, std::vector<std::string>& problems);
 
 // What a computer turn must reach with its first meld, taken when the turn begins.
 struct TOpeningWatch {

@@ -200,10 +200,9 @@ void TVersusRunner::OnHandEnd()
     ++R.Hands;
     if (InTurn) {
         std::vector<std::string> problems;
-        CheckComputerMelds(E, problems);
+        CheckComputerMelds(E, Opening.Required(E), problems);
         for (const std::string& p : problems)
             Report(p);
-        R.ShortOpenings += OpeningBelowMinimum(E, Opening.Required(E)) ? 1 : 0;
     }
     const int outSeat = E.WhoWentOut == 1 ? OppSeat : E.WhoWentOut == 0 ? 1 - OppSeat : -1;
     if (outSeat >= 0)
@@ -241,10 +240,9 @@ void TVersusRunner::Turn(int level)
     InTurn = false;
     if (Deals == deals) {
         std::vector<std::string> problems;
-        CheckComputerMelds(E, problems);
+        CheckComputerMelds(E, Opening.Required(E), problems);
         for (const std::string& p : problems)
             Report(p);
-        R.ShortOpenings += OpeningBelowMinimum(E, Opening.Required(E)) ? 1 : 0;
         // The other seat saw the pile's cards go into this hand, and sees
         // which of its known cards left it.
         TSeatMemory& observer = Stash[1 - OppSeat];
@@ -400,11 +398,11 @@ std::string VersusSummary(const TVersusOptions& o, const TVersusResult& r)
     std::snprintf(line, sizeof line,
                   "vs: A=%s B=%s matches=%d hands=%d wins A=%d B=%d draws=%d score_A=%.3f [%.3f, %.3f] "
                   "first_seat=%.3f [%.3f, %.3f] avg_margin(A-B)=%.1f went_out A=%.1f%% B=%.1f%% stalls=%d "
-                  "violations=%d crashes=%d short_openings=%d hands/s=%.0f",
+                  "violations=%d crashes=%d hands/s=%.0f",
                   LevelName(o.LevelA), LevelName(o.LevelB), r.Matches, r.Hands, r.WinsA, r.WinsB, r.Draws, mean,
                   mean - half, mean + half, seat, seat - seatHalf, seat + seatHalf,
                   r.Matches > 0 ? r.MarginSum / r.Matches : 0.0, 100.0 * r.OutA / hands, 100.0 * r.OutB / hands,
-                  r.Stalls, r.Violations, r.Crashes, r.ShortOpenings, r.Seconds > 0 ? r.Hands / r.Seconds : 0.0);
+                  r.Stalls, r.Violations, r.Crashes, r.Seconds > 0 ? r.Hands / r.Seconds : 0.0);
     return line;
 }
 

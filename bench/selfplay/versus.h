@@ -33,7 +33,6 @@ struct TVersusResult {
     int Stalls = 0;
     int Violations = 0;
     int Crashes = 0;
-    int ShortOpenings = 0;  // first melds of a hand below the minimum
     double Seconds = 0;
     std::vector<double> PairScores;       // level A's mean score (win 1, draw 1/2) per seed
     std::vector<double> FirstSeatScores;  // per game: the seat on the computer's side at the first deal
