@@ -1,5 +1,8 @@
 #include "app/dialog_commands.h"
 
+#include "app/chat_commands.h"
+#include "app/web_commands.h"
+
 #include "dialogs/match_history.h"
 #include "dialogs/rules.h"
 #include "dialogs/select_player.h"
@@ -33,6 +36,10 @@ bool TDialogCommands::MenuCommand(const QString& name)
 {
     if (!Window_)
         return false;
+    if (Chat && Chat->MenuCommand(name))
+        return true;
+    if (Web && Web->MenuCommand(name))
+        return true;
     if (name == "miHiscoreClick") {
         Dialogs.miHiscoreClick();
         return true;
@@ -107,6 +114,12 @@ void TDialogCommands::miMatchHistoryClick()
 {
     TfmMatchHistory dialog(Window_->Engine().Settings(), Window_);
     Exec(dialog);
+}
+
+void TDialogShellServices::ForwardKeyToChat(int key, const QString& text)
+{
+    if (Dialogs->Chat)
+        Dialogs->Chat->ForwardKeyToChat(key, text);
 }
 
 void TDialogCommands::SelectPlayer()

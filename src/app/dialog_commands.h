@@ -10,13 +10,18 @@
 
 #include "table/shell_services.h"
 
+class TChatCommands;
 class TfmVelMain;
+class TWebCommands;
 
 class TDialogCommands {
 public:
     explicit TDialogCommands(TRegistryVeltora* store);
 
     TGameDialogs Dialogs;
+    // Menu items handled by their own modules.
+    TChatCommands* Chat = nullptr;
+    TWebCommands* Web = nullptr;
 
     // Once the main window exists: the dialogs follow its options and reach its engine.
     void Connect(TfmVelMain& window, IShellServices& shell);
@@ -48,4 +53,5 @@ struct TDialogShellServices : IShellServices {
     void MenuCommand(const QString& name) override { Dialogs->MenuCommand(name); }
     void Rules(int /*page*/) override { Dialogs->miRulesClick(); }
     void SelectPlayer() override { Dialogs->SelectPlayer(); }
+    void ForwardKeyToChat(int key, const QString& text) override;
 };

@@ -14,6 +14,8 @@
 #include <memory>
 
 #include "app/application.h"
+#include "app/chat_commands.h"
+#include "app/web_commands.h"
 #include "app/dialog_commands.h"
 #include "app/instance_checker.h"
 #include "app/splash.h"
@@ -195,7 +197,7 @@ struct TProgramShell : TDialogShellServices {
     }
     void MenuCommand(const QString& name) override
     {
-        if (!Network)
+        if (Dialogs->MenuCommand(name) || !Network)
             return;
         if (name == "miStopWaitingClick")
             Network->miStopWaitingClick();
@@ -203,6 +205,19 @@ struct TProgramShell : TDialogShellServices {
             Network->miShowRuleDifferencesClick();
     }
 };
+
+// The chat window follows the network game: it opens at the start, shows the
+// partner's lines and closes at the end; lines typed in it go to the partner.
+void ConnectChat(TChatCommands& chat, TNetworkSession& session, TVelEngine& e)
+{
+    chat.CanSend = [&session] { return session.Game().Role() != nrNone; };
+    chat.OwnNickname = [&e] { return QByteArray::fromStdString(e.OwnNickname); };
+    chat.SendChat = [&e](const QByteArray& line) { e.SendGameCommand(ntChat, line.toStdString()); };
+    QObject::connect(&session, &TNetworkSession::chatOpened, &session, [&chat] { chat.OpenChat(); });
+    QObject::connect(&session, &TNetworkSession::chatClosed, &session, [&chat] { chat.CloseChat(); });
+    QObject::connect(&session, &TNetworkSession::chatLine, &session,
+                     [&chat](const QByteArray& line) { chat.ChatLine(line); });
+}
 
 QIcon ProgramIcon()
 {
@@ -272,6 +287,10 @@ int RunVeltora(TVeltoraApplication& app)
     services.Settings = dataModule->rfMain.get();
     services.Writer = &writer;
     TDialogCommands dialogs(dataModule->rfMain.get());
+    TChatCommands chat(*dataModule->rfMain);
+    TWebCommands web(*dataModule->HttpClient);
+    dialogs.Chat = &chat;
+    dialogs.Web = &web;
     TProgramShell shell;
     shell.Store = dataModule->rfMain.get();
     shell.StartUp = &startUp;
@@ -287,6 +306,9 @@ int RunVeltora(TVeltoraApplication& app)
         shell.Window = &window;
         dialogs.Connect(window, shell);
         shell.AttachNetwork(window);
+        chat.Connect(window);
+        ConnectChat(chat, *shell.Network, window.Engine());
+        web.Connect(window);
         TInstanceChecker::SetActivationHandler([&window] {
             window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
             window.show();

@@ -1,54 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include "app/support/http_client.h"
+#include "support/local_http_server.h"
 
 namespace {
 
-// A one-thread HTTP server on 127.0.0.1: answers every request with one canned reply
-// and keeps the request head. It runs only while the event loop runs.
-class TLocalServer : public QObject {
-public:
-    int Status = 200;
-    QByteArray Body;
-    QByteArray LastRequest;
-
-    TLocalServer()
-    {
-        Server_.listen(QHostAddress::LocalHost, 0);
-        connect(&Server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = Server_.nextPendingConnection()) {
-                auto* head = new QByteArray;
-                connect(s, &QTcpSocket::readyRead, s, [this, s, head] {
-                    head->append(s->readAll());
-                    if (!head->contains("\r\n\r\n"))
-                        return;
-                    LastRequest = *head;
-                    s->write("HTTP/1.1 " + QByteArray::number(Status) + " Whatever\r\nContent-Length: " +
-                             QByteArray::number(Body.size()) + "\r\nConnection: close\r\n\r\n" + Body);
-                    s->disconnectFromHost();
-                });
-                connect(s, &QTcpSocket::disconnected, s, [s, head] {
-                    delete head;
-                    s->deleteLater();
-                });
-            }
-        });
-    }
-    quint16 Port() const { return Server_.serverPort(); }
-    QString Url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(Port()).arg(path); }
-
-private:
-    QTcpServer Server_;
-};
-
 class HttpClientTest : public ::testing::Test {
 protected:
-    TLocalServer Server;
+    TLocalHttpServer Server;
     QBuffer Rcvd;
     THttpClient Client;
 
@@ -62,14 +24,14 @@ protected:
 
 TEST_F(HttpClientTest, SynchronousGetKeepsTheEventLoopRunning)
 {
-    Server.Body = "server=lobby.example\r\nport=5555\r\n";
+    Server.Pages["/lobby/gameserver.txt"] = {200, "server=lobby.example\r\nport=5555\r\n"};
     Client.URL = Server.Url("/lobby/gameserver.txt");
     bool timerRan = false;
     QTimer::singleShot(0, [&] { timerRan = true; });
     Client.Get(); // the server answers from this thread: only a running loop lets it
     EXPECT_TRUE(timerRan);
     EXPECT_EQ(Client.StatusCode(), 200);
-    EXPECT_EQ(Rcvd.data(), Server.Body);
+    EXPECT_EQ(Rcvd.data(), Server.Pages["/lobby/gameserver.txt"].Body);
     EXPECT_TRUE(Server.LastRequest.startsWith("GET /lobby/gameserver.txt HTTP/1.1\r\n"));
     EXPECT_TRUE(Server.LastRequest.contains("User-Agent: Mozilla/3.0 (compatible)\r\n"));
     EXPECT_FALSE(Client.Busy());
@@ -77,8 +39,6 @@ TEST_F(HttpClientTest, SynchronousGetKeepsTheEventLoopRunning)
 
 TEST_F(HttpClientTest, FailuresRaiseAndLeaveTheStreamAlone)
 {
-    Server.Status = 404;
-    Server.Body = "<html>not here</html>";
     Client.URL = Server.Url("/version.txt");
     try {
         Client.Get();
@@ -99,7 +59,7 @@ TEST_F(HttpClientTest, FailuresRaiseAndLeaveTheStreamAlone)
 
 TEST_F(HttpClientTest, AsynchronousGetReportsWhenDone)
 {
-    Server.Body = "5.1";
+    Server.Pages["/lobby/matchlog.php"] = {200, "5.1"};
     Client.URL = Server.Url("/lobby/matchlog.php?nickname1=A%20B");
     QSignalSpy done(&Client, &THttpClient::RequestDone);
     Client.GetASync();
@@ -113,7 +73,7 @@ TEST_F(HttpClientTest, AsynchronousGetReportsWhenDone)
 
 TEST_F(HttpClientTest, ProxyCarriesTheRequest)
 {
-    Server.Body = "5.0";
+    Server.Pages["/version.txt"] = {200, "5.0"};
     Client.Proxy = QStringLiteral("127.0.0.1");
     Client.ProxyPort = QString::number(Server.Port());
     Client.ProxyUsername = QStringLiteral("user");

@@ -1,0 +1,83 @@
+// A one-thread HTTP server on 127.0.0.1 for tests of the program's HTTP client: it
+// answers each request from a table of pages by path (404 for others) and keeps the
+// request heads. As a proxy it takes absolute URLs too and, when given credentials,
+// answers 407 until a request carries them. It runs only while the event loop runs.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+class TLocalHttpServer : public QObject {
+public:
+    struct TPage {
+        int Status = 200;
+        QByteArray Body;
+    };
+    // Pages by path ("/version.txt", without the query); a path not in it gets 404.
+    QMap<QByteArray, TPage> Pages;
+    // "user:password" a proxy asks for; empty: none.
+    QByteArray ProxyCredentials;
+    // Heads of every request, in order; the last one that was answered with a page.
+    QList<QByteArray> Requests;
+    QByteArray LastRequest;
+
+    TLocalHttpServer()
+    {
+        Server_.listen(QHostAddress::LocalHost, 0);
+        connect(&Server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = Server_.nextPendingConnection()) {
+                auto* head = new QByteArray;
+                connect(s, &QTcpSocket::readyRead, s, [this, s, head] {
+                    head->append(s->readAll());
+                    if (!head->contains("\r\n\r\n"))
+                        return;
+                    Answer(s, *head);
+                    head->clear();
+                });
+                connect(s, &QTcpSocket::disconnected, s, [s, head] {
+                    delete head;
+                    s->deleteLater();
+                });
+            }
+        });
+    }
+    quint16 Port() const { return Server_.serverPort(); }
+    QString Url(const QString& path = QString()) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(Port()).arg(path);
+    }
+
+private:
+    void Answer(QTcpSocket* s, const QByteArray& head)
+    {
+        Requests.append(head);
+        const QList<QByteArray> words = head.left(head.indexOf("\r\n")).split(' ');
+        QByteArray target = words.value(1);
+        if (target.startsWith("http://"))
+            target = QUrl::fromEncoded(target).path(QUrl::FullyEncoded).toLatin1();
+        if (const qsizetype query = target.indexOf('?'); query >= 0)
+            target.truncate(query);
+        if (!ProxyCredentials.isEmpty() &&
+            !head.contains("\r\nProxy-Authorization: Basic " + ProxyCredentials.toBase64() + "\r\n")) {
+            Reply(s, 407, "Proxy-Authenticate: Basic realm=\"test\"\r\n", QByteArray());
+            return;
+        }
+        LastRequest = head;
+        const TPage page = Pages.value(target, TPage{404, "<html>not here</html>"});
+        Reply(s, page.Status, QByteArray(), page.Body);
+    }
+    static void Reply(QTcpSocket* s, int status, const QByteArray& headers, const QByteArray& body)
+    {
+        s->write("HTTP/1.1 " + QByteArray::number(status) + " Whatever\r\n" + headers +
+                 "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        s->disconnectFromHost();
+    }
+
+    QTcpServer Server_;
+};
