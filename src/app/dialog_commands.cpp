@@ -1,6 +1,7 @@
 #include "app/dialog_commands.h"
 
 #include "app/chat_commands.h"
+#include "app/network_commands.h"
 #include "app/web_commands.h"
 
 #include "dialogs/match_history.h"
@@ -39,6 +40,8 @@ bool TDialogCommands::MenuCommand(const QString& name)
     if (Chat && Chat->MenuCommand(name))
         return true;
     if (Web && Web->MenuCommand(name))
+        return true;
+    if (Network && Network->MenuCommand(name))
         return true;
     if (name == "miHiscoreClick") {
         Dialogs.miHiscoreClick();
@@ -86,8 +89,14 @@ void TDialogCommands::miRulesClick()
         e.PileFrozen = e.Rules.InitialBlock;
         Window_->InvalidateArea(LeftMargin, e.Layout.DiscardY + e.Layout.CardHeight, e.Layout.CardWidth, 20);
     }
-    if (e.NetworkGameActive())
-        e.Link().ShowRuleDifferences();
+    if (Network)
+        Network->RulesAccepted();
+}
+
+void TDialogShellServices::EndNetworkGame(TVelEngine&)
+{
+    if (Dialogs->Network)
+        Dialogs->Network->EndNetworkGame();
 }
 
 void TDialogCommands::miWinRatioClick()

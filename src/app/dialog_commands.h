@@ -12,6 +12,7 @@
 
 class TChatCommands;
 class TfmVelMain;
+class TNetworkCommands;
 class TWebCommands;
 
 class TDialogCommands {
@@ -22,6 +23,8 @@ public:
     // Menu items handled by their own modules.
     TChatCommands* Chat = nullptr;
     TWebCommands* Web = nullptr;
+    // Also told of OK in the Rules dialog and of the end of a network game.
+    TNetworkCommands* Network = nullptr;
 
     // Once the main window exists: the dialogs follow its options and reach its engine.
     void Connect(TfmVelMain& window, IShellServices& shell);
@@ -52,6 +55,7 @@ struct TDialogShellServices : IShellServices {
     void LoadRuleSettings(TVelEngine& engine) override { Dialogs->LoadRuleSettings(engine); }
     void MenuCommand(const QString& name) override { Dialogs->MenuCommand(name); }
     void Rules(int /*page*/) override { Dialogs->miRulesClick(); }
+    void EndNetworkGame(TVelEngine& engine) override;
     void SelectPlayer() override { Dialogs->SelectPlayer(); }
     void ForwardKeyToChat(int key, const QString& text) override;
 };

@@ -17,6 +17,7 @@
 #include "app/chat_commands.h"
 #include "app/web_commands.h"
 #include "app/dialog_commands.h"
+#include "app/network_commands.h"
 #include "app/instance_checker.h"
 #include "app/splash.h"
 #include "table/main_window.h"
@@ -28,7 +29,6 @@
 #include "dialogs/help_contexts.h"
 #include "dialogs/help_window.h"
 #include "dialogs/sound_dialog.h"
-#include "net/game/network_session.h"
 #include "app/support/general_helpers.h"
 #include "players/computer_players.h"
 #include "storage/migration.h"
@@ -158,52 +158,6 @@ struct TProgramShell : TDialogShellServices {
         Help->ShowContents();
     }
     void OpenWebSite(const QString& page) override { QDesktopServices::openUrl(QUrl(WebSiteAddress() + page)); }
-
-    // The network game. The online lobby gives it its client (SetLobbyClient)
-    // and starts it with StartNetworkGame once a match is agreed.
-    std::unique_ptr<TNetworkSession> Network;
-    void AttachNetwork(TfmVelMain& window)
-    {
-        Network = std::make_unique<TNetworkSession>(window.Engine(), &window);
-        TVelEngine& e = window.Engine();
-        // An interrupted game goes to the data folder under a name made of
-        // the two nicknames' safe characters.
-        Network->SaveGame = [this, &e](const std::string& base) {
-            const std::string path = ::UserDataFolder() + base + ".vel";
-            SaveGame(e, path);
-            return QFile::exists(QString::fromStdString(path)) ? path : std::string();
-        };
-        Network->LoadRuleSettings = [this, &e] {
-            const TRuleSettings agreed = e.Rules;
-            LoadRuleSettings(e);
-            const TRuleSettings stored = e.Rules;
-            e.Rules = agreed;
-            return stored;
-        };
-        QObject::connect(Network.get(), &TNetworkSession::statusTextChanged, &window,
-                         [&window](const QString& text) { window.ShowStatusText(text.toStdString(), false); });
-        QObject::connect(Network.get(), &TNetworkSession::networkMenusChanged, &window, [&window](bool active) {
-            window.miStopWaiting->setEnabled(active);
-            window.miChatWindowontop->setEnabled(active);
-            window.miShowRuleDifferences->setEnabled(active);
-        });
-        QObject::connect(Network.get(), &TNetworkSession::hintShowingChanged, &window,
-                         [&window](bool showing) { window.HintShowing = showing; });
-    }
-    void EndNetworkGame(TVelEngine&) override
-    {
-        if (Network)
-            Network->EndNetworkGame();
-    }
-    void MenuCommand(const QString& name) override
-    {
-        if (Dialogs->MenuCommand(name) || !Network)
-            return;
-        if (name == "miStopWaitingClick")
-            Network->miStopWaitingClick();
-        else if (name == "miShowRuleDifferencesClick")
-            Network->miShowRuleDifferencesClick();
-    }
 };
 
 // The chat window follows the network game: it opens at the start, shows the
@@ -291,6 +245,9 @@ int RunVeltora(TVeltoraApplication& app)
     TWebCommands web(*dataModule->HttpClient);
     dialogs.Chat = &chat;
     dialogs.Web = &web;
+    // The lobby reaches the network game through network.Session().
+    TNetworkCommands network;
+    dialogs.Network = &network;
     TProgramShell shell;
     shell.Store = dataModule->rfMain.get();
     shell.StartUp = &startUp;
@@ -305,9 +262,9 @@ int RunVeltora(TVeltoraApplication& app)
         window.SetSplash(splash);
         shell.Window = &window;
         dialogs.Connect(window, shell);
-        shell.AttachNetwork(window);
+        network.Connect(window, shell);
         chat.Connect(window);
-        ConnectChat(chat, *shell.Network, window.Engine());
+        ConnectChat(chat, network.Session(), window.Engine());
         web.Connect(window);
         TInstanceChecker::SetActivationHandler([&window] {
             window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
@@ -326,7 +283,7 @@ int RunVeltora(TVeltoraApplication& app)
         window.FormDestroy();
         TInstanceChecker::SetActivationHandler({});
         shell.Help.reset();
-        shell.Network.reset();
+        network.Release();
         shell.Window = nullptr;
     }
     dataModule.reset();

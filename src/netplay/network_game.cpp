@@ -1,5 +1,7 @@
 #include "netplay/network_game.h"
 
+#include "engine/saved_game.h"
+
 const char* const ConnectionStatusText[3] = {"Not connected", "Waiting for connection...",
                                               "Connection established with "};
 
@@ -63,15 +65,6 @@ const TRuleRef RuleOrder[RuleFieldCount] = {
     {&TRuleSettings::AddExistingMeld, nullptr},
 };
 } // namespace
-
-std::string SafeFileNamePart(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_')
-            out += c;
-    return out;
-}
 
 TNetworkGame::TNetworkGame(TVelEngine& engine, INetworkGameHost& host)
     : E(engine), Host_(host), Dispatcher_(*this), Replay_(engine)
@@ -183,7 +176,7 @@ void TNetworkGame::Receive(const std::string& bytes)
 
 std::string TNetworkGame::SaveNetworkGame()
 {
-    return Host_.SaveGameAs(SafeFileNamePart(E.OwnNickname) + "_" + SafeFileNamePart(E.OpponentName));
+    return Host_.SaveGameAs(MakeSaveFileName(E.OwnNickname + "_" + E.OpponentName));
 }
 
 bool TNetworkGame::CheckCommand(const TGameCommand& c, std::string& reason)

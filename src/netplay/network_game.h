@@ -54,9 +54,9 @@ struct INetworkGameHost {
     virtual void DisconnectLobby() {}
     // The rules kept in the settings, put back at the end.
     virtual TRuleSettings StoredRules() { return {}; }
-    // Saves the interrupted game under the given base name; returns its path
-    // (empty when it could not be saved).
-    virtual std::string SaveGameAs(const std::string& /*baseName*/) { return {}; }
+    // Saves the interrupted game in the user's data folder under the given
+    // file name (already made safe); returns its path, empty when nothing was saved.
+    virtual std::string SaveGameAs(const std::string& /*fileName*/) { return {}; }
     // After every command taken from the receive buffer.
     virtual void AfterCommand(const std::string& /*frame*/) {}
 };
@@ -89,7 +89,8 @@ public:
     void Receive(const std::string& bytes);
     // The dispatch of received commands (posted through the host).
     void Dispatch() { Dispatcher_.Dispatch(); }
-    // Saves the interrupted game; returns its path.
+    // Saves the interrupted game under MakeSaveFileName(own + "_" + opponent);
+    // returns its path, empty when nothing was saved.
     std::string SaveNetworkGame();
 
     // Rules
@@ -138,6 +139,3 @@ private:
     std::int32_t SavedComputerLevel_ = 0;
     TLoadGame PendingLoad_;  // the whole game that passed its check, applied next
 };
-
-// A nickname as part of a file name: only letters, digits, "-" and "_".
-std::string SafeFileNamePart(const std::string& text);

@@ -44,10 +44,10 @@ struct TFakeNetHost : INetworkGameHost {
     void RuleDifferences(const std::vector<TRuleDifference>& rows) override { Differences.push_back(rows); }
     void DisconnectLobby() override { ++Disconnects; }
     TRuleSettings StoredRules() override { return Stored; }
-    std::string SaveGameAs(const std::string& baseName) override
+    std::string SaveGameAs(const std::string& fileName) override
     {
-        SavedNames.push_back(baseName);
-        return "/data/" + baseName + ".vel";
+        SavedNames.push_back(fileName);
+        return "/data/" + fileName;
     }
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/consistency.h"
+#include "engine/saved_game.h"
 #include "net_fixture.h"
 #include "notation.h"
 
@@ -240,7 +241,7 @@ TEST(Hostile, AFloodEndsTheGameAndSavesIt)
     f.Feed(std::string(1 << 20, 'A'));
     EXPECT_FALSE(f.Game.NetworkGameActive());
     ASSERT_EQ(f.Host.SavedNames.size(), 1u);
-    EXPECT_EQ(f.Host.SavedNames[0], "bob_alice");
+    EXPECT_EQ(f.Host.SavedNames[0], "bob_alice.vel");
     ASSERT_EQ(f.Host.Infos.size(), 1u);
     EXPECT_NE(f.Host.Infos[0].find("/data/bob_alice.vel"), std::string::npos);
     EXPECT_EQ(f.Host.Disconnects, 1);
@@ -249,11 +250,16 @@ TEST(Hostile, AFloodEndsTheGameAndSavesIt)
     EXPECT_EQ(f.Computer.Turns, 1);
 }
 
-TEST(Hostile, SavedGameNamesKeepOnlySafeCharacters)
+TEST(Hostile, TheInterruptedGameIsSavedUnderTheSafeNameRules)
 {
-    EXPECT_EQ(SafeFileNamePart("../../etc/passwd"), "etcpasswd");
-    EXPECT_EQ(SafeFileNamePart("a b\\c:d*e"), "abcde");
-    EXPECT_EQ(SafeFileNamePart("Nick_9-x"), "Nick_9-x");
+    TEngineFixture e;
+    TFakeNetHost host;
+    TNetworkGame game(e.E, host);
+    game.StartNetworkGame(nrGuest, "../bob", "x/../../etc/passwd");
+    game.SaveNetworkGame();
+    ASSERT_EQ(host.SavedNames.size(), 1u);
+    EXPECT_EQ(host.SavedNames[0], MakeSaveFileName("../bob_x/../../etc/passwd"));
+    EXPECT_EQ(host.SavedNames[0].find('/'), std::string::npos);
 }
 
 // ---------------------------------------------------------------- whole-game transfer

@@ -170,7 +170,7 @@ TRuleSettings TNetworkSession::StoredRules()
     return LoadRuleSettings ? LoadRuleSettings() : E.Rules;
 }
 
-std::string TNetworkSession::SaveGameAs(const std::string& baseName)
+std::string TNetworkSession::SaveGameAs(const std::string& fileName)
 {
-    return SaveGame ? SaveGame(baseName) : std::string();
+    return SaveGame ? SaveGame(fileName) : std::string();
 }

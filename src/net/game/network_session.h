@@ -13,10 +13,11 @@
 #include <functional>
 #include <memory>
 
+#include "dialogs/rule_differences.h"
 #include "netplay/network_game.h"
 
 class QWidget;
-class TfmRuleDifferences;
+
 
 namespace lobby {
 class ILobbyClient;
@@ -46,8 +47,8 @@ public:
     TNetworkGame& Game() { return Game_; }
     TfmRuleDifferences* RuleDifferencesWindow() const { return fmRuleDifferences_; }
 
-    // Hooks the program sets: the saved-game writer (base name in, path out,
-    // empty when nothing was saved) and the rules kept in the settings.
+    // Hooks the program sets: the saved-game writer (a safe file name in, the
+    // path out, empty when nothing was saved) and the rules kept in the settings.
     std::function<std::string(const std::string&)> SaveGame;
     std::function<TRuleSettings()> LoadRuleSettings;
     // Message boxes; tests replace them.
@@ -83,12 +84,12 @@ private:
     void SetHintShowing(bool showing) override { emit hintShowingChanged(showing); }
     void DisconnectLobby() override;
     TRuleSettings StoredRules() override;
-    std::string SaveGameAs(const std::string& baseName) override;
+    std::string SaveGameAs(const std::string& fileName) override;
 
     TVelEngine& E;
     QWidget* Window_;
     QPointer<lobby::ILobbyClient> Client_;
-    TfmRuleDifferences* fmRuleDifferences_ = nullptr;
+    QPointer<TfmRuleDifferences> fmRuleDifferences_;  // a child of the window, freed with the session
     bool DispatchPosted_ = false;
     TNetworkGame Game_;
 };

@@ -34,9 +34,9 @@ struct TSide {
         Session->Inform = [this](const QString& t) { Infos << t; };
         Session->Warn = [this](const QString& t) { Warnings << t; };
         Session->Confirm = [](const QString&) { return true; };
-        Session->SaveGame = [this](const std::string& base) {
-            Saved.push_back(base);
-            return "/data/" + base + ".vel";
+        Session->SaveGame = [this](const std::string& fileName) {
+            Saved.push_back(fileName);
+            return "/data/" + fileName;
         };
         QObject::connect(Session.get(), &TNetworkSession::statusTextChanged,
                          [this](const QString& t) { Status = t; });
@@ -221,7 +221,7 @@ TEST(NetworkSession, ADroppedPartnerSavesTheGame)
     lobby.Server.Drop("Ann");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !guest.Session->Game().NetworkGameActive(); }, 2000));
     ASSERT_EQ(guest.Saved.size(), 1u);
-    EXPECT_EQ(guest.Saved[0], "Bob_Ann");
+    EXPECT_EQ(guest.Saved[0], "Bob_Ann.vel");
     ASSERT_EQ(guest.Infos.size(), 1);
     EXPECT_EQ(guest.Infos[0], "Connection with Ann has been terminated.\rThe game has been saved as\r/data/Bob_Ann.vel");
     EXPECT_EQ(guest.Status, "Not connected");

@@ -1,0 +1,77 @@
+#include "app/network_commands.h"
+
+#include <QDir>
+
+#include "engine/consistency.h"
+#include "engine/saved_game.h"
+#include "table/main_window.h"
+
+TNetworkCommands::TNetworkCommands() = default;
+TNetworkCommands::~TNetworkCommands() = default;
+
+void TNetworkCommands::Connect(TfmVelMain& window, IShellServices& shell)
+{
+    Window_ = &window;
+    Shell_ = &shell;
+    Session_ = std::make_unique<TNetworkSession>(window.Engine(), &window);
+    TNetworkSession& s = *Session_;
+    s.SaveGame = [this](const std::string& fileName) { return SaveInterruptedGame(fileName); };
+    s.LoadRuleSettings = [this] {
+        TVelEngine& e = Window_->Engine();
+        const TRuleSettings agreed = e.Rules;
+        Shell_->LoadRuleSettings(e);
+        const TRuleSettings stored = e.Rules;
+        e.Rules = agreed;
+        return stored;
+    };
+    QObject::connect(&s, &TNetworkSession::statusTextChanged, &window,
+                     [&window](const QString& text) { window.ShowStatusText(text.toStdString(), false); });
+    QObject::connect(&s, &TNetworkSession::networkMenusChanged, &window, [&window, &shell](bool active) {
+        window.miStopWaiting->setEnabled(active);
+        window.miChatWindowontop->setEnabled(active);
+        window.miShowRuleDifferences->setEnabled(active);
+        shell.ShowLobbyPanel(false);
+    });
+    QObject::connect(&s, &TNetworkSession::hintShowingChanged, &window,
+                     [&window](bool showing) { window.HintShowing = showing; });
+}
+
+bool TNetworkCommands::MenuCommand(const QString& name)
+{
+    if (!Session_)
+        return false;
+    if (name == "miStopWaitingClick") {
+        Session_->miStopWaitingClick();
+        return true;
+    }
+    if (name == "miShowRuleDifferencesClick") {
+        Session_->miShowRuleDifferencesClick();
+        return true;
+    }
+    return false;
+}
+
+void TNetworkCommands::RulesAccepted()
+{
+    if (Session_)
+        Session_->RulesChanged();
+}
+
+void TNetworkCommands::EndNetworkGame()
+{
+    if (Session_)
+        Session_->EndNetworkGame();
+}
+
+std::string TNetworkCommands::SaveInterruptedGame(const std::string& fileName)
+{
+    TVelEngine& e = Window_->Engine();
+    // A meld left invalid, or no game dealt yet: nothing that could be loaded
+    // again; the player is told the game ended unsaved.
+    if (!e.IsMeldValid() || !CheckConsistency(e).empty())
+        return {};
+    const std::string folder = Shell_->UserDataFolder();
+    QDir().mkpath(QString::fromStdString(folder));
+    const std::string path = folder + fileName;
+    return WriteFileAtomically(path, WriteSavedGame(e, e.Rng())) ? path : std::string();
+}
