@@ -4,6 +4,7 @@
 #include "app/network_commands.h"
 #include "app/web_commands.h"
 
+#include "dialogs/customize.h"
 #include "dialogs/match_history.h"
 #include "dialogs/rules.h"
 #include "dialogs/select_player.h"
@@ -17,6 +18,52 @@ ISettingsReader& ReaderOf(TRegistryVeltora* store)
 {
     static ISettingsReader defaults;
     return store ? static_cast<ISettingsReader&>(*store) : defaults;
+}
+
+TCustomizeOptions CustomizeOptionsOf(TfmVelMain& w)
+{
+    const TVelEngine& e = w.Engine();
+    TCustomizeOptions o;
+    o.Color = w.TableColor;
+    o.ScreenClass = e.ScreenClass;
+    o.ComputerLevel = w.SavedComputerLevel;
+    o.Aggression = e.Aggression;
+    o.MouseOptions = e.MouseOptions;
+    o.MoveDelay = e.MoveDelay;
+    o.AutoSave = e.AutoSave;
+    o.ShowStatusbar = w.ShowStatusbar;
+    o.Players = e.Players;
+    o.CurrentPlayer = e.CurrentPlayer;
+    o.CardMovement = w.CardMovement;
+    o.CardSpeed = w.CardSpeed;
+    o.ShowHighscores = w.ShowHighscores;
+    o.ShowTurns = e.ShowTurns;
+    o.SelectPlayerOnStartup = w.SelectPlayerOnStartup;
+    return o;
+}
+
+// The options the dialog stored go into the window; the level only outside network games.
+void SetCustomizeOptions(TfmVelMain& w, const TCustomizeOptions& o)
+{
+    TVelEngine& e = w.Engine();
+    w.SetTableColor(o.Color);
+    e.ScreenClass = o.ScreenClass;
+    if (!e.NetworkGameActive()) {
+        e.ComputerLevel = o.ComputerLevel;
+        w.SavedComputerLevel = o.ComputerLevel;
+    }
+    e.Aggression = o.Aggression;
+    e.MouseOptions = o.MouseOptions;
+    e.MoveDelay = o.MoveDelay;
+    e.AutoSave = o.AutoSave;
+    w.ShowStatusbar = o.ShowStatusbar;
+    e.Players = o.Players;
+    e.CurrentPlayer = o.CurrentPlayer;
+    w.CardMovement = o.CardMovement;
+    w.CardSpeed = o.CardSpeed;
+    w.ShowHighscores = o.ShowHighscores;
+    e.ShowTurns = o.ShowTurns;
+    w.SelectPlayerOnStartup = o.SelectPlayerOnStartup;
 }
 } // namespace
 
@@ -47,6 +94,10 @@ bool TDialogCommands::MenuCommand(const QString& name)
         Dialogs.miHiscoreClick();
         return true;
     }
+    if (name == "miCustomizeClick") {
+        miCustomizeClick();
+        return true;
+    }
     if (name == "miRulesClick") {
         miRulesClick();
         return true;
@@ -72,6 +123,35 @@ int TDialogCommands::Exec(QDialog& dialog)
 void TDialogCommands::LoadRuleSettings(TVelEngine& engine)
 {
     engine.Rules = ::LoadRuleSettings(engine.Settings());
+}
+
+void TDialogCommands::miCustomizeClick()
+{
+    TfmVelMain& w = *Window_;
+    TVelEngine& e = w.Engine();
+    // The layout before the dialog, for the re-layout after it.
+    e.OldLayout = OldLayoutOf(e.ScreenClass, e.Layout);
+    TCustomizeOptions options = CustomizeOptionsOf(w);
+    TCustomizeSituation situation;
+    situation.MaxScreenClass = w.MaxScreenClass;
+    situation.GameInProgress = e.GameInProgress;
+    situation.NetworkGame = e.NetworkGameActive();
+    situation.RunningLevel = e.ComputerLevel;
+    situation.AutosaveFile = Dialogs.AutosaveFile ? Dialogs.AutosaveFile() : QString();
+    TfmCustomize dialog(options, situation, w.CustomizePage, Store_, &w);
+    dialog.Relayout = [&w, &options] {
+        SetCustomizeOptions(w, options);
+        w.RelayoutCards();
+    };
+    const int result = Exec(dialog);
+    w.CustomizePage = dialog.LastPage;
+    if (result == 1) {
+        SetCustomizeOptions(w, options);
+        w.RelayoutCards();
+    } else {
+        // A confirmed Reset Stats holds after Cancel too.
+        e.Players = options.Players;
+    }
 }
 
 void TDialogCommands::miRulesClick()

@@ -35,6 +35,7 @@ public:
     // The stored rules become the running ones.
     void LoadRuleSettings(TVelEngine& engine);
 
+    void miCustomizeClick();
     void miRulesClick();
     void miWinRatioClick();
     void miMatchHistoryClick();
@@ -54,6 +55,7 @@ struct TDialogShellServices : IShellServices {
     void LoadHighscores() override { Dialogs->LoadHighscores(); }
     void LoadRuleSettings(TVelEngine& engine) override { Dialogs->LoadRuleSettings(engine); }
     void MenuCommand(const QString& name) override { Dialogs->MenuCommand(name); }
+    void Customize(int /*page*/) override { Dialogs->miCustomizeClick(); }
     void Rules(int /*page*/) override { Dialogs->miRulesClick(); }
     void EndNetworkGame(TVelEngine& engine) override;
     void SelectPlayer() override { Dialogs->SelectPlayer(); }

@@ -164,7 +164,7 @@ void TfmDeck::bnChangeClick()
     case 0: {
         QColor color = ColorFromRef(b.Color);
         if (ChooseColor(color))
-            b.Color = static_cast<std::uint32_t>(color.red() | color.green() << 8 | color.blue() << 16);
+            b.Color = RefFromColor(color);
         break;
     }
     case 1: {

@@ -517,6 +517,11 @@ QColor ColorFromRef(std::uint32_t ref)
                   static_cast<int>((ref >> 16) & 0xFF));
 }
 
+std::uint32_t RefFromColor(const QColor& color)
+{
+    return static_cast<std::uint32_t>(color.red() | color.green() << 8 | color.blue() << 16);
+}
+
 QPixmap DrawCardFace(int id, int width, int height, qreal dpr)
 {
     QPixmap pm = NewPixmap(width, height, dpr);

@@ -24,6 +24,7 @@ struct TCardbackSetting {
 };
 
 QColor ColorFromRef(std::uint32_t ref);
+std::uint32_t RefFromColor(const QColor& color);
 
 QPixmap DrawCardFace(int id, int width, int height, qreal dpr);
 QPixmap DrawPlainCardBack(std::uint32_t color, int width, int height, qreal dpr);

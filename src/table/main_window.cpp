@@ -289,10 +289,7 @@ void TfmVelMain::FormCreate()
 void TfmVelMain::ReadSettings()
 {
     ISettingsReader& r = E.Settings();
-    TableColor = static_cast<TColorRef>(r.ReadInteger("Settings\\Background Color", 32768)) & 0xFFFFFF;
-    QPalette pal = Table_->palette();
-    pal.setColor(QPalette::Window, ColorFromRef(TableColor));
-    Table_->setPalette(pal);
+    SetTableColor(static_cast<TColorRef>(r.ReadInteger("Settings\\Background Color", 32768)));
     MaxScreenClass = MaxScreenClassFor(ScreenWidth, ScreenHeight);
 
     E.MouseOptions = r.ReadString("Settings\\Mouse options", "Single Right Click") == "Single Right Click" ? 0 : 1;
@@ -353,6 +350,15 @@ void TfmVelMain::ReadSettings()
 
     ChatOnTop = r.ReadBool("Network\\Chat on Top", true);
     miChatWindowontop->setChecked(ChatOnTop);
+}
+
+void TfmVelMain::SetTableColor(TColorRef color)
+{
+    TableColor = color & 0xFFFFFF;
+    QPalette pal = Table_->palette();
+    pal.setColor(QPalette::Window, ColorFromRef(TableColor));
+    Table_->setPalette(pal);
+    Table_->update();
 }
 
 void TfmVelMain::PlaceWindow()

@@ -69,6 +69,7 @@ public:
     void LayoutControls();
     void RelayoutCards();
     void ApplyDeckBacks(const TCardbackSetting backs[2]);
+    void SetTableColor(TColorRef color);
     const QVector<QPixmap>& CardImages() const { return Images_; }
 
     // Painting
