@@ -22,16 +22,16 @@ std::vector<TGameState> Positions(int count)
         TVelEngine e;
         e.SetRandom(&random);
         e.SetComputer(&players);
-        e.ComputerLevel = 2;
+        e.ComputerLevel = clExpert;
         e.PlayerDrawsFirst = true;
         e.Aggression = 50;
         e.NewHand(false);
         for (int round = 0; round < i % 20 && e.Stock.Count > 2 && e.PlayerHand.Count > 1; ++round) {
             TCard drawn = e.DrawFromStock();
             drawn.FaceUp = true;
-            PilePlaceInColumn(e.PlayerHand, true, false, drawn);
+            PilePlaceInColumn(e.PlayerHand, TDirection::Down, TOriginUpdate::Move, drawn);
             PilePush(e.PlayerHand, drawn);
-            TCard c = PileRemoveAt(e.PlayerHand, 1, random.Random(e.PlayerHand.Count), 0, true);
+            TCard c = PileRemoveAt(e.PlayerHand, TDirection::Down, random.Random(e.PlayerHand.Count), 0, TOriginUpdate::Keep);
             c.X = LeftMargin;
             c.Y = e.Layout.DiscardY;
             PilePush(e.DiscardPile, c);
@@ -48,7 +48,7 @@ std::vector<TGameState> Positions(int count)
 
 void ComputerTurn(benchmark::State& state)
 {
-    const int level = static_cast<int>(state.range(0));
+    const auto level = static_cast<TComputerLevel>(state.range(0));
     static const std::vector<TGameState> positions = Positions(64);
     TVelEngine e;
     TQuietWindow window;
@@ -65,7 +65,7 @@ void ComputerTurn(benchmark::State& state)
         players.PlayTurn(e, level);
         benchmark::DoNotOptimize(e.DiscardPile.Count);
     }
-    state.SetLabel(level == 0 ? "Beginner" : level == 1 ? "Advanced" : "Expert");
+    state.SetLabel(level == clBeginner ? "Beginner" : level == clAdvanced ? "Advanced" : "Expert");
 }
 
 } // namespace

@@ -18,10 +18,10 @@ void TAutoPlayer::ClickHand(int index, TMouseButton button, TShiftState shift, c
     const TCard& c = E.PlayerHand.At(index);
     const int x = c.X + 1;
     const int y = c.Y + 1;
-    std::uint8_t kind = 0;
+    THitKind kind = hitNothing;
     int hit = -1;
     E.HitTest(x, y, kind, hit);
-    if ((kind != 3 && kind != 6) || hit != index)
+    if ((kind != hitHandNatural && kind != hitHandWild) || hit != index)
         throw EPolicyStuck("hand card " + std::to_string(index) + " cannot be clicked");
     Click(button, shift, x, y, what + " " + std::to_string(c.Id) + "/" + std::to_string(c.Deck));
 }
@@ -32,10 +32,10 @@ void TAutoPlayer::ClickTableColumn(int column, TShiftState shift, const std::str
         const TCard& c = E.PlayerTable.Cards[i];
         if (c.X != E.ColumnX(column))
             continue;
-        std::uint8_t kind = 0;
+        THitKind kind = hitNothing;
         int hit = -1;
         E.HitTest(c.X + 1, c.Y + 1, kind, hit);
-        if (kind == 4) {
+        if (kind == hitTableCard) {
             Click(TMouseButton::mbLeft, shift, c.X + 1, c.Y + 1, what + " column " + std::to_string(column));
             return;
         }
@@ -231,10 +231,10 @@ bool TAutoPlayer::DiscardRedThree()
         const TCard& c = E.PlayerTable.Cards[i];
         if (!c.IsRedThree())
             continue;
-        std::uint8_t kind = 0;
+        THitKind kind = hitNothing;
         int hit = -1;
         E.HitTest(c.X + 1, c.Y + 1, kind, hit);
-        if (kind == 5) {
+        if (kind == hitThreesColumn) {
             Click(TMouseButton::mbRight, {}, c.X + 1, c.Y + 1, "discard a red three");
             return Hooks.TurnOver();
         }

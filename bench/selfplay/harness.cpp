@@ -120,7 +120,7 @@ class TRunner;
 struct TCheckedComputer : IComputerPlayer {
     TRunner* Runner = nullptr;
     TComputerPlayers Players;
-    void PlayTurn(TVelEngine& e, int level) override;
+    void PlayTurn(TVelEngine& e, TComputerLevel level) override;
 };
 
 // ---------------------------------------------------------------- the runner
@@ -154,7 +154,7 @@ public:
     }
 
     TResult Run();
-    void ComputerTurn(int level, TComputerPlayers& players);
+    void ComputerTurn(TComputerLevel level, TComputerPlayers& players);
 
 private:
     void Report(const std::string& problem);
@@ -228,7 +228,7 @@ private:
     std::vector<std::string> History;  // the player's recent clicks, with --verbose
 };
 
-void TCheckedComputer::PlayTurn(TVelEngine&, int level)
+void TCheckedComputer::PlayTurn(TVelEngine&, TComputerLevel level)
 {
     Runner->ComputerTurn(level, Players);
 }
@@ -299,7 +299,7 @@ void TRunner::CheckLight()
     ReportAll(problems);
 }
 
-void TRunner::ComputerTurn(int level, TComputerPlayers& players)
+void TRunner::ComputerTurn(TComputerLevel level, TComputerPlayers& players)
 {
     ++ComputerTurns;
     ++HandTurns;
@@ -491,28 +491,30 @@ bool ParsePolicy(const std::string& text, TPolicy& policy)
     return true;
 }
 
-bool ParseLevel(const std::string& text, int& level)
+bool ParseLevel(const std::string& text, TComputerLevel& level)
 {
     if (text == "beginner")
-        level = 0;
+        level = clBeginner;
     else if (text == "advanced")
-        level = 1;
+        level = clAdvanced;
     else if (text == "expert")
-        level = 2;
+        level = clExpert;
     else
         return false;
     return true;
 }
 
-const char* LevelName(int level)
+const char* LevelName(TComputerLevel level)
 {
     switch (level) {
-    case 0:
+    case clBeginner:
         return "beginner";
-    case 1:
+    case clAdvanced:
         return "advanced";
-    case 2:
+    case clExpert:
         return "expert";
+    case clNetwork:
+        break;
     }
     return "?";
 }

@@ -18,7 +18,7 @@ namespace SelfPlay {
 enum class TPolicy { Planned, RandomClicks };
 
 struct TOptions {
-    int Level = 0;            // the computer player's level (0, 1, 2)
+    TComputerLevel Level = clBeginner;  // the computer player's level
     TPolicy Policy = TPolicy::Planned;
     int Matches = 1;          // complete matches to play
     int MaxHands = 0;         // stop after this many hands in all (0: no limit)
@@ -54,9 +54,9 @@ struct TResult {
 // fields (booleans 0/1/true/false). Returns false with a message on error.
 bool ParseRules(const std::string& text, TRuleSettings& rules, std::string& error);
 std::vector<std::string> RulePresetNames();
-bool ParseLevel(const std::string& text, int& level);
+bool ParseLevel(const std::string& text, TComputerLevel& level);
 bool ParsePolicy(const std::string& text, TPolicy& policy);
-const char* LevelName(int level);
+const char* LevelName(TComputerLevel level);
 
 TResult Run(const TOptions& options);
 std::string SummaryLine(const TOptions& options, const TResult& result);

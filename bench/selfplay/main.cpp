@@ -42,7 +42,8 @@ int main(int argc, char** argv)
 {
     SelfPlay::TOptions o;
     bool sweep = false;
-    int versus = -1;
+    bool versusGiven = false;
+    TComputerLevel versus = clBeginner;
     bool handsGiven = false;
     bool network = false;
     std::string rules = "default";
@@ -94,6 +95,7 @@ int main(int argc, char** argv)
         } else if (a == "--sweep") {
             sweep = true;
         } else if (a == "--vs") {
+            versusGiven = true;
             if (!SelfPlay::ParseLevel(value(), versus)) {
                 Usage();
                 return 2;
@@ -134,7 +136,7 @@ int main(int argc, char** argv)
         }
         return status;
     }
-    if (versus >= 0) {
+    if (versusGiven) {
         SelfPlay::TVersusOptions v;
         v.LevelA = o.Level;
         v.LevelB = versus;
@@ -157,7 +159,7 @@ int main(int argc, char** argv)
         o.MaxHands = 25;
     o.Matches = 1000000;
     int status = 0;
-    for (int level = 0; level <= 2; ++level) {
+    for (const TComputerLevel level : {clBeginner, clAdvanced, clExpert}) {
         for (const std::string& preset : SelfPlay::RulePresetNames()) {
             SelfPlay::TOptions run = o;
             run.Level = level;

@@ -22,7 +22,7 @@ void LayOutPlayerHand(TVelEngine& e, TPile& hand)
     for (int i = 0; i < hand.Count; ++i) {
         TCard& c = hand.Cards[i];
         c.FaceUp = true;
-        PilePlaceInColumn(hand, true, false, c);
+        PilePlaceInColumn(hand, TDirection::Down, TOriginUpdate::Move, c);
     }
 }
 
@@ -67,8 +67,7 @@ void MirrorSides(TVelEngine& e)
             e.OpponentMeldPoints += e.OpponentTable.Cards[i].Points;
     e.FirstMeldRequired = TVelEngine::FirstMeldMinimum(e.PlayerTotal);
     e.PlayerDrawsFirst = !e.PlayerDrawsFirst;
-    if (e.WhoWentOut == 0 || e.WhoWentOut == 1)
-        e.WhoWentOut = 1 - e.WhoWentOut;
+    e.WhoWentOut = OtherSeat(e.WhoWentOut);
     e.CountRanks();
     e.CountVisibleCards();
 }

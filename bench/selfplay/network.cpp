@@ -90,8 +90,8 @@ struct TSideDialogs : IGameDialogs {
     }
 };
 
-struct TSide : INetworkGameHost {
-    TSide(TNetRunner& runner, const char* name) : Runner(runner), Name(name)
+struct TTableSide : INetworkGameHost {
+    TTableSide(TNetRunner& runner, const char* name) : Runner(runner), Name(name)
     {
         E.SetWindow(&Window);
         E.SetDialogs(&Dialogs);
@@ -106,7 +106,7 @@ struct TSide : INetworkGameHost {
 
     TNetRunner& Runner;
     const char* Name;
-    TSide* Partner = nullptr;
+    TTableSide* Partner = nullptr;
     TVelEngine E;
     TSideWindow Window;
     TSideDialogs Dialogs;
@@ -133,7 +133,7 @@ public:
             R.Reports.push_back(text + " (seed " + std::to_string(MatchSeed) + ", hand " +
                                 std::to_string(Host.Dialogs.Scorings + 1) + ", move \"" + Move + "\")");
     }
-    void Deliver(TSide& to, const std::string& frame)
+    void Deliver(TTableSide& to, const std::string& frame)
     {
         to.InFlight.push_back(frame);
         ++R.Commands;
@@ -144,7 +144,7 @@ public:
         Recent.push_back(std::string(to.Name == std::string("host") ? "guest" : "host") + "> " +
                          PrintableFrame(frame).substr(0, 24));
     }
-    void CheckSide(TSide& s, const std::string& when)
+    void CheckSide(TTableSide& s, const std::string& when)
     {
         std::vector<std::string> problems;
         // Nothing to check before the first deal.
@@ -165,30 +165,30 @@ private:
     void StartGame();
     void Pump();
     void Compare();
-    TSide* Mover();
-    void PlayTurn(TSide& s);
+    TTableSide* Mover();
+    void PlayTurn(TTableSide& s);
 
     TNetworkOptions O;
-    TSide Host;
-    TSide Guest;
+    TTableSide Host;
+    TTableSide Guest;
     std::uint64_t MatchSeed = 0;
     int HandDeals = -1;
     int HandTurns = 0;
 };
 
-void TSide::SendPrivateCommand(const std::string& to, const std::string& frame)
+void TTableSide::SendPrivateCommand(const std::string& to, const std::string& frame)
 {
     if (to != Partner->E.OwnNickname)
         Runner.Report(Runner.R.Violations, std::string(Name) + " sent to \"" + to + "\"");
     Runner.Deliver(*Partner, frame);
 }
 
-void TSide::ShowWarning(const std::string& text)
+void TTableSide::ShowWarning(const std::string& text)
 {
     Runner.Report(Runner.R.Refused, std::string(Name) + ": " + text);
 }
 
-void TSide::AfterCommand(const std::string& frame)
+void TTableSide::AfterCommand(const std::string& frame)
 {
     Runner.CheckSide(*this, "after " + PrintableFrame(frame));
 }
@@ -197,7 +197,7 @@ void TSide::AfterCommand(const std::string& frame)
 
 void TNetRunner::StartGame()
 {
-    for (TSide* s : {&Host, &Guest}) {
+    for (TTableSide* s : {&Host, &Guest}) {
         s->InFlight.clear();
         s->Rules = O.Rules;
         s->E.Rules = O.Rules;
@@ -221,7 +221,7 @@ void TNetRunner::Pump()
     bool progress = true;
     while (progress) {
         progress = false;
-        for (TSide* s : {&Host, &Guest}) {
+        for (TTableSide* s : {&Host, &Guest}) {
             if (s->InFlight.empty())
                 continue;
             const std::string frame = s->InFlight.front();
@@ -259,15 +259,15 @@ void TNetRunner::Compare()
     Report(R.Desyncs, text);
 }
 
-TSide* TNetRunner::Mover()
+TTableSide* TNetRunner::Mover()
 {
-    for (TSide* s : {&Host, &Guest})
+    for (TTableSide* s : {&Host, &Guest})
         if (!s->E.OpponentToMove && s->E.GameState != gsHandEnded)
             return s;
     return nullptr;
 }
 
-void TNetRunner::PlayTurn(TSide& s)
+void TNetRunner::PlayTurn(TTableSide& s)
 {
     const int turnDeals = s.Window.Deals;
     TAutoPlayerHooks h;
@@ -306,7 +306,7 @@ TNetworkResult TNetRunner::Run()
             HandDeals = Host.Window.Deals;
             HandTurns = 0;
         }
-        TSide* s = Mover();
+        TTableSide* s = Mover();
         if (!s) {
             Report(R.Violations, "neither side may move");
             restart = true;

@@ -79,9 +79,9 @@ struct TVersusWindow : IGameWindow {
 struct TVersusDialogs : IGameDialogs {
     std::function<void()> OnHandEnd;
     std::function<void(const TGameOverInfo&)> OnGameOver;
-    void UpdateHighScores(int kind, std::int32_t, TEndOfHandContext&) override
+    void UpdateHighScores(THighscoreList list, std::int32_t, TEndOfHandContext&) override
     {
-        if (kind == 0 && OnHandEnd)
+        if (list == hlHand && OnHandEnd)
             OnHandEnd();
     }
     // One match per seed: no further game is dealt.
@@ -94,8 +94,8 @@ struct TVersusDialogs : IGameDialogs {
 };
 
 struct TVersusComputer : IComputerPlayer {
-    std::function<void(int)> Turn;
-    void PlayTurn(TVelEngine&, int level) override { Turn(level); }
+    std::function<void(TComputerLevel)> Turn;
+    void PlayTurn(TVelEngine&, TComputerLevel level) override { Turn(level); }
 };
 
 std::uint64_t HandSeed(std::uint64_t seed, int hand)
@@ -117,14 +117,14 @@ public:
         Window.OnDeal = [this] { OnDeal(); };
         Dialogs.OnHandEnd = [this] { OnHandEnd(); };
         Dialogs.OnGameOver = [this](const TGameOverInfo& info) { OnGameOver(info); };
-        Computer.Turn = [this](int level) { Turn(level); };
+        Computer.Turn = [this](TComputerLevel level) { Turn(level); };
     }
 
     TVersusResult Run();
 
 private:
-    void PlayMatch(std::uint64_t seed, int levelSeat0, int levelSeat1, bool aFirst);
-    void Turn(int level);
+    void PlayMatch(std::uint64_t seed, TComputerLevel levelSeat0, TComputerLevel levelSeat1, bool aFirst);
+    void Turn(TComputerLevel level);
     void SwapSeats();
     void OnDeal();
     void OnHandEnd();
@@ -143,7 +143,7 @@ private:
     TVersusResult R;
 
     std::uint64_t Seed = 0;
-    int Level[2] = {0, 0};
+    TComputerLevel Level[2] = {clBeginner, clBeginner};
     bool IsA[2] = {true, false};
     int OppSeat = 0;  // the seat on the computer's side of the table
     TSeatMemory Stash[2];
@@ -204,7 +204,7 @@ void TVersusRunner::OnHandEnd()
         for (const std::string& p : problems)
             Report(p);
     }
-    const int outSeat = E.WhoWentOut == 1 ? OppSeat : E.WhoWentOut == 0 ? 1 - OppSeat : -1;
+    const int outSeat = E.WhoWentOut == woOpponent ? OppSeat : E.WhoWentOut == woPlayer ? 1 - OppSeat : -1;
     if (outSeat >= 0)
         ++(IsA[outSeat] ? R.OutA : R.OutB);
     // Every hand of a seed is dealt alike in both games of the pair.
@@ -227,7 +227,7 @@ void TVersusRunner::SwapSeats()
     E.ComputerLevel = Level[OppSeat];
 }
 
-void TVersusRunner::Turn(int level)
+void TVersusRunner::Turn(TComputerLevel level)
 {
     ++HandTurns;
     const TPile pile = E.DiscardPile;
@@ -269,7 +269,7 @@ void TVersusRunner::Turn(int level)
     Move = outer;
 }
 
-void TVersusRunner::PlayMatch(std::uint64_t seed, int levelSeat0, int levelSeat1, bool aFirst)
+void TVersusRunner::PlayMatch(std::uint64_t seed, TComputerLevel levelSeat0, TComputerLevel levelSeat1, bool aFirst)
 {
     Seed = seed;
     Level[0] = levelSeat0;
@@ -285,7 +285,7 @@ void TVersusRunner::PlayMatch(std::uint64_t seed, int levelSeat0, int levelSeat1
     GameOver = false;
     E.PlayerTotal = 0;
     E.OpponentTotal = 0;
-    E.WhoWentOut = 2;
+    E.WhoWentOut = woNobody;
     E.PlayerDrawsFirst = (seed & 1) != 0;
     E.ComputerLevel = Level[0];
     Rng.LockSeed(HandSeed(seed, 0));

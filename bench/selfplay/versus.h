@@ -12,8 +12,8 @@
 namespace SelfPlay {
 
 struct TVersusOptions {
-    int LevelA = 2;
-    int LevelB = 1;
+    TComputerLevel LevelA = clExpert;
+    TComputerLevel LevelB = clAdvanced;
     int Matches = 2;           // games in all; two per seed (levels swapped) unless A and B are one level
     std::uint64_t Seed = 1;    // pair p plays with seed Seed + p
     TRuleSettings Rules;

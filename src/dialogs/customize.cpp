@@ -275,7 +275,7 @@ void TfmCustomize::FormActivate()
     ckSelectPlayer->setChecked(Window_.SelectPlayerOnStartup);
     ckSelectPlayer->setEnabled(Copy_.size() >= 2);
 
-    rgLevel->SetItemIndex(qBound(0, Window_.ComputerLevel, 2));
+    rgLevel->SetItemIndex(qBound<int>(clBeginner, Window_.ComputerLevel, clExpert));
     tbAggressive->setValue(Window_.Aggression);
     lbAgressive->setText(QString::number(tbAggressive->value()));
 
@@ -290,7 +290,7 @@ void TfmCustomize::FormActivate()
         tbCardMoves->setValue(Window_.CardSpeed);
 
     rgLevel->setEnabled(!Situation_.GameInProgress && !Situation_.NetworkGame);
-    tbAggressive->setEnabled(Situation_.RunningLevel == 2 && !Situation_.GameInProgress);
+    tbAggressive->setEnabled(Situation_.RunningLevel == clExpert && !Situation_.GameInProgress);
     lbWarning->setVisible(Situation_.GameInProgress);
 
     ckShowHighscores->setChecked(Window_.ShowHighscores);
@@ -503,7 +503,7 @@ void TfmCustomize::SaveOptions()
     batch.Write("Settings\\Background Color", static_cast<std::int32_t>(w.Color));
     w.ScreenClass = rb640->isChecked() ? 0 : rb800->isChecked() ? 1 : rb1024->isChecked() ? 2 : 3;
     if (!Situation_.NetworkGame) {
-        w.ComputerLevel = qBound(0, rgLevel->ItemIndex(), 2);
+        w.ComputerLevel = static_cast<TComputerLevel>(qBound<int>(clBeginner, rgLevel->ItemIndex(), clExpert));
         batch.Write("Settings\\Level", LevelNames[w.ComputerLevel]);
     }
     w.Aggression = tbAggressive->value();

@@ -27,7 +27,7 @@
 struct TCustomizeOptions {
     std::uint32_t Color = 0x008000;  // the table colour as a colour reference (red in the low byte)
     int ScreenClass = 0;
-    int ComputerLevel = 0;  // the configured level
+    TComputerLevel ComputerLevel = clBeginner;  // the configured level
     int Aggression = 50;
     int MouseOptions = 0;
     int MoveDelay = 300;
@@ -47,7 +47,7 @@ struct TCustomizeSituation {
     int MaxScreenClass = 3;
     bool GameInProgress = false;
     bool NetworkGame = false;
-    int RunningLevel = 0;  // the level the running game uses
+    TComputerLevel RunningLevel = clBeginner;  // the level the running game uses
     QString AutosaveFile;  // deleted when autosave is switched off
 };
 

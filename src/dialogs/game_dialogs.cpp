@@ -68,13 +68,13 @@ void TGameDialogs::ShowDetails(const std::string& opponentLabel, const TScoreDet
     fmDetails = nullptr;
 }
 
-void TGameDialogs::UpdateHighScores(int kind, std::int32_t score, TEndOfHandContext& context)
+void TGameDialogs::UpdateHighScores(THighscoreList list, std::int32_t score, TEndOfHandContext& context)
 {
     const bool network = Engine->NetworkGameActive();
     if (!network && score <= 0)
         return;
-    const int level = network ? 3 : qBound(0, Engine->ComputerLevel, 2);
-    const THighscoreKind k = kind == 1 ? hkMatch : hkHand;
+    const int level = network ? clNetwork : qBound<int>(clBeginner, Engine->ComputerLevel, clExpert);
+    const THighscoreKind k = list == hlMatch ? hkMatch : hkHand;
     THighscoreTable& table = k == hkMatch ? MatchHighscores : HandHighscores;
     THighscoreLevel& rows = table[static_cast<std::size_t>(level)];
     const std::int32_t a = score < 0 ? -score : score;

@@ -41,7 +41,7 @@ public:
     bool ShowScoring(const std::string& opponentCaption, std::int32_t playerScore, std::int32_t opponentScore) override;
     void ShowDetails(const std::string& opponentLabel, const TScoreDetails& player,
                      const TScoreDetails& opponent) override;
-    void UpdateHighScores(int kind, std::int32_t score, TEndOfHandContext& context) override;
+    void UpdateHighScores(THighscoreList list, std::int32_t score, TEndOfHandContext& context) override;
     void AddMatchHistory(std::int32_t playerTotal, std::int32_t opponentTotal,
                          const TEndOfHandContext& context) override;
     void SavePlayerStats(const std::vector<TPlayerProfile>& players, std::int32_t currentPlayer) override;

@@ -1,6 +1,6 @@
 #include "cards.h"
 
-const char* const CanastaKindNames[4] = {"", "Mixed", "Natural", "Wild"};
+const char* const CanastaKindNames[CanastaKindCount] = {"", "Mixed", "Natural", "Wild"};
 const char* const SuitWords[4] = {"spade", "club", "diamond", "heart"};
 const char* const FaceWords[13] = {"2", "3", "4", "5", "6", "7", "8", "9", "10", "b", "v", "h", "a"};
 
@@ -134,14 +134,15 @@ void PileRemoveCard(TPile& pile, const TCard& card)
     }
 }
 
-TCard PileRemoveAt(TPile& pile, int direction, int index, int column, bool keepColumn)
+TCard PileRemoveAt(TPile& pile, TDirection dir, int index, int column, TOriginUpdate update)
 {
+    const int direction = static_cast<int>(dir);
     const TCard removed = pile.At(index);
     TColumnOrigin& origin = pile.Column(column);
     for (int j = index; j + 1 < pile.Count; ++j)
         pile.Cards[static_cast<std::size_t>(j)] = pile.Cards[static_cast<std::size_t>(j + 1)];
     --pile.Count;
-    if (!keepColumn) {
+    if (update == TOriginUpdate::Move) {
         origin.Y -= direction * ColumnStep;
         for (int j = 0; j < pile.Count; ++j) {
             TCard& c = pile.Cards[static_cast<std::size_t>(j)];
@@ -152,22 +153,22 @@ TCard PileRemoveAt(TPile& pile, int direction, int index, int column, bool keepC
     return removed;
 }
 
-void PilePlaceInColumn(TPile& pile, bool down, bool keepColumn, TCard& card)
+void PilePlaceInColumn(TPile& pile, TDirection direction, TOriginUpdate update, TCard& card)
 {
     TColumnOrigin& origin = pile.Column(card.Rank);
     card.X = origin.X;
-    if (!keepColumn)
-        origin.Y += down ? ColumnStep : -ColumnStep;
+    if (update == TOriginUpdate::Move)
+        origin.Y += static_cast<int>(direction) * ColumnStep;
     card.Y = origin.Y;
 }
 
-void PilePlaceInColumnAt(TPile& pile, bool down, bool keepColumn, TCard& card, int column)
+void PilePlaceInColumnAt(TPile& pile, TDirection direction, TOriginUpdate update, TCard& card, int column)
 {
     TColumnOrigin& origin = pile.Column(column);
     card.X = origin.X;
     card.Y = origin.Y;
-    if (!keepColumn)
-        origin.Y += down ? ColumnStep : -ColumnStep;
+    if (update == TOriginUpdate::Move)
+        origin.Y += static_cast<int>(direction) * ColumnStep;
 }
 
 void ClearMeldSummary(TMeldSummary& summary)

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/game_codes.h"
+
 // Internal consistency failure: a pile, index, rank or card id out of range.
 class ERangeError : public std::out_of_range {
 public:
@@ -60,14 +62,14 @@ struct TPile {
 
 struct TMeldSummary {
     std::int32_t Count = 0;
-    std::array<std::uint8_t, RankColumns> Kind{};      // 0 none, 1 mixed, 2 natural, 3 wild
+    std::array<TCanastaKind, RankColumns> Kind{};
     std::array<std::uint8_t, RankColumns> Naturals{};
     bool operator==(const TMeldSummary&) const = default;
 };
 
 using TRankCounts = std::array<std::int32_t, RankColumns>;
 
-extern const char* const CanastaKindNames[4];
+extern const char* const CanastaKindNames[CanastaKindCount];
 extern const char* const SuitWords[4];
 extern const char* const FaceWords[13];
 
@@ -83,10 +85,24 @@ TCard MakeCard(int id, int deck);
 void CheckCardId(int id);
 void CheckRank(int rank);
 
+// Which way a pile's columns grow: the player's piles down, the opponent's table up.
+enum class TDirection : std::int8_t { Up = -1, Down = 1 };
+// Whether a card joining or leaving a column moves its origin; a recorded
+// canasta keeps it (its cards lie squared).
+enum class TOriginUpdate : bool { Move, Keep };
+inline TDirection DirectionOf(bool down)
+{
+    return down ? TDirection::Down : TDirection::Up;
+}
+inline TOriginUpdate KeepOriginIf(bool keep)
+{
+    return keep ? TOriginUpdate::Keep : TOriginUpdate::Move;
+}
+
 void PilePush(TPile& pile, const TCard& card);
 TCard PilePop(TPile& pile);
 void PileRemoveCard(TPile& pile, const TCard& card);
-TCard PileRemoveAt(TPile& pile, int direction, int index, int column, bool keepColumn);
-void PilePlaceInColumn(TPile& pile, bool down, bool keepColumn, TCard& card);
-void PilePlaceInColumnAt(TPile& pile, bool down, bool keepColumn, TCard& card, int column);
+TCard PileRemoveAt(TPile& pile, TDirection direction, int index, int column, TOriginUpdate origin);
+void PilePlaceInColumn(TPile& pile, TDirection direction, TOriginUpdate origin, TCard& card);
+void PilePlaceInColumnAt(TPile& pile, TDirection direction, TOriginUpdate origin, TCard& card, int column);
 void ClearMeldSummary(TMeldSummary& summary);

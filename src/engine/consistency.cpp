@@ -41,8 +41,9 @@ void CheckCards(const TGameState& s, std::vector<std::string>& problems)
                                    std::to_string(seen[d][id]) + " times");
 }
 
-void CheckColumns(const TGameState& s, bool player, std::vector<std::string>& problems)
+void CheckColumns(const TGameState& s, TTableSide side, std::vector<std::string>& problems)
 {
+    const bool player = side == TTableSide::Player;
     const TPile& table = player ? s.PlayerTable : s.OpponentTable;
     const TMeldSummary& melds = player ? s.PlayerMelds : s.OpponentMelds;
     const char* who = player ? "player" : "computer";
@@ -67,9 +68,9 @@ void CheckColumns(const TGameState& s, bool player, std::vector<std::string>& pr
     int recorded = 0;
     for (int col = 1; col <= 13; ++col) {
         const int kind = melds.Kind[col];
-        if (kind != 0) {
+        if (kind != ckNone) {
             ++recorded;
-            if (n[col] < 7 || col == 2 || (kind == 3) != (col == 1))
+            if (n[col] < 7 || col == 2 || (kind == ckWild) != (col == 1))
                 problems.push_back(std::string(who) + " canasta of kind " + std::to_string(kind) +
                                    " recorded in column " + std::to_string(col) + " of " + std::to_string(n[col]) +
                                    " cards");
@@ -85,8 +86,12 @@ void CheckColumns(const TGameState& s, bool player, std::vector<std::string>& pr
 
 // Melds of three or more, no more wild cards than naturals below a canasta,
 // black threes only three or more at a time when going out.
-void CheckMeldShapes(const TGameState& s, bool player, bool goingOut, std::vector<std::string>& problems)
+enum class TMeldMoment { RunningHand, GoingOut };
+
+void CheckMeldShapes(const TGameState& s, TTableSide side, TMeldMoment moment, std::vector<std::string>& problems)
 {
+    const bool player = side == TTableSide::Player;
+    const bool goingOut = moment == TMeldMoment::GoingOut;
     const TPile& table = player ? s.PlayerTable : s.OpponentTable;
     const char* who = player ? "player" : "computer";
     TRankCounts n{};
@@ -126,8 +131,8 @@ std::vector<std::string> ConsistencyProblems(const TGameState& s)
 {
     std::vector<std::string> problems;
     CheckCards(s, problems);
-    CheckColumns(s, true, problems);
-    CheckColumns(s, false, problems);
+    CheckColumns(s, TTableSide::Player, problems);
+    CheckColumns(s, TTableSide::Opponent, problems);
     int points = 0;
     for (int i = 0; i < s.OpponentTable.Count; ++i)
         if (!s.OpponentTable.Cards[i].IsRedThree())
@@ -147,8 +152,8 @@ std::string CheckConsistency(const TGameState& s)
 std::vector<std::string> TurnBoundaryProblems(const TGameState& s)
 {
     std::vector<std::string> problems;
-    CheckMeldShapes(s, true, false, problems);
-    CheckMeldShapes(s, false, false, problems);
+    CheckMeldShapes(s, TTableSide::Player, TMeldMoment::RunningHand, problems);
+    CheckMeldShapes(s, TTableSide::Opponent, TMeldMoment::RunningHand, problems);
     if (s.PlayerHand.Count == 0)
         problems.push_back("the player's hand is empty in a running hand");
     if (s.OpponentHand.Count == 0)
@@ -161,8 +166,8 @@ std::vector<std::string> TurnBoundaryProblems(const TGameState& s)
 std::vector<std::string> HandEndProblems(const TGameState& s)
 {
     std::vector<std::string> problems;
-    if (s.WhoWentOut == 0 || s.WhoWentOut == 1)
-        CheckMeldShapes(s, s.WhoWentOut == 0, true, problems);
+    if (s.WhoWentOut != woNobody)
+        CheckMeldShapes(s, s.WhoWentOut == woPlayer ? TTableSide::Player : TTableSide::Opponent, TMeldMoment::GoingOut, problems);
     return problems;
 }
 

@@ -56,13 +56,13 @@ void TVelEngine::DealCards(bool toPlayer)
         if (card.IsRedThree()) {
             card.FaceUp = true;
             TPile& table = toPlayer ? PlayerTable : OpponentTable;
-            PilePlaceInColumn(table, toPlayer, false, card);
+            PilePlaceInColumn(table, DirectionOf(toPlayer), TOriginUpdate::Move, card);
             PilePush(table, card);
             continue;
         }
         if (toPlayer) {
             card.FaceUp = true;
-            PilePlaceInColumn(PlayerHand, true, false, card);
+            PilePlaceInColumn(PlayerHand, TDirection::Down, TOriginUpdate::Move, card);
             PilePush(PlayerHand, card);
         } else {
             card.X = LeftMargin + OpponentHandSpacing * i;
@@ -95,7 +95,7 @@ void TVelEngine::NewHand(bool startSound)
     BlackThreeStops = false;
     RememberedDiscardRank = 0;
 
-    w.SetUndoMenus(false, false);
+    w.SetUndoMenus(false);
     ClearUndoStack();
 
     MustMeldTopCard = false;

@@ -59,7 +59,7 @@ bool TVelEngine::EndOfHand()
         context.OpponentPhrase = network ? OpponentName : "the computer";
         context.NameAsked = false;
 
-        WhoWentOut = PlayerHand.Count == 0 ? 0 : OpponentHand.Count == 0 ? 1 : 2;
+        WhoWentOut = PlayerHand.Count == 0 ? woPlayer : OpponentHand.Count == 0 ? woOpponent : woNobody;
         std::int32_t mine = 0;
         std::int32_t theirs = 0;
         ScoreHand(mine, theirs);
@@ -67,14 +67,14 @@ bool TVelEngine::EndOfHand()
 
         const bool hasProfile = CurrentPlayer >= 0 && CurrentPlayer < static_cast<std::int32_t>(Players.size());
         context.PlayerName = hasProfile ? Players[static_cast<std::size_t>(CurrentPlayer)].Name : "Player";
-        Dialogs().UpdateHighScores(0, handDifference, context);
+        Dialogs().UpdateHighScores(hlHand, handDifference, context);
         const bool matchOver = PlayerTotal >= MatchEnd || OpponentTotal >= MatchEnd;
         if (!matchOver)
             Dialogs().CommitStatistics();
 
         if (matchOver) {
             const std::int32_t d = PlayerTotal - OpponentTotal;
-            Dialogs().UpdateHighScores(1, d, context);
+            Dialogs().UpdateHighScores(hlMatch, d, context);
             Dialogs().AddMatchHistory(PlayerTotal, OpponentTotal, context);
             if (d > 0) {
                 if (hasProfile)

@@ -123,9 +123,8 @@ public:
     const TScoreDetails& PlayerDetails() const { return PlayerDetails_; }
     const TScoreDetails& OpponentDetails() const { return OpponentDetails_; }
 
-    // Hit test of the table: kinds 0 nothing, 1 stock, 2 discard pile, 3 natural
-    // hand card, 4 player's table card, 5 threes column, 6 wild hand card.
-    void HitTest(int x, int y, std::uint8_t& kind, int& index);
+    // Hit test of the table: what lies at (x, y) and its index in its pile.
+    void HitTest(int x, int y, THitKind& kind, int& index);
     int HandColumnHeight(int rank) const;
     void CollapseDiscardPile();
 

@@ -1,5 +1,6 @@
-// Numbers with a meaning: the turn phases and the error codes. The values are
-// those that saved games store and the partner sends; only the names are new.
+// Numbers with a meaning: turn phases, error codes, hit kinds, canasta kinds
+// and computer levels. The values are those that saved games and the settings
+// store keep and the partner sends; only the names are new.
 #pragma once
 
 #include <cstdint>
@@ -43,3 +44,53 @@ enum TErrorCode : std::uint8_t {
     ecMeldRefused = 10,  // the text goes on with MeldErrorReason
 };
 constexpr int ErrorCodeCount = 11;
+
+// What a point of the table holds (HitTest).
+enum THitKind : std::uint8_t {
+    hitNothing = 0,
+    hitStock = 1,
+    hitDiscardPile = 2,
+    hitHandNatural = 3,   // a natural card of the player's hand
+    hitTableCard = 4,     // a card of the player's melds
+    hitThreesColumn = 5,  // a card of the player's threes column
+    hitHandWild = 6,      // a wild card of the player's hand
+};
+
+// A meld column's canasta (TMeldSummary::Kind).
+enum TCanastaKind : std::uint8_t {
+    ckNone = 0,  // no canasta (yet)
+    ckMixed = 1,
+    ckNatural = 2,
+    ckWild = 3,  // the wild cards' own column
+};
+constexpr int CanastaKindCount = 4;
+
+// The computer's level (ComputerLevel); a network game plays no computer.
+enum TComputerLevel : std::int32_t {
+    clBeginner = 0,
+    clAdvanced = 1,
+    clExpert = 2,
+    clNetwork = 3,
+};
+constexpr int ComputerLevelCount = 3;  // the levels a computer plays
+
+// The high-score list a result goes to.
+enum THighscoreList : std::int32_t {
+    hlHand = 0,
+    hlMatch = 1,
+};
+
+// One side of the table: the local player or the opponent (computer or partner).
+enum class TTableSide : std::uint8_t { Player, Opponent };
+
+// Who went out in the last hand (WhoWentOut).
+enum TWentOut : std::int32_t {
+    woPlayer = 0,
+    woOpponent = 1,
+    woNobody = 2,
+};
+// The same result seen from the other seat.
+inline TWentOut OtherSeat(TWentOut who)
+{
+    return who == woPlayer ? woOpponent : who == woOpponent ? woPlayer : woNobody;
+}

@@ -78,7 +78,7 @@ struct TGameState {
     std::int32_t PlayerTotal = 0;
     std::int32_t OpponentTotal = 0;
     std::int32_t OpponentMeldPoints = 0;
-    std::int32_t WhoWentOut = 2;
+    TWentOut WhoWentOut = woNobody;
     std::int32_t PlayerMeldPointsAtTurn = 0;
     std::int32_t OpponentMeldPointsAtTurn = 0;
     std::int32_t FirstMeldRequired = 0;
@@ -111,7 +111,7 @@ struct TGameState {
 
     // Options
     std::int32_t MoveDelay = 0;
-    std::int32_t ComputerLevel = 0;  // 0 Beginner, 1 Advanced, 2 Expert
+    TComputerLevel ComputerLevel = clBeginner;
     std::int32_t MouseOptions = 0;   // 0 single right click, 1 double right click
     bool OpenComputerHand = false;
     std::uint8_t OpponentHandSpacing = 10;

@@ -1,37 +1,37 @@
 #include "engine/engine.h"
 
-void TVelEngine::HitTest(int x, int y, std::uint8_t& kind, int& index)
+void TVelEngine::HitTest(int x, int y, THitKind& kind, int& index)
 {
-    kind = 0;
+    kind = hitNothing;
     index = 0;
     if (GameState == gsHandEnded)
         return;
     const int w = Layout.CardWidth;
     const int h = Layout.CardHeight;
     if (!StockExhausted && InsideBox(x, y, LeftMargin, Layout.StockY, w, h)) {
-        kind = 1;
+        kind = hitStock;
     } else if (InsideBox(x, y, LeftMargin, Layout.DiscardY, w, h)) {
-        kind = 2;
+        kind = hitDiscardPile;
     } else {
-        for (int i = 0; i < PlayerHand.Count && kind == 0; ++i) {
+        for (int i = 0; i < PlayerHand.Count && kind == hitNothing; ++i) {
             const TCard& c = PlayerHand.Cards[i];
             const bool whole = c.Y == PlayerHand.Column(c.Rank).Y;
             if (InsideBox(x, y, c.X, c.Y, w, whole ? h : ColumnStep)) {
-                kind = c.IsWild() ? 6 : 3;
+                kind = c.IsWild() ? hitHandWild : hitHandNatural;
                 index = i;
             }
         }
-        for (int i = 0; i < PlayerTable.Count && kind == 0; ++i) {
+        for (int i = 0; i < PlayerTable.Count && kind == hitNothing; ++i) {
             const TCard& c = PlayerTable.Cards[i];
             const int column = ColumnOfX(c.X);
             const bool whole = c.Y == PlayerTable.Column(column).Y;
             if (InsideBox(x, y, c.X, c.Y, w, whole ? h : ColumnStep)) {
-                kind = c.X == ColumnX(2) ? 5 : 4;
+                kind = c.X == ColumnX(2) ? hitThreesColumn : hitTableCard;
                 index = i;
             }
         }
     }
-    if (kind >= 1 && kind <= 3)
+    if (kind == hitStock || kind == hitDiscardPile || kind == hitHandNatural)
         GameInProgress = true;
 }
 

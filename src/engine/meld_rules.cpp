@@ -148,16 +148,16 @@ bool TVelEngine::CompleteCanasta(TPile& pile, bool isPlayer, std::int32_t column
         return false;
 
     TMeldSummary& s = isPlayer ? PlayerMelds : OpponentMelds;
-    const std::uint8_t kind = col == 1 ? 3 : (k == n ? 2 : 1);
+    const TCanastaKind kind = col == 1 ? ckWild : (k == n ? ckNatural : ckMixed);
     // A column is recorded the first time it holds seven or more cards, even
     // when a wild-card addition took it from six to eight at once.
-    const bool isNew = s.Kind[col] == 0;
+    const bool isNew = s.Kind[col] == ckNone;
     const int baseY = isPlayer ? Layout.PlayerTableY + 12 : Layout.ComputerTableY - 12;
 
     if (isNew) {
         ++s.Count;
         if (isPlayer)
-            Window().PlayEventSound(kind == 1 ? seMixedCanasta : seNaturalCanasta);
+            Window().PlayEventSound(kind == ckMixed ? seMixedCanasta : seNaturalCanasta);
     }
 
     bool reordered = false;
@@ -166,7 +166,7 @@ bool TVelEngine::CompleteCanasta(TPile& pile, bool isPlayer, std::int32_t column
             pile.Cards[i].Y = baseY;
     if (col != 1) {
         int show = -1;
-        if (kind == 1)
+        if (kind == ckMixed)
             for (int i = 0; i < pile.Count; ++i)
                 if (pile.Cards[i].X == columnX && IsBlackNatural(pile.Cards[i]))
                     show = i;

@@ -22,35 +22,35 @@ void TVelEngine::FormMouseUp(TMouseButton button, TShiftState shift, int x, int 
         Link().ShowRuleDifferences();
         return;
     }
-    std::uint8_t kind = 0;
+    THitKind kind = hitNothing;
     int index = 0;
     HitTest(x, y, kind, index);
 
     if (button == TMouseButton::mbLeft) {
         CollapseDiscardPile();
         switch (kind) {
-        case 1:
+        case hitStock:
             DrawClick();
             break;
-        case 2:
+        case hitDiscardPile:
             TakeDiscardPile();
             break;
-        case 3:
+        case hitHandNatural:
             MeldClick(index, shift);
             break;
-        case 4:
+        case hitTableCard:
             AddWildCardsClick(index, shift);
             break;
-        case 6:
+        case hitHandWild:
             WildCanastaClick(shift);
             break;
         default:
             break;
         }
     } else if (button == TMouseButton::mbRight) {
-        if (kind == 3 || kind == 6)
+        if (kind == hitHandNatural || kind == hitHandWild)
             DiscardFromHand(index);
-        else if (kind == 5)
+        else if (kind == hitThreesColumn)
             DiscardRedThree(index);
     }
     Animating = false;
@@ -79,10 +79,10 @@ void TVelEngine::DrawClick()
 
         const bool redThree = card.IsRedThree();
         if (!redThree) {
-            PilePlaceInColumn(PlayerHand, true, false, card);
+            PilePlaceInColumn(PlayerHand, TDirection::Down, TOriginUpdate::Move, card);
             PilePush(PlayerHand, card);
         } else {
-            PilePlaceInColumn(PlayerTable, true, false, card);
+            PilePlaceInColumn(PlayerTable, TDirection::Down, TOriginUpdate::Move, card);
             PilePush(PlayerTable, card);
             if (Rules.DrawExtra && Stock.Count > 0) {
                 --DrawCount;
@@ -122,7 +122,7 @@ void TVelEngine::DrawClick()
 void TVelEngine::PlaceInPlayerTable(TCard& card, int column)
 {
     // A recorded canasta keeps its origin: the card lies squared on it.
-    const bool canasta = PlayerMelds.Kind[static_cast<std::size_t>(column)] != 0;
+    const bool canasta = PlayerMelds.Kind[static_cast<std::size_t>(column)] != ckNone;
     TColumnOrigin& origin = PlayerTable.Column(column);
     card.X = origin.X;
     if (!canasta)
@@ -171,7 +171,7 @@ bool TVelEngine::EmptyingMeldGoesOut(const std::vector<int>& handIndices, int co
 
     int canastas = PlayerMelds.Count;
     for (int col = 1; col < RankColumns; ++col) {
-        if (col == 2 || PlayerMelds.Kind[static_cast<std::size_t>(col)] != 0)
+        if (col == 2 || PlayerMelds.Kind[static_cast<std::size_t>(col)] != ckNone)
             continue;
         int n = 0;
         int naturals = 0;
@@ -224,7 +224,7 @@ void TVelEngine::MeldClick(int index, TShiftState shift)
             SetError(ecMeldRefused);
             return;
         }
-        TCard card = PileRemoveAt(PlayerHand, 1, index, rank, false);
+        TCard card = PileRemoveAt(PlayerHand, TDirection::Down, index, rank, TOriginUpdate::Move);
         const int fromX = card.X;
         const int fromY = card.Y;
         Window().InvalidateArea(fromX, fromY, Layout.CardWidth, columnHeight);
@@ -232,7 +232,7 @@ void TVelEngine::MeldClick(int index, TShiftState shift)
         SendGameCommand(ntMeld, std::to_string(card.Id));
         PileRemoveCard(KnownPlayerCards, card);
         PushUndo(card);
-        Window().SetUndoMenus(true, true);
+        Window().SetUndoMenus(true);
         Window().AnimateCardMove(card, fromX, fromY, card.X, card.Y, false);
         Window().InvalidateArea(card.X, card.Y, Layout.CardWidth, Layout.CardHeight);
 
@@ -281,14 +281,14 @@ void TVelEngine::MeldClick(int index, TShiftState shift)
                 at = i;
         if (at < 0)
             break;
-        TCard card = PileRemoveAt(PlayerHand, 1, at, rank, false);
+        TCard card = PileRemoveAt(PlayerHand, TDirection::Down, at, rank, TOriginUpdate::Move);
         PlaceInPlayerTable(card, rank);
         if (highestY < 0 || card.Y < highestY)
             highestY = card.Y;
         SendGameCommand(ntMeld, std::to_string(card.Id));
         PileRemoveCard(KnownPlayerCards, card);
         PushUndo(card);
-        Window().SetUndoMenus(true, true);
+        Window().SetUndoMenus(true);
         if (eachCheck)
             CompleteCanasta(PlayerTable, true, columnX);
     }
@@ -365,9 +365,9 @@ bool TVelEngine::AddWildCard(std::uint8_t column)
     }
 
     TColumnOrigin& origin = PlayerTable.Column(column);
-    if (PlayerMelds.Kind[column] == 0)
+    if (PlayerMelds.Kind[column] == ckNone)
         origin.Y += ColumnStep;
-    TCard card = PileRemoveAt(PlayerHand, 1, at, PlayerHand.At(at).Rank, false);
+    TCard card = PileRemoveAt(PlayerHand, TDirection::Down, at, PlayerHand.At(at).Rank, TOriginUpdate::Move);
     const int fromX = card.X;
     const int fromY = card.Y;
     card.X = origin.X;
@@ -375,7 +375,7 @@ bool TVelEngine::AddWildCard(std::uint8_t column)
     PilePush(PlayerTable, card);
     SendGameCommand(ntMeldWildcard, std::to_string(card.Id) + FieldSeparator + std::to_string(column));
     PushUndo(card);
-    Window().SetUndoMenus(true, true);
+    Window().SetUndoMenus(true);
 
     Window().InvalidateArea(fromX, fromY, Layout.CardWidth, Layout.CardHeight + 84);
     Window().AnimateCardMove(card, fromX, fromY, card.X, card.Y, false);
@@ -433,13 +433,13 @@ void TVelEngine::DiscardFromHand(int index)
 
     ClearUndoStack();
     SetGameState(gsDraw);
-    Window().SetUndoMenus(false, false);
+    Window().SetUndoMenus(false);
     HasDrawn = false;
     MayDraw = true;
 
     SendGameCommand(ntDiscard, std::to_string(card.Id));
     const int columnHeight = HandColumnHeight(card.Rank);
-    TCard discarded = PileRemoveAt(PlayerHand, 1, index, card.Rank, false);
+    TCard discarded = PileRemoveAt(PlayerHand, TDirection::Down, index, card.Rank, TOriginUpdate::Move);
     Window().InvalidateArea(discarded.X, Layout.PlayerHandY, Layout.CardWidth, columnHeight);
     const int fromX = discarded.X;
     const int fromY = discarded.Y;
@@ -469,7 +469,7 @@ void TVelEngine::DiscardRedThree(int index)
     MayDraw = true;
     PileFrozen = true;
 
-    TCard card = PileRemoveAt(PlayerTable, 1, index, 2, false);
+    TCard card = PileRemoveAt(PlayerTable, TDirection::Down, index, 2, TOriginUpdate::Move);
     SendGameCommand(ntDiscardRedThree, std::to_string(card.Id));
     Window().InvalidateArea(card.X, card.Y, Layout.CardWidth, Layout.CardHeight + 100);
     const int fromX = card.X;
@@ -490,7 +490,7 @@ void TVelEngine::HandTurnOver()
     if (EndOfHand())
         return;
     ClearUndoStack();
-    Window().SetUndoMenus(false, false);
+    Window().SetUndoMenus(false);
     SetGameState(gsOtherToMove);
     OpponentState = gsDraw;
     if (!NetworkGameActive())
@@ -515,7 +515,7 @@ bool TVelEngine::CheckPassDiscard()
     TakingPile = false;
     DrawCount = 0;
     MayDraw = true;
-    Window().SetUndoMenus(false, false);
+    Window().SetUndoMenus(false);
     SaveUndoSnapshot();
     return true;
 }
@@ -570,7 +570,7 @@ bool TVelEngine::UndoMeld(bool /*last*/)
     // become six, or (when it was recorded past seven) a natural card leaves
     // it with fewer than four.
     bool wasCanasta = false;
-    if (PlayerMelds.Kind[static_cast<std::size_t>(tableColumn)] != 0) {
+    if (PlayerMelds.Kind[static_cast<std::size_t>(tableColumn)] != ckNone) {
         const int x = ColumnX(tableColumn);
         int n = 0;
         int k = 0;
@@ -585,7 +585,7 @@ bool TVelEngine::UndoMeld(bool /*last*/)
             --k;
         wasCanasta = n - 1 < 7 || (tableColumn != 1 && k < 4);
     }
-    TCard card = PileRemoveAt(PlayerTable, 1, at, tableColumn, wasCanasta);
+    TCard card = PileRemoveAt(PlayerTable, TDirection::Down, at, tableColumn, KeepOriginIf(wasCanasta));
     bool listed = false;
     for (int i = 0; i < KnownPlayerCards.Count && !listed; ++i)
         listed = SameCard(KnownPlayerCards.Cards[i], card);
@@ -594,7 +594,7 @@ bool TVelEngine::UndoMeld(bool /*last*/)
 
     if (wasCanasta) {
         --PlayerMelds.Count;
-        PlayerMelds.Kind[static_cast<std::size_t>(tableColumn)] = 0;
+        PlayerMelds.Kind[static_cast<std::size_t>(tableColumn)] = ckNone;
         SpreadColumn(tableColumn);
     }
     CompleteCanasta(PlayerTable, true, card.X);
@@ -605,13 +605,13 @@ bool TVelEngine::UndoMeld(bool /*last*/)
 
     const int fromX = card.X;
     const int fromY = card.Y;
-    PilePlaceInColumn(PlayerHand, true, false, card);
+    PilePlaceInColumn(PlayerHand, TDirection::Down, TOriginUpdate::Move, card);
     PilePush(PlayerHand, card);
     Window().AnimateCardMove(card, fromX, fromY, card.X, card.Y, false);
     Window().InvalidateArea(card.X, card.Y, Layout.CardWidth, Layout.CardHeight);
 
     if (UndoStackEmpty())
-        Window().SetUndoMenus(false, false);
+        Window().SetUndoMenus(false);
 
     std::string payload;
     EncodeCardByte(card, payload, tableColumn);

@@ -103,10 +103,10 @@ void TVelEngine::TakeRestOfPile()
         const int fromY = card.Y;
         card.FaceUp = true;
         if (card.IsRedThree()) {
-            PilePlaceInColumn(PlayerTable, true, false, card);
+            PilePlaceInColumn(PlayerTable, TDirection::Down, TOriginUpdate::Move, card);
             PilePush(PlayerTable, card);
         } else {
-            PilePlaceInColumn(PlayerHand, true, false, card);
+            PilePlaceInColumn(PlayerHand, TDirection::Down, TOriginUpdate::Move, card);
             PilePush(PlayerHand, card);
             PilePush(KnownPlayerCards, card);
         }
@@ -145,7 +145,7 @@ void TVelEngine::FinishPileTake()
     SendGameCommand(ntDrawPileRest);
     TakeRestOfPile();
     ClearUndoStack();
-    Window().SetUndoMenus(false, false);
+    Window().SetUndoMenus(false);
 }
 
 void TVelEngine::UndoTakePile()
@@ -169,13 +169,13 @@ void TVelEngine::UndoTakePile()
 
     const int column = ColumnOfX(PlayerTable.Cards[at].X);
     const auto col = static_cast<std::size_t>(column);
-    const bool canasta = PlayerMelds.Kind[col] != 0;
+    const bool canasta = PlayerMelds.Kind[col] != ckNone;
     // A canasta that the top card completed is taken back with it.
     const bool completedByTop = canasta && PendingColumnBefore < 7;
-    TCard card = PileRemoveAt(PlayerTable, 1, at, column, canasta);
+    TCard card = PileRemoveAt(PlayerTable, TDirection::Down, at, column, KeepOriginIf(canasta));
     if (completedByTop) {
         --PlayerMelds.Count;
-        PlayerMelds.Kind[col] = 0;
+        PlayerMelds.Kind[col] = ckNone;
         SpreadColumn(column);
     } else if (canasta) {
         CompleteCanasta(PlayerTable, true, ColumnX(column));
@@ -187,7 +187,7 @@ void TVelEngine::UndoTakePile()
     PilePush(DiscardPile, card);
     PlayerTotal -= 50;
     ClearUndoStack();
-    Window().SetUndoMenus(false, false);
+    Window().SetUndoMenus(false);
     Window().InvalidateArea(LeftMargin, Layout.DiscardY, Layout.CardWidth, Layout.CardHeight + 15);
     Window().InvalidateArea(LeftMargin, Layout.TableMiddleY, Layout.WindowWidth,
                             Layout.WindowHeight - Layout.TableMiddleY);

@@ -179,7 +179,7 @@ void ReadSummary(TReader& r, TMeldSummary& m)
     m.Count = r.Number(0, RankColumns - 1, "a canasta count");
     r.SkipOne();
     for (int k = 1; k < RankColumns; ++k)
-        m.Kind[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(r.Number(0, 3, "a canasta kind"));
+        m.Kind[static_cast<std::size_t>(k)] = static_cast<TCanastaKind>(r.Number(0, CanastaKindCount - 1, "a canasta kind"));
     for (int k = 1; k < RankColumns; ++k)
         m.Naturals[static_cast<std::size_t>(k)] =
             static_cast<std::uint8_t>(r.Number(0, MaxPileCards, "a natural count"));
@@ -384,7 +384,7 @@ bool CheckSavedGame(const TSavedGame& g, int stride, std::vector<std::string>* p
     ok = TableProblems(g.TableUndo, stride, "table undo", problems) && ok;
     for (const TMeldSummary* m : {&g.PlayerMelds, &g.OpponentMelds, &g.MeldsUndo})
         for (int k = 0; k < RankColumns; ++k)
-            if (m->Kind[static_cast<std::size_t>(k)] > 3 || m->Naturals[static_cast<std::size_t>(k)] > MaxPileCards) {
+            if (m->Kind[static_cast<std::size_t>(k)] >= CanastaKindCount || m->Naturals[static_cast<std::size_t>(k)] > MaxPileCards) {
                 Problem(problems, "meld summary out of range");
                 ok = false;
             }
@@ -496,7 +496,7 @@ TSavedGameError LoadSavedGame(TVelEngine& e, std::string_view bytes, TLoadedGame
     const int stride = SavedGameColumnStride(g.ScreenClass, e.ScreenClass, e.Layout.WindowWidth);
     auto copySummary = [](TMeldSummary& to, const TMeldSummary& from) {
         // Column 0 is not stored: it stays as it was.
-        const std::uint8_t kind0 = to.Kind[0];
+        const TCanastaKind kind0 = to.Kind[0];
         const std::uint8_t naturals0 = to.Naturals[0];
         to = from;
         to.Kind[0] = kind0;
@@ -555,7 +555,7 @@ TSavedGameError LoadSavedGame(TVelEngine& e, std::string_view bytes, TLoadedGame
     e.SetGameState(static_cast<TGamePhase>(g.GameState));
     e.HandOverRequested = false;
     e.ClearUndoStack();
-    e.Window().SetUndoMenus(false, false);
+    e.Window().SetUndoMenus(false);
     e.DiscardPileSpread = false;
     e.OpponentToMove = e.GameState == gsOtherToMove;
     e.PlayerMeldPointsAtTurn = e.MeldPoints(false);

@@ -29,9 +29,9 @@ void ScoreSide(TScoreDetails& d, const TPile& table, const TPile& hand, const TM
     };
     if (!negative) {
         for (int col = 1; col < RankColumns; ++col) {
-            static const int bonus[4] = {0, 300, 500, 1000};
+            static const int bonus[CanastaKindCount] = {0, 300, 500, 1000};
             const int kind = melds.Kind[static_cast<std::size_t>(col)];
-            if (kind >= 1 && kind <= 3) {
+            if (kind > ckNone && kind < CanastaKindCount) {
                 rows[srCanastas].Value += bonus[kind];
                 ++rows[srCanastas].Number;
             }
@@ -67,21 +67,21 @@ void TVelEngine::CountHandScores(TScoreDetails& player, TScoreDetails& opponent)
 {
     player = TScoreDetails{};
     opponent = TScoreDetails{};
-    if (WhoWentOut == 0)
+    if (WhoWentOut == woPlayer)
         player.Rows[srFinishBonus].Value = PlayerMeldPointsAtTurn == 0 ? 200 : 100;
-    else if (WhoWentOut == 1)
+    else if (WhoWentOut == woOpponent)
         opponent.Rows[srFinishBonus].Value = OpponentMeldPointsAtTurn == 0 ? 200 : 100;
     player.Rows[srRedThrees].Number = RedThreesIn(PlayerTable);
     opponent.Rows[srRedThrees].Number = RedThreesIn(OpponentTable);
 
     const int noc = OneOrTwo(Rules.NumberOfCanastas);
-    auto isNegative = [&](const TPile& table, const TMeldSummary& melds, int side) {
+    auto isNegative = [&](const TPile& table, const TMeldSummary& melds, TWentOut side) {
         if (Rules.CanastaRequired && melds.Count < noc)
             return true;
         return WhoWentOut != side && table.Count == RedThreesIn(table);
     };
-    ScoreSide(player, PlayerTable, PlayerHand, PlayerMelds, isNegative(PlayerTable, PlayerMelds, 0));
-    ScoreSide(opponent, OpponentTable, OpponentHand, OpponentMelds, isNegative(OpponentTable, OpponentMelds, 1));
+    ScoreSide(player, PlayerTable, PlayerHand, PlayerMelds, isNegative(PlayerTable, PlayerMelds, woPlayer));
+    ScoreSide(opponent, OpponentTable, OpponentHand, OpponentMelds, isNegative(OpponentTable, OpponentMelds, woOpponent));
 
     for (TScoreDetails* d : {&player, &opponent}) {
         std::int32_t sum = 0;

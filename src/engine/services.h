@@ -51,7 +51,8 @@ struct IGameWindow {
     virtual void EndWait() {}
     // One pass of the message loop that runs no user input.
     virtual void ProcessMessages() {}
-    virtual void SetUndoMenus(bool /*undoMeld*/, bool /*undoAll*/) {}
+    // Undo Meld and Undo All, enabled together.
+    virtual void SetUndoMenus(bool /*enabled*/) {}
     virtual void SetRulesHint(const std::string& /*hint*/) {}
     // The whose-turn notice at the start of a hand (closes an open one first).
     virtual void ShowWhoseTurn(const std::string& /*text*/) {}
@@ -137,8 +138,7 @@ struct IGameDialogs {
                              const TScoreDetails& /*opponent*/)
     {
     }
-    // Kind 0 the hand table, 1 the match table.
-    virtual void UpdateHighScores(int /*kind*/, std::int32_t /*score*/, TEndOfHandContext& /*context*/) {}
+    virtual void UpdateHighScores(THighscoreList /*list*/, std::int32_t /*score*/, TEndOfHandContext& /*context*/) {}
     virtual void AddMatchHistory(std::int32_t /*playerTotal*/, std::int32_t /*opponentTotal*/,
                                  const TEndOfHandContext& /*context*/)
     {
@@ -156,8 +156,8 @@ struct IGameDialogs {
 
 class TVelEngine;
 
-// Plays one whole computer turn at the given level (0 Beginner, 1 Advanced, 2 Expert).
+// Plays one whole computer turn at the given level.
 struct IComputerPlayer {
     virtual ~IComputerPlayer() = default;
-    virtual void PlayTurn(TVelEngine& engine, int level) = 0;
+    virtual void PlayTurn(TVelEngine& engine, TComputerLevel level) = 0;
 };

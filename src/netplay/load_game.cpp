@@ -86,9 +86,9 @@ bool Summary(const std::string& s, TMeldSummary& m)
         return false;
     m.Count = v;
     for (int k = 1; k < RankColumns; ++k) {
-        if (!NextWord(s, at, 0, 3, v))
+        if (!NextWord(s, at, 0, CanastaKindCount - 1, v))
             return false;
-        m.Kind[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(v);
+        m.Kind[static_cast<std::size_t>(k)] = static_cast<TCanastaKind>(v);
     }
     for (int k = 1; k < RankColumns; ++k) {
         if (!NextWord(s, at, 0, 255, v))
@@ -118,7 +118,7 @@ bool PossibleTable(const std::vector<TPlacedCard>& table, const TMeldSummary& m)
     for (int col = 1; col < RankColumns; ++col) {
         const auto k = static_cast<std::size_t>(col);
         const bool canasta = col != 2 && n[k] >= 7 && (col == 1 || naturals[k] >= 4);
-        if ((m.Kind[k] != 0) != canasta || (m.Kind[k] == 3) != (canasta && col == 1))
+        if ((m.Kind[k] != ckNone) != canasta || (m.Kind[k] == ckWild) != (canasta && col == 1))
             return false;
         if (canasta)
             ++recorded;
@@ -199,7 +199,8 @@ void PlaceTable(const std::vector<TPlacedCard>& cards, const TMeldSummary& summa
     for (const TPlacedCard& p : cards) {
         TCard card = p.Card;
         card.FaceUp = true;
-        PilePlaceInColumnAt(pile, down, summary.Kind[static_cast<std::size_t>(p.Column)] != 0, card, p.Column);
+        PilePlaceInColumnAt(pile, DirectionOf(down), KeepOriginIf(summary.Kind[static_cast<std::size_t>(p.Column)] != ckNone), card,
+                            p.Column);
         PilePush(pile, card);
     }
     for (TColumnOrigin& o : pile.Columns)
@@ -218,7 +219,7 @@ void ApplyLoadGame(TVelEngine& e, TOpponentReplay& replay, const TLoadGame& g)
     }
     for (TCard c : g.LoaderOpponentHand) {
         c.FaceUp = true;
-        PilePlaceInColumn(e.PlayerHand, true, false, c);
+        PilePlaceInColumn(e.PlayerHand, TDirection::Down, TOriginUpdate::Move, c);
         PilePush(e.PlayerHand, c);
     }
     for (TCard c : g.DiscardPile) {

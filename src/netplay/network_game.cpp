@@ -24,7 +24,6 @@ const char* const RuleNames[RuleFieldCount] = {
 namespace {
 constexpr std::size_t MaxNameLength = 255;
 constexpr const char* VersionNumber = "50001";
-constexpr int NetworkGameLevel = 3;
 
 // Lobby accounts fold case: "Bob" and "bob" are one player.
 std::string FoldCase(std::string s)
@@ -247,7 +246,7 @@ void TNetworkGame::ApplyPlayerId(const TGameCommand& c)
     HandshakeDone_ = true;
     SetConnectionStatus(csEstablished);
     SavedComputerLevel_ = E.ComputerLevel;
-    E.ComputerLevel = NetworkGameLevel;
+    E.ComputerLevel = clNetwork;
     if (Role_ == nrGuest)
         SendPlayerId();
     SendGameCommand(ntRules, BuildRulesText());

@@ -136,6 +136,6 @@ private:
     bool HandshakeDone_ = false;
     bool RulesReceived_ = false;
     std::array<std::string, RuleFieldCount> OpponentRules_{};
-    std::int32_t SavedComputerLevel_ = 0;
+    TComputerLevel SavedComputerLevel_ = clBeginner;
     TLoadGame PendingLoad_;  // the whole game that passed its check, applied next
 };

@@ -176,7 +176,7 @@ void TOpponentReplay::Apply(const TGameCommand& c)
 void TOpponentReplay::ResetHandState()
 {
     E.RememberedDiscardRank = 0;
-    E.Window().SetUndoMenus(false, false);
+    E.Window().SetUndoMenus(false);
     E.ClearUndoStack();
     E.MustMeldTopCard = false;
     E.BlackThreesAllowed = false;
@@ -213,13 +213,13 @@ void TOpponentReplay::DealSide(bool toPlayer)
         if (card.IsRedThree()) {
             card.FaceUp = true;
             TPile& table = toPlayer ? E.PlayerTable : E.OpponentTable;
-            PilePlaceInColumn(table, toPlayer, false, card);
+            PilePlaceInColumn(table, DirectionOf(toPlayer), TOriginUpdate::Move, card);
             PilePush(table, card);
             continue;
         }
         if (toPlayer) {
             card.FaceUp = true;
-            PilePlaceInColumn(E.PlayerHand, true, false, card);
+            PilePlaceInColumn(E.PlayerHand, TDirection::Down, TOriginUpdate::Move, card);
             PilePush(E.PlayerHand, card);
         } else {
             card.X = LeftMargin + E.OpponentHandSpacing * i;
@@ -310,7 +310,7 @@ void TOpponentReplay::ApplyMeldWildcard(int id, int column)
 {
     const int index = FindInOpponentHand(id);
     TColumnOrigin& origin = E.OpponentTable.Column(column);
-    if (E.OpponentMelds.Kind[static_cast<std::size_t>(column)] == 0)
+    if (E.OpponentMelds.Kind[static_cast<std::size_t>(column)] == ckNone)
         origin.Y -= ColumnStep;
     E.CountVisibleCards();
     TCard card = E.OpponentHand.At(index);
@@ -343,15 +343,15 @@ void TOpponentReplay::ApplyUndoMeld(int id, int column)
         if (!c.IsWild())
             ++naturals;
     }
-    const bool recorded = E.OpponentMelds.Kind[col] != 0;
+    const bool recorded = E.OpponentMelds.Kind[col] != ckNone;
     if (!E.OpponentTable.Cards[static_cast<std::size_t>(at)].IsWild())
         --naturals;
     const bool wasCanasta = recorded && (n - 1 < 7 || (column != 1 && naturals < 4));
 
-    TCard card = PileRemoveAt(E.OpponentTable, -1, at, column, recorded);
+    TCard card = PileRemoveAt(E.OpponentTable, TDirection::Up, at, column, KeepOriginIf(recorded));
     if (wasCanasta) {
         --E.OpponentMelds.Count;
-        E.OpponentMelds.Kind[col] = 0;
+        E.OpponentMelds.Kind[col] = ckNone;
         TColumnOrigin& origin = E.OpponentTable.Column(column);
         origin.Y = E.Layout.ComputerTableY - ColumnStep;
         for (int i = 0; i < E.OpponentTable.Count; ++i) {
@@ -410,7 +410,7 @@ void TOpponentReplay::ApplyDiscardRedThree(int id)
     TCard card = E.OpponentTable.At(index);
     const int oldX = card.X;
     const int oldY = card.Y;
-    PileRemoveAt(E.OpponentTable, -1, index, card.Rank, E.OpponentMelds.Kind[card.Rank] != 0);
+    PileRemoveAt(E.OpponentTable, TDirection::Up, index, card.Rank, KeepOriginIf(E.OpponentMelds.Kind[card.Rank] != ckNone));
     IGameWindow& w = E.Window();
     w.InvalidateArea(oldX, oldY, E.Layout.CardWidth, E.Layout.CardHeight + 100);
     card.X = LeftMargin;

@@ -4,16 +4,16 @@
 #include "players/beginner.h"
 #include "players/expert.h"
 
-void TComputerPlayers::PlayTurn(TVelEngine& engine, int level)
+void TComputerPlayers::PlayTurn(TVelEngine& engine, TComputerLevel level)
 {
     switch (level) {
-    case 0:
+    case clBeginner:
         Beginner::PlayTurn(engine);
         break;
-    case 1:
+    case clAdvanced:
         Advanced::PlayTurn(engine);
         break;
-    case 2:
+    case clExpert:
         Expert::PlayTurn(engine);
         break;
     default:

@@ -16,16 +16,26 @@ extern std::int32_t RequiredOpening;  // minimum of the initial meld this turn
 extern bool PlayerFarAhead;           // the player holds far more than its share, we have not melded
 
 // Position and hand estimates.
-bool EvaluateOpening(TVelEngine& e, std::int32_t& wildsUsed, std::uint8_t topRank, bool pileBringsCanasta,
-                     bool takingPile);
+// The pile take an opening is weighed with; by default none.
+struct TOpeningTake {
+    std::uint8_t TopRank = 0;  // the taken top card's rank
+    bool PileBringsCanasta = false;
+    bool TakingPile = false;
+};
+bool EvaluateOpening(TVelEngine& e, std::int32_t& wildsUsed, const TOpeningTake& take = {});
 bool StillCanOpenWithout(TVelEngine& e, std::uint8_t rank);
 void FindCardOfRank(TVelEngine& e, std::uint8_t rank, TCard& card, std::int32_t& index);
 bool MayGoOut(TVelEngine& e, std::int32_t& leftover);
 bool ShouldFreeze(TVelEngine& e);
 
 // Turn, drawing and taking the pile.
-// 0 drew from the stock, 1 took the pile (or its top card), 2 took nothing and asked for the hand's end.
-std::int32_t DrawPhase(TVelEngine& e);
+// How the Expert's turn began.
+enum class TDrawn {
+    Stock,    // drew from the stock
+    Pile,     // took the pile (or its top card)
+    HandEnd,  // took nothing and asked for the hand's end
+};
+TDrawn DrawPhase(TVelEngine& e);
 bool ShouldTakePile(TVelEngine& e);
 bool PileCompletesCanasta(TVelEngine& e);
 void MeldAllOfRank(TVelEngine& e, std::uint8_t rank, std::uint8_t count);

@@ -10,7 +10,7 @@ using namespace Detail;
 void PlayTurn(TVelEngine& e)
 {
     BeginComputerTurn(e);
-    if (DrawPhase(e) != 2) {
+    if (DrawPhase(e) != TDrawn::HandEnd) {
         e.OpponentState = gsMeldOrDiscard;
         MeldPhase(e);
         DiscardPhase(e);
@@ -18,7 +18,7 @@ void PlayTurn(TVelEngine& e)
     FinishComputerTurn(e);
 }
 
-std::int32_t DrawPhase(TVelEngine& e)
+TDrawn DrawPhase(TVelEngine& e)
 {
     const TLayout& l = e.Layout;
     const double threshold = 0.6 * e.Aggression + 10;
@@ -57,21 +57,21 @@ std::int32_t DrawPhase(TVelEngine& e)
         e.Window().InvalidateArea(LeftMargin, 5, handBefore * e.OpponentHandSpacing, l.CardHeight);
         TakeRestOfPile(e);
         e.PileFrozen = false;
-        return 1;
+        return TDrawn::Pile;
     }
 
     if (e.StockExhausted) {
         if (ComputerForcedTake(e)) {
             const TCard top = TakeTopOfPile(e);
             MeldAllOfRank(e, top.Rank, 1);
-            return 1;
+            return TDrawn::Pile;
         }
         e.HandOverRequested = true;
-        return 2;
+        return TDrawn::HandEnd;
     }
 
     DrawForComputer(e);
-    return 0;
+    return TDrawn::Stock;
 }
 
 bool ShouldTakePile(TVelEngine& e)
@@ -113,7 +113,7 @@ bool ShouldTakePile(TVelEngine& e)
     std::int32_t budget = 0;
     bool openOk = e.OpponentMeldPoints > 0;
     if (!openOk) {
-        openOk = EvaluateOpening(e, budget, top.Rank, e.PileBringsCanasta, true);
+        openOk = EvaluateOpening(e, budget, {.TopRank = top.Rank, .PileBringsCanasta = e.PileBringsCanasta, .TakingPile = true});
         e.PairBudget = budget;
     }
 

@@ -71,9 +71,10 @@ void FindCardOfRank(TVelEngine& e, std::uint8_t rank, TCard& card, std::int32_t&
     }
 }
 
-bool EvaluateOpening(TVelEngine& e, std::int32_t& wildsUsed, std::uint8_t topRank, bool pileBringsCanasta,
-                     bool takingPile)
+bool EvaluateOpening(TVelEngine& e, std::int32_t& wildsUsed, const TOpeningTake& take)
 {
+    const std::uint8_t topRank = take.TopRank;
+    const bool takingPile = take.TakingPile;
     e.CountVisibleCards();
     CheckRank(topRank);
     const TRankCounts& h = e.OpponentHandCounts;
@@ -143,7 +144,7 @@ bool EvaluateOpening(TVelEngine& e, std::int32_t& wildsUsed, std::uint8_t topRan
 
     const bool budgetOk = !takingPile ||
                           e.OpponentHand.Count + e.DiscardPile.Count - 9 - 3 * noc >= s.Naturals + wildsUsed ||
-                          (noc == 1 && pileBringsCanasta);
+                          (noc == 1 && take.PileBringsCanasta);
     const bool pointsOk = points >= (takingPile ? req : req - 5);
 
     const int d = e.DiscardPile.Count;
@@ -172,7 +173,7 @@ bool StillCanOpenWithout(TVelEngine& e, std::uint8_t rank)
         h.Cards[static_cast<std::size_t>(i)] = h.Cards[static_cast<std::size_t>(i + 1)];
     --h.Count;
     std::int32_t wilds = 0;
-    const bool result = EvaluateOpening(e, wilds, 0, false, false);
+    const bool result = EvaluateOpening(e, wilds);
     e.OpponentHand = hand;
     counts.Restore(e);
     e.OpeningMethod = method;
@@ -233,7 +234,7 @@ bool ShouldFreeze(TVelEngine& e)
         // Only a look ahead: the opening plan of the take decision stays.
         const std::int32_t method = e.OpeningMethod;
         std::int32_t wilds = 0;
-        const bool canOpen = EvaluateOpening(e, wilds, 0, false, false);
+        const bool canOpen = EvaluateOpening(e, wilds);
         e.OpeningMethod = method;
         if (!canOpen)
             return false;

@@ -140,7 +140,7 @@ bool TDiscardChooser::PickRedThreeFromTable()
         if (!table.Cards[i].IsRedThree())
             continue;
         // The red threes above it close the gap.
-        const TCard card = PileRemoveAt(table, -1, i, 2, false);
+        const TCard card = PileRemoveAt(table, TDirection::Up, i, 2, TOriginUpdate::Move);
         e.Window().InvalidateArea(card.X, card.Y - 36, e.Layout.ColumnStride, e.Layout.CardHeight + 48);
         Choice_ = TDiscardChoice{TDiscardSource::Table, i, card};
         Rank_ = 2;

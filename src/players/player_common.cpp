@@ -79,7 +79,7 @@ bool EmptyHandFallsShort(TVelEngine& e, int column, int cards, int naturals)
     if (PileRestToCome() || melds >= noc)
         return false;
     const bool completes =
-        column != 2 && cards >= 7 && e.OpponentMelds.Kind[column] == 0 && (column == 1 || naturals >= 4);
+        column != 2 && cards >= 7 && e.OpponentMelds.Kind[column] == ckNone && (column == 1 || naturals >= 4);
     return !(completes && melds + 1 >= noc);
 }
 

@@ -319,7 +319,7 @@ void TfmVelMain::ReadSettings()
     ShowStatusbar = r.ReadBool("Settings\\Show Statusbar", true);
     statusBar()->setVisible(ShowStatusbar);
     const std::string level = r.ReadString("Settings\\Level", "Beginner");
-    E.ComputerLevel = level == "Beginner" ? 0 : level == "Advanced" ? 1 : 2;
+    E.ComputerLevel = level == "Beginner" ? clBeginner : level == "Advanced" ? clAdvanced : clExpert;
     SavedComputerLevel = E.ComputerLevel;
     E.Aggression = r.ReadInteger("Settings\\Aggression", 50);
     CardMovement = r.ReadBool("Settings\\Card Movement", true);
@@ -960,7 +960,7 @@ void TfmVelMain::EndWait()
     QApplication::restoreOverrideCursor();
 }
 
-void TfmVelMain::TComputerTurnGuard::PlayTurn(TVelEngine& engine, int level)
+void TfmVelMain::TComputerTurnGuard::PlayTurn(TVelEngine& engine, TComputerLevel level)
 {
     ++Owner_.ComputerTurnDepth_;
     struct TLeave {
@@ -1015,10 +1015,10 @@ void TfmVelMain::ProcessMessages()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TfmVelMain::SetUndoMenus(bool undoMeld, bool undoAll)
+void TfmVelMain::SetUndoMenus(bool enabled)
 {
-    miUndoMeld->setEnabled(undoMeld);
-    miUndoAll->setEnabled(undoAll);
+    miUndoMeld->setEnabled(enabled);
+    miUndoAll->setEnabled(enabled);
 }
 
 void TfmVelMain::SetRulesHint(const std::string& hint)

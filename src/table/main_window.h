@@ -113,7 +113,7 @@ public:
     void BeginWait() override;
     void EndWait() override;
     void ProcessMessages() override;
-    void SetUndoMenus(bool undoMeld, bool undoAll) override;
+    void SetUndoMenus(bool enabled) override;
     void SetRulesHint(const std::string& hint) override;
     void ShowWhoseTurn(const std::string& text) override;
     void FatalMessage(const std::string& text) override;
@@ -125,7 +125,7 @@ public:
     TColorRef TableColor = clGreen;
     bool SelectPlayerOnStartup = true;
     bool ShowStatusbar = true;
-    int SavedComputerLevel = 0;
+    TComputerLevel SavedComputerLevel = clBeginner;
     bool CardMovement = true;
     int CardSpeed = 10;
     TCardbackSetting Cardbacks[2];
@@ -187,7 +187,7 @@ private:
     public:
         explicit TComputerTurnGuard(TfmVelMain& owner) : Owner_(owner) {}
         IComputerPlayer* Inner = nullptr;
-        void PlayTurn(TVelEngine& engine, int level) override;
+        void PlayTurn(TVelEngine& engine, TComputerLevel level) override;
 
     private:
         TfmVelMain& Owner_;

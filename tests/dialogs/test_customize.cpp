@@ -54,16 +54,16 @@ TEST(CustomizeDialog, EnablingRules)
     struct TCase {
         int MaxScreenClass;
         bool InGame, Network;
-        int RunningLevel;
+        TComputerLevel RunningLevel;
         int SizesEnabled;  // how many window-size buttons from 640 x 480 up
         bool LevelEnabled, AggressionEnabled, Warning;
     } cases[] = {
-        {1, false, false, 2, 2, true, true, false},
-        {3, false, false, 2, 4, true, true, false},
-        {0, false, false, 0, 1, true, false, false},
-        {2, true, false, 2, 3, false, false, true},
-        {3, false, true, 2, 4, false, true, false},
-        {3, true, true, 1, 4, false, false, true},
+        {1, false, false, clExpert, 2, true, true, false},
+        {3, false, false, clExpert, 4, true, true, false},
+        {0, false, false, clBeginner, 1, true, false, false},
+        {2, true, false, clExpert, 3, false, false, true},
+        {3, false, true, clExpert, 4, false, true, false},
+        {3, true, true, clAdvanced, 4, false, false, true},
     };
     for (const TCase& c : cases) {
         TCustomizeOptions o;
@@ -184,7 +184,7 @@ TEST(CustomizeDialog, OkStoresEverythingAndCancelNothing)
 
     EXPECT_EQ(o.ScreenClass, 2);
     EXPECT_EQ(o.Color, 0x1E140Au);
-    EXPECT_EQ(o.ComputerLevel, 2);
+    EXPECT_EQ(o.ComputerLevel, clExpert);
     EXPECT_EQ(o.Aggression, 80);
     EXPECT_EQ(o.MouseOptions, 1);
     EXPECT_FALSE(o.ShowStatusbar);
@@ -216,13 +216,13 @@ TEST(CustomizeDialog, LevelDuringANetworkGameIsShownButKept)
 {
     TTestStore s;
     TCustomizeOptions o;
-    o.ComputerLevel = 1;
-    TfmCustomize d(o, TCustomizeSituation{3, true, true, 0, {}}, 2, &s.Store);
+    o.ComputerLevel = clAdvanced;
+    TfmCustomize d(o, TCustomizeSituation{3, true, true, clBeginner, {}}, 2, &s.Store);
     EXPECT_EQ(d.PageControl1->currentIndex(), 2);
     EXPECT_EQ(d.rgLevel->ItemIndex(), 1);
     d.rgLevel->SetItemIndex(2);
     d.bnOk->click();
-    EXPECT_EQ(o.ComputerLevel, 1);
+    EXPECT_EQ(o.ComputerLevel, clAdvanced);
     EXPECT_FALSE(s.Store.ValueExists("Settings\\Level"));
     EXPECT_TRUE(s.Store.ValueExists("Settings\\Aggression"));
 }
@@ -395,8 +395,8 @@ TEST(CustomizeInTheWindow, OkChangesTheWindowAndCancelKeepsIt)
     EXPECT_EQ(e.Layout.WindowWidth, 800);
     EXPECT_EQ(w.width(), 800);
     EXPECT_FALSE(w.sbMain()->isVisible());
-    EXPECT_EQ(e.ComputerLevel, 1);
-    EXPECT_EQ(w.SavedComputerLevel, 1);
+    EXPECT_EQ(e.ComputerLevel, clAdvanced);
+    EXPECT_EQ(w.SavedComputerLevel, clAdvanced);
     EXPECT_EQ(e.MoveDelay, 0);
     EXPECT_EQ(w.Table()->palette().color(QPalette::Window), QColor(Qt::darkBlue));
     EXPECT_EQ(e.OldLayout.OldScreenClass, 1);
@@ -404,7 +404,7 @@ TEST(CustomizeInTheWindow, OkChangesTheWindowAndCancelKeepsIt)
     // The stored options are read at the next start.
     f.Window.reset();
     TfmVelMain& again = f.Start(false);
-    EXPECT_EQ(again.Engine().ComputerLevel, 1);
+    EXPECT_EQ(again.Engine().ComputerLevel, clAdvanced);
     EXPECT_EQ(again.Engine().MoveDelay, 0);
     EXPECT_FALSE(again.ShowStatusbar);
     EXPECT_EQ(again.TableColor, RefFromColor(QColor(Qt::darkBlue)));

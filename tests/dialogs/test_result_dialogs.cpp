@@ -180,9 +180,9 @@ TEST(HighscoreEntries, OnePromptForHandAndMatch)
     TDialogsFixture f;
     f.TypedName = "Ann";
     TEndOfHandContext c{"Player", "Computer", "the computer", false};
-    f.E.ComputerLevel = 2;
-    f.D.UpdateHighScores(0, 700, c);
-    f.D.UpdateHighScores(1, 1500, c);
+    f.E.ComputerLevel = clExpert;
+    f.D.UpdateHighScores(hlHand, 700, c);
+    f.D.UpdateHighScores(hlMatch, 1500, c);
     EXPECT_EQ(f.Prompts, std::vector<QString>{"Hand Score in Highscore List"});
     EXPECT_EQ(c.PlayerName, "Ann");
     EXPECT_TRUE(c.NameAsked);
@@ -204,8 +204,8 @@ TEST(HighscoreEntries, LossesNetworkGamesAndSilentEntries)
         // Against the computer a lost or even hand is never entered.
         TDialogsFixture f;
         TEndOfHandContext c{"Player", "Computer", "the computer", false};
-        f.D.UpdateHighScores(0, 0, c);
-        f.D.UpdateHighScores(1, -300, c);
+        f.D.UpdateHighScores(hlHand, 0, c);
+        f.D.UpdateHighScores(hlMatch, -300, c);
         EXPECT_FALSE(c.NameAsked);
         EXPECT_TRUE(f.Shown.empty());
         EXPECT_EQ(f.D.HandHighscores[0][0].Score, 0);
@@ -215,7 +215,7 @@ TEST(HighscoreEntries, LossesNetworkGamesAndSilentEntries)
         TDialogsFixture f;
         f.Link.Network = true;
         TEndOfHandContext c{"Ann", "Bob", "Bob", false};
-        f.D.UpdateHighScores(1, -900, c);
+        f.D.UpdateHighScores(hlMatch, -900, c);
         EXPECT_TRUE(f.Prompts.empty());
         EXPECT_TRUE(f.Window.Sounds.empty());
         EXPECT_EQ(f.D.MatchHighscores[3][0], (THighscoreEntry{900, f.D.MatchHighscores[3][0].Date, "Bob"}));
@@ -227,7 +227,7 @@ TEST(HighscoreEntries, LossesNetworkGamesAndSilentEntries)
         TDialogsFixture f;
         f.ShowHighscores = false;
         TEndOfHandContext c{"Cy", "Computer", "the computer", false};
-        f.D.UpdateHighScores(0, 250, c);
+        f.D.UpdateHighScores(hlHand, 250, c);
         EXPECT_TRUE(f.Prompts.empty());
         EXPECT_TRUE(f.Shown.empty());
         EXPECT_TRUE(f.Window.Sounds.empty());
@@ -237,7 +237,7 @@ TEST(HighscoreEntries, LossesNetworkGamesAndSilentEntries)
         // A cancelled prompt keeps the default name.
         TDialogsFixture f;
         TEndOfHandContext c{"Player", "Computer", "the computer", false};
-        f.D.UpdateHighScores(0, 250, c);
+        f.D.UpdateHighScores(hlHand, 250, c);
         EXPECT_EQ(f.Prompts.size(), 1u);
         EXPECT_EQ(f.D.HandHighscores[0][0].Name, "Player");
     }

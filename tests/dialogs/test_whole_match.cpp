@@ -42,7 +42,7 @@ void PlayerTurn(TfmVelMain& w, int turn)
             w.FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
             break;
         }
-    for (int attempt = 0; attempt < 2 && !e.OpponentToMove && e.GameState != 9; ++attempt) {
+    for (int attempt = 0; attempt < 2 && !e.OpponentToMove && e.GameState != gsHandEnded; ++attempt) {
         if (attempt == 1)
             e.miUndoAllClick();
         const TCard c = e.PlayerHand.Cards[static_cast<std::size_t>(e.PlayerHand.Count - 1)];
@@ -58,7 +58,7 @@ TEST(WholeMatch, AgainstTheComputerThroughTheWindow)
     TComputerPlayers players;
     struct TBeginner : IComputerPlayer {
         TComputerPlayers* P;
-        void PlayTurn(TVelEngine& e, int) override { P->PlayTurn(e, 0); }
+        void PlayTurn(TVelEngine& e, TComputerLevel) override { P->PlayTurn(e, clBeginner); }
     } beginner;
     beginner.P = &players;
     TProgramFixture f;

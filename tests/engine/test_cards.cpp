@@ -80,13 +80,13 @@ TEST(Piles, RemoveAtClosesTheColumnUnlessKept)
     const int y0 = e.Layout.PlayerHandY;
     // The three sevens (rank 6) lie at y0+12, +24, +36.
     TPile kept = e.PlayerHand;
-    const TCard a = PileRemoveAt(kept, 1, 0, 6, true);
+    const TCard a = PileRemoveAt(kept, TDirection::Down, 0, 6, TOriginUpdate::Keep);
     EXPECT_EQ(a.Id, Card("7S").Id);
     EXPECT_EQ(kept.Columns[6].Y, y0 + 36);
     EXPECT_EQ(kept.Cards[0].Y, y0 + 24);
 
     TPile closed = e.PlayerHand;
-    PileRemoveAt(closed, 1, 0, 6, false);
+    PileRemoveAt(closed, TDirection::Down, 0, 6, TOriginUpdate::Move);
     EXPECT_EQ(closed.Columns[6].Y, y0 + 24);
     EXPECT_EQ(Describe(closed), "7H 7D 9C");
     EXPECT_EQ(closed.Cards[0].Y, y0 + 12);
@@ -96,7 +96,7 @@ TEST(Piles, RemoveAtClosesTheColumnUnlessKept)
     // The opponent's table grows upwards: direction -1.
     SetOpponentTable(e, "8: 8S 8H 8D");
     const int cy = e.Layout.ComputerTableY;
-    PileRemoveAt(e.OpponentTable, -1, 1, 7, false);
+    PileRemoveAt(e.OpponentTable, TDirection::Up, 1, 7, TOriginUpdate::Move);
     EXPECT_EQ(e.OpponentTable.Columns[7].Y, cy - 24);
     EXPECT_EQ(e.OpponentTable.Cards[0].Y, cy - 12);
     EXPECT_EQ(e.OpponentTable.Cards[1].Y, cy - 24);
@@ -107,19 +107,19 @@ TEST(Piles, PlaceInColumnStartsOneStepIntoTheRow)
     TVelEngine e;
     ClearTable(e);
     TCard k = Card("KS");
-    PilePlaceInColumn(e.PlayerTable, true, false, k);
+    PilePlaceInColumn(e.PlayerTable, TDirection::Down, TOriginUpdate::Move, k);
     EXPECT_EQ(k.X, e.ColumnX(12));
     EXPECT_EQ(k.Y, e.Layout.PlayerTableY + 12);
     TCard q = Card("QS");
-    PilePlaceInColumn(e.OpponentTable, false, false, q);
+    PilePlaceInColumn(e.OpponentTable, TDirection::Up, TOriginUpdate::Move, q);
     EXPECT_EQ(q.Y, e.Layout.ComputerTableY - 12);
     // Kept column: the card takes the origin without moving it.
     TCard q2 = Card("QH");
-    PilePlaceInColumn(e.OpponentTable, false, true, q2);
+    PilePlaceInColumn(e.OpponentTable, TDirection::Up, TOriginUpdate::Keep, q2);
     EXPECT_EQ(q2.Y, e.Layout.ComputerTableY - 12);
     // The explicit column takes the origin first, then moves it.
     TCard j = Card("JK");
-    PilePlaceInColumnAt(e.PlayerTable, true, false, j, 9);
+    PilePlaceInColumnAt(e.PlayerTable, TDirection::Down, TOriginUpdate::Move, j, 9);
     EXPECT_EQ(j.X, e.ColumnX(9));
     EXPECT_EQ(j.Y, e.Layout.PlayerTableY);
     EXPECT_EQ(e.PlayerTable.Columns[9].Y, e.Layout.PlayerTableY + 12);

@@ -102,15 +102,15 @@ TEST(Consistency, GoingOutTableIsChecked)
 {
     struct Case {
         const char* Table;
-        int WentOut;
+        TWentOut WentOut;
         bool Fault;
     };
     const Case cases[] = {
-        {"K: KS KH KD KC KS' KH' KD' | 3: 3S 3C 3S'", 1, false},
-        {"K: KS KH KD KC KS' KH' KD' | 3: 3S 3C", 1, true},
-        {"K: KS KH KD KC KS' KH' KD' | 9: 9S 9H JK 2C 2D", 1, true},
-        {"K: KS KH KD KC KS' KH' KD' | 9: 9S 9H JK 2C 2D", 0, false},  // only the side that went out
-        {"K: KS KH KD KC KS' KH' KD' | 9: 9S 9H JK 2C 2D", 2, false},
+        {"K: KS KH KD KC KS' KH' KD' | 3: 3S 3C 3S'", woOpponent, false},
+        {"K: KS KH KD KC KS' KH' KD' | 3: 3S 3C", woOpponent, true},
+        {"K: KS KH KD KC KS' KH' KD' | 9: 9S 9H JK 2C 2D", woOpponent, true},
+        {"K: KS KH KD KC KS' KH' KD' | 9: 9S 9H JK 2C 2D", woPlayer, false},  // only the side that went out
+        {"K: KS KH KD KC KS' KH' KD' | 9: 9S 9H JK 2C 2D", woNobody, false},
     };
     for (const Case& c : cases) {
         TDealtTable t;

@@ -131,7 +131,7 @@ TEST(Deal, PlayerBeginsOrComputerPlaysItsTurnInsideTheDeal)
     EXPECT_TRUE(f.E.DiscardPileSpread);
     EXPECT_EQ(f.Computer.Turns, 0);
 
-    f.E.ComputerLevel = 2;
+    f.E.ComputerLevel = clExpert;
     int stateDuringTurn = -1;
     f.Computer.Play = [&](TVelEngine& e) {
         stateDuringTurn = e.GameState;

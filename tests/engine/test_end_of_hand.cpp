@@ -57,11 +57,11 @@ TEST_F(EndOfHandTest, WhoWentOutAndTheNextDeal)
     struct Case {
         const char* playerHand;
         const char* opponentHand;
-        int whoWentOut;
+        TWentOut whoWentOut;
     } cases[] = {
-        {"", "4D", 0},
-        {"4C", "", 1},
-        {"4C", "4D", 2},
+        {"", "4D", woPlayer},
+        {"4C", "", woOpponent},
+        {"4C", "4D", woNobody},
     };
     for (const auto& c : cases) {
         StartPlayerTurn(f);
@@ -82,7 +82,7 @@ TEST_F(EndOfHandTest, WhoWentOutAndTheNextDeal)
     }
     ASSERT_EQ(f.Dialogs.HighScores.size(), 3u);
     EXPECT_EQ(f.Dialogs.Order, "hchchc");  // each hand's entry stored at once
-    EXPECT_EQ(f.Dialogs.HighScores[0].Kind, 0);
+    EXPECT_EQ(f.Dialogs.HighScores[0].List, hlHand);
     EXPECT_EQ(f.Dialogs.HighScores[0].Name, "Player");
 }
 
@@ -184,7 +184,7 @@ TEST_F(EndOfHandTest, BothSidesPastTheEndInOneHand)
     EXPECT_EQ(f.Dialogs.GameOvers[0].Comment.rfind("Too bad, Ann, ", 0), 0u);
     EXPECT_EQ(f.Dialogs.StatsSaves, 3);
     // Hand and match entries with the profile's name.
-    EXPECT_EQ(f.Dialogs.HighScores.back().Kind, 1);
+    EXPECT_EQ(f.Dialogs.HighScores.back().List, hlMatch);
     EXPECT_EQ(f.Dialogs.HighScores.back().Name, "Ann");
 }
 

@@ -18,7 +18,7 @@ void StandInTurn(TVelEngine& e)
         TCard c = e.DrawFromStock();
         c.FaceUp = true;
         if (c.IsRedThree()) {
-            PilePlaceInColumn(e.OpponentTable, false, false, c);
+            PilePlaceInColumn(e.OpponentTable, TDirection::Up, TOriginUpdate::Move, c);
             PilePush(e.OpponentTable, c);
             continue;
         }

@@ -94,42 +94,42 @@ TEST(HitTest, BoxesAndStrips)
     const int y9 = e.PlayerHand.Cards[0].Y;  // the covered nine: a 12-pixel strip
     struct Case {
         int x, y;
-        int kind;
+        THitKind kind;
         int index;
     } cases[] = {
-        {LeftMargin, l.StockY, 1, 0},
-        {LeftMargin + l.CardWidth, l.StockY + l.CardHeight, 1, 0},  // edges included
-        {LeftMargin + l.CardWidth + 1, l.StockY, 0, 0},
-        {LeftMargin, l.DiscardY + l.CardHeight, 2, 0},
-        {nineX, y9, 3, 0},
-        {nineX, y9 + 11, 3, 0},
-        {nineX, y9 + 12, 3, 0},          // the strip's lower edge: still the covered card
-        {nineX, y9 + 13, 3, 1},          // then the whole card below it
-        {nineX, y9 + 12 + l.CardHeight, 3, 1},
-        {nineX, y9 + 13 + l.CardHeight, 0, 0},
-        {e.ColumnX(0), e.PlayerHand.Cards[2].Y + 5, 6, 2},
-        {e.ColumnX(12) + 1, e.PlayerTable.Cards[0].Y + 1, 4, 0},
-        {e.ColumnX(2) + 1, e.PlayerTable.Cards[3].Y + 1, 5, 3},
+        {LeftMargin, l.StockY, hitStock, 0},
+        {LeftMargin + l.CardWidth, l.StockY + l.CardHeight, hitStock, 0},  // edges included
+        {LeftMargin + l.CardWidth + 1, l.StockY, hitNothing, 0},
+        {LeftMargin, l.DiscardY + l.CardHeight, hitDiscardPile, 0},
+        {nineX, y9, hitHandNatural, 0},
+        {nineX, y9 + 11, hitHandNatural, 0},
+        {nineX, y9 + 12, hitHandNatural, 0},         // the strip's lower edge: still the covered card
+        {nineX, y9 + 13, hitHandNatural, 1},         // then the whole card below it
+        {nineX, y9 + 12 + l.CardHeight, hitHandNatural, 1},
+        {nineX, y9 + 13 + l.CardHeight, hitNothing, 0},
+        {e.ColumnX(0), e.PlayerHand.Cards[2].Y + 5, hitHandWild, 2},
+        {e.ColumnX(12) + 1, e.PlayerTable.Cards[0].Y + 1, hitTableCard, 0},
+        {e.ColumnX(2) + 1, e.PlayerTable.Cards[3].Y + 1, hitThreesColumn, 3},
     };
     for (const auto& c : cases) {
-        std::uint8_t kind = 99;
+        THitKind kind = hitNothing;
         int index = -5;
         e.HitTest(c.x, c.y, kind, index);
         EXPECT_EQ(kind, c.kind) << c.x << "," << c.y;
-        if (c.kind >= 3) {
+        if (c.kind >= hitHandNatural) {
             EXPECT_EQ(index, c.index) << c.x << "," << c.y;
         }
     }
 
     // The exhausted stock is not hit; state 9 hits nothing.
-    std::uint8_t kind = 0;
+    THitKind kind = hitNothing;
     int index = 0;
     e.StockExhausted = true;
     e.HitTest(LeftMargin, l.StockY, kind, index);
-    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(kind, hitNothing);
     e.GameState = gsHandEnded;
     e.HitTest(LeftMargin, l.DiscardY, kind, index);
-    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(kind, hitNothing);
     // A hit on the stock, the pile or a natural hand card starts the game.
     e.GameState = gsDraw;
     e.GameInProgress = false;

@@ -138,17 +138,17 @@ TEST(CompleteCanasta, KindsSquaringAndTheTopCard)
         const char* table;
         int column;
         bool canasta;
-        int kind;
+        TCanastaKind kind;
         const char* top;  // the card last in pile order afterwards
         int sound;
     } cases[] = {
-        {"8: 8H 8S 8D 8C JK 2S 2H", 7, true, 1, "8C", seMixedCanasta},
-        {"8: 8H 8S 8D JK 2S 2H 2C", 7, false, 0, "2C", -1},
-        {"8: 8S 8C 8D 8H 8S' 8C' 8H'", 7, true, 2, "8H'", seNaturalCanasta},
-        {"8: 8H 8D 8S 8C 8H' 8D' 8C'", 7, true, 2, "8D'", seNaturalCanasta},
-        {"8: 8H 8D 8H' 8D' JK 2S 2H", 7, true, 1, "8D'", seMixedCanasta},  // no black natural
-        {"W: JK JK 2S 2S' 2H 2D 2C", 1, true, 3, "2C", seNaturalCanasta},
-        {"3: 3H 3D 3H' 3D'", 2, false, 0, "3D'", -1},
+        {"8: 8H 8S 8D 8C JK 2S 2H", 7, true, ckMixed, "8C", seMixedCanasta},
+        {"8: 8H 8S 8D JK 2S 2H 2C", 7, false, ckNone, "2C", -1},
+        {"8: 8S 8C 8D 8H 8S' 8C' 8H'", 7, true, ckNatural, "8H'", seNaturalCanasta},
+        {"8: 8H 8D 8S 8C 8H' 8D' 8C'", 7, true, ckNatural, "8D'", seNaturalCanasta},
+        {"8: 8H 8D 8H' 8D' JK 2S 2H", 7, true, ckMixed, "8D'", seMixedCanasta},  // no black natural
+        {"W: JK JK 2S 2S' 2H 2D 2C", 1, true, ckWild, "2C", seNaturalCanasta},
+        {"3: 3H 3D 3H' 3D'", 2, false, ckNone, "3D'", -1},
     };
     for (const auto& c : cases) {
         Table t;
@@ -175,7 +175,7 @@ TEST(CompleteCanasta, AnEighthCardSquaresAgainWithoutRecountingAndColumnsPastSev
     SetPlayerTable(t.e, "8: 8H 8S 8D 8C 8H' 8S' 8D'");
     ASSERT_TRUE(t.e.CompleteCanasta(t.e.PlayerTable, true, t.e.ColumnX(7)));
     TCard extra = Card("8C'");
-    PilePlaceInColumn(t.e.PlayerTable, true, true, extra);
+    PilePlaceInColumn(t.e.PlayerTable, TDirection::Down, TOriginUpdate::Keep, extra);
     PilePush(t.e.PlayerTable, extra);
     ASSERT_TRUE(t.e.CompleteCanasta(t.e.PlayerTable, true, t.e.ColumnX(7)));
     EXPECT_EQ(t.e.PlayerMelds.Count, 1);
@@ -187,14 +187,14 @@ TEST(CompleteCanasta, AnEighthCardSquaresAgainWithoutRecountingAndColumnsPastSev
     SetPlayerTable(u.e, "9: 9H 9S 9D 9C 9H' 9S' JK 2C");
     ASSERT_TRUE(u.e.CompleteCanasta(u.e.PlayerTable, true, u.e.ColumnX(8)));
     EXPECT_EQ(u.e.PlayerMelds.Count, 1);
-    EXPECT_EQ(u.e.PlayerMelds.Kind[8], 1);
+    EXPECT_EQ(u.e.PlayerMelds.Kind[8], ckMixed);
 
     // The opponent's canastas are silent and pause afterwards.
     Table o;
     o.e.MoveDelay = 300;
     SetOpponentTable(o.e, "K: KS KH KD KC KS' KH' KD'");
     ASSERT_TRUE(o.e.CompleteCanasta(o.e.OpponentTable, false, o.e.ColumnX(12)));
-    EXPECT_EQ(o.e.OpponentMelds.Kind[12], 2);
+    EXPECT_EQ(o.e.OpponentMelds.Kind[12], ckNatural);
     EXPECT_TRUE(o.f.Window.Sounds.empty());
     EXPECT_EQ(o.f.Window.Delays, std::vector<int>{300});
     EXPECT_EQ(o.e.OpponentTable.Columns[12].Y, o.e.Layout.ComputerTableY - 12);

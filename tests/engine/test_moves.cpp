@@ -201,7 +201,7 @@ TEST_F(Moves, ShiftMeldCompletesACanasta)
     AfterDraw(f);
     ClickHand(e, "KS'", TMouseButton::mbLeft, ShiftKey);
     EXPECT_EQ(e.PlayerMelds.Count, 1);
-    EXPECT_EQ(e.PlayerMelds.Kind[12], 2);
+    EXPECT_EQ(e.PlayerMelds.Kind[12], ckNatural);
     EXPECT_EQ(f.Window.Sounds, std::vector<int>{seNaturalCanasta});
     EXPECT_EQ(e.UndoStackSize(), 3u);
 }
@@ -583,7 +583,7 @@ TEST_F(Moves, UndoOfTheSeventhCardSpreadsTheColumn)
     ASSERT_EQ(e.PlayerMelds.Count, 1);
     e.miUndoMeldClick();
     EXPECT_EQ(e.PlayerMelds.Count, 0);
-    EXPECT_EQ(e.PlayerMelds.Kind[12], 0);
+    EXPECT_EQ(e.PlayerMelds.Kind[12], ckNone);
     int y = e.Layout.PlayerTableY + 12;
     for (int i = 0; i < e.PlayerTable.Count; ++i, y += 12)
         EXPECT_EQ(int{e.PlayerTable.Cards[i].Y}, y);
@@ -605,12 +605,12 @@ TEST_F(Moves, UndoOfTheNaturalThatMadeACanastaPastSevenUnrecordsIt)
     ASSERT_EQ(ColumnCount(e, e.PlayerTable, 4), 7);
     ASSERT_EQ(e.PlayerMelds.Count, 0);
     ClickHand(e, "5C");
-    ASSERT_EQ(e.PlayerMelds.Kind[4], 1);
+    ASSERT_EQ(e.PlayerMelds.Kind[4], ckMixed);
     for (int undone = 1; undone <= 2; ++undone) {
         SCOPED_TRACE(undone);
         e.miUndoMeldClick();
         EXPECT_EQ(e.PlayerMelds.Count, 0);
-        EXPECT_EQ(e.PlayerMelds.Kind[4], 0);
+        EXPECT_EQ(e.PlayerMelds.Kind[4], ckNone);
         int y = e.Layout.PlayerTableY;
         for (int i = 0; i < e.PlayerTable.Count; ++i)
             if (e.PlayerTable.Cards[i].X == e.ColumnX(4)) {
@@ -695,7 +695,7 @@ TEST_F(Moves, GoingOut)
         const std::int32_t before = e.PlayerTotal;
         ClickHand(e, c.card, c.button);
         ASSERT_EQ(f.Dialogs.Scorings.size(), 1u);
-        EXPECT_EQ(e.WhoWentOut, 0);
+        EXPECT_EQ(e.WhoWentOut, woPlayer);
         EXPECT_EQ(e.PlayerDetails().Rows[srFinishBonus].Value, 100);
         EXPECT_EQ(e.PlayerTotal - before, e.PlayerDetails().Rows[srTotal].Value);
         EXPECT_EQ(e.PlayerHand.Count, 15);  // the next hand is dealt

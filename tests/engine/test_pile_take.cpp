@@ -182,7 +182,7 @@ TEST_F(PlayerPileTake, UndoTakesBackACanastaTheTopCardCompleted)
     ClickDiscardPile(e);
     EXPECT_TRUE(f.Window.Warnings.empty());
     EXPECT_EQ(e.PlayerMelds.Count, 0);
-    EXPECT_EQ(e.PlayerMelds.Kind[12], 0);
+    EXPECT_EQ(e.PlayerMelds.Kind[12], ckNone);
     EXPECT_EQ(ColumnCount(e, e.PlayerTable, 12), 6);
     int y = e.Layout.PlayerTableY + 12;
     for (int i = 0; i < e.PlayerTable.Count; ++i)

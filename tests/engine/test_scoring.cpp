@@ -18,29 +18,29 @@ TEST_F(Scoring, RowsOfOneSide)
         const char* name;
         std::string table;
         const char* hand;
-        int wentOut;  // 0 this side, 1 the other side, 2 nobody
+        TWentOut wentOut;  // as seen from this side: woPlayer is this side
         int meldPointsAtTurn;
         bool canastaRequired;
         int canastasNeeded;
         TScoreRow rows[6];
     } cases[] = {
-        {"concealed going out", SevenKings, "", 0, 0, false, 1,
+        {"concealed going out", SevenKings, "", woPlayer, 0, false, 1,
          {{7, 70}, {0, 0}, {1, 500}, {0, 0}, {0, 200}, {0, 770}}},
-        {"going out", SevenKings, "", 0, 100, false, 1,
+        {"going out", SevenKings, "", woPlayer, 100, false, 1,
          {{7, 70}, {0, 0}, {1, 500}, {0, 0}, {0, 100}, {0, 670}}},
-        {"four red threes on the table", std::string(SevenKings) + " | 3: 3D 3H 3D' 3H'", "5C", 1, 0, false, 1,
+        {"four red threes on the table", std::string(SevenKings) + " | 3: 3D 3H 3D' 3H'", "5C", woOpponent, 0, false, 1,
          {{7, 70}, {1, -5}, {1, 500}, {4, 800}, {0, 0}, {0, 1365}}},
-        {"three red threes on the table, one in the hand", std::string(SevenKings) + " | 3: 3D 3H 3D'", "3H' 5C", 1, 0,
+        {"three red threes on the table, one in the hand", std::string(SevenKings) + " | 3: 3D 3H 3D'", "3H' 5C", woOpponent, 0,
          false, 1, {{7, 70}, {1, -5}, {1, 500}, {4, -200}, {0, 0}, {0, 365}}},
-        {"only red threes on the table", "3: 3D 3H 3D'", "3H' 5C JK", 1, 0, false, 1,
+        {"only red threes on the table", "3: 3D 3H 3D'", "3H' 5C JK", woOpponent, 0, false, 1,
          {{0, 0}, {2, -55}, {0, 0}, {4, -1200}, {0, 0}, {0, -1255}}},
-        {"nothing on the table", "", "5C AS", 2, 0, false, 1,
+        {"nothing on the table", "", "5C AS", woNobody, 0, false, 1,
          {{0, 0}, {2, -25}, {0, 0}, {0, 0}, {0, 0}, {0, -25}}},
-        {"too few canastas when they are required", std::string(SevenKings) + " | A: AS AH AD", "5C", 1, 0, true, 2,
+        {"too few canastas when they are required", std::string(SevenKings) + " | A: AS AH AD", "5C", woOpponent, 0, true, 2,
          {{10, -130}, {1, -5}, {0, 0}, {0, 0}, {0, 0}, {0, -135}}},
-        {"wild and mixed canastas", "W: JK JK 2C 2D 2H 2S 2C' | Q: QS QH QD QC JK' 2D' 2H'", "", 0, 50, false, 1,
+        {"wild and mixed canastas", "W: JK JK 2C 2D 2H 2S 2C' | Q: QS QH QD QC JK' 2D' 2H'", "", woPlayer, 50, false, 1,
          {{14, 330}, {0, 0}, {2, 1300}, {0, 0}, {0, 100}, {0, 1730}}},
-        {"stock exhausted", SevenKings, "5C", 2, 0, false, 1,
+        {"stock exhausted", SevenKings, "5C", woNobody, 0, false, 1,
          {{7, 70}, {1, -5}, {1, 500}, {0, 0}, {0, 0}, {0, 565}}},
     };
     for (const auto& c : cases) {
@@ -61,7 +61,7 @@ TEST_F(Scoring, RowsOfOneSide)
                 SetOpponentHand(e, c.hand);
                 SetPlayerHand(e, "9S");
                 RecordOpponentCanastas(e);
-                e.WhoWentOut = c.wentOut == 2 ? 2 : 1 - c.wentOut;
+                e.WhoWentOut = OtherSeat(c.wentOut);
                 e.OpponentMeldPointsAtTurn = c.meldPointsAtTurn;
             }
             TScoreDetails mine;
@@ -94,7 +94,7 @@ TEST_F(Scoring, TotalsSoundsAndDialogs)
         SetOpponentTable(e, "A: AS AH AD");
         SetPlayerHand(e, c.playerHand);
         SetOpponentHand(e, c.opponentHand);
-        e.WhoWentOut = 2;
+        e.WhoWentOut = woNobody;
         e.PlayerTotal = 1000;
         e.OpponentTotal = 2000;
         std::int32_t mine = 0;

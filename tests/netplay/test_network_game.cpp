@@ -14,10 +14,10 @@ TEST(NetworkGame, HandshakeOfBothSides)
 
     TGuestFixture guest(0);
     EXPECT_EQ(guest.Game.Status(), csEstablished);
-    EXPECT_EQ(guest.E.ComputerLevel, 3);
+    EXPECT_EQ(guest.E.ComputerLevel, clNetwork);
 
     // The guest answered with its handshake and its rules; the host then deals.
-    hostSide.E.ComputerLevel = 1;
+    hostSide.E.ComputerLevel = clAdvanced;
     host.Receive(Frame("PLAYERID", std::string("bob") + '\xFE' + '\xFE' + "501"));
     host.Dispatch();
     EXPECT_EQ(host.Status(), csEstablished);
@@ -31,7 +31,7 @@ TEST(NetworkGame, HandshakeOfBothSides)
     hostSide.E.Rules.NumberOfCanastas = 1;
     host.EndNetworkGame();
     EXPECT_EQ(host.Status(), csNotConnected);
-    EXPECT_EQ(hostSide.E.ComputerLevel, 1);
+    EXPECT_EQ(hostSide.E.ComputerLevel, clAdvanced);
     EXPECT_EQ(hostSide.E.Rules.NumberOfCanastas, 2);
     EXPECT_FALSE(host.NetworkGameActive());
 }

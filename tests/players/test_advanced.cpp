@@ -196,7 +196,7 @@ TEST(Advanced, MeldRoutines)
         Advanced::MeldCanastaNow(f.E, 11);
         EXPECT_EQ(f.Hand(), "4D");
         EXPECT_EQ(f.E.OpponentMelds.Count, 1);
-        EXPECT_EQ(f.E.OpponentMelds.Kind[11], 1);
+        EXPECT_EQ(f.E.OpponentMelds.Kind[11], ckMixed);
     }
     {
         TAdvancedFixture f;

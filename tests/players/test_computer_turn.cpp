@@ -95,7 +95,7 @@ TEST(OpponentHand, SeventhCardMakesACanastaAndLaterCardsLieOnIt)
     TCard card;
     MeldOpponentCard(f.E, 0, card);
     EXPECT_EQ(f.E.OpponentMelds.Count, 1);
-    EXPECT_EQ(f.E.OpponentMelds.Kind[8], 2);
+    EXPECT_EQ(f.E.OpponentMelds.Kind[8], ckNatural);
     const int squared = f.E.Layout.ComputerTableY - 12;
     EXPECT_EQ(f.E.OpponentTable.Columns[8].Y, squared);
 
@@ -103,7 +103,7 @@ TEST(OpponentHand, SeventhCardMakesACanastaAndLaterCardsLieOnIt)
     EXPECT_EQ(f.E.OpponentTable.Top().Y, squared);
     EXPECT_EQ(f.E.OpponentTable.Columns[8].Y, squared);
     EXPECT_EQ(f.E.OpponentMelds.Count, 1);
-    EXPECT_EQ(f.E.OpponentMelds.Kind[8], 2);  // the kind stays that of its first recording
+    EXPECT_EQ(f.E.OpponentMelds.Kind[8], ckNatural);  // the kind stays that of its first recording
 }
 
 // A player whose choices the test sets.
@@ -210,7 +210,7 @@ TEST(ComputerTurn, ExhaustedStockWithoutAForcedTakeEndsTheHand)
     PlayComputerTurn(f.E, p);
     EXPECT_FALSE(p.MeldPhaseRan);
     EXPECT_EQ(f.Dialogs.Scorings.size(), 1u);
-    EXPECT_EQ(f.E.WhoWentOut, 2);
+    EXPECT_EQ(f.E.WhoWentOut, woNobody);
     // The next hand is dealt inside the turn.
     EXPECT_EQ(f.E.OpponentHand.Count + f.E.PlayerHand.Count + f.E.Stock.Count + f.E.DiscardPile.Count +
                   f.E.OpponentTable.Count + f.E.PlayerTable.Count,
@@ -262,7 +262,7 @@ TEST(ComputerTurn, MeldingTheWholeHandWithACanastaGoesOutWithoutDiscard)
     PlayComputerTurn(f.E, p);
     EXPECT_TRUE(f.Window.Infos.empty());
     EXPECT_EQ(f.Dialogs.Scorings.size(), 1u);
-    EXPECT_EQ(f.E.WhoWentOut, 1);
+    EXPECT_EQ(f.E.WhoWentOut, woOpponent);
 }
 
 TEST(ComputerTurn, DiscardedWildCardsAndRedThreesFreezeThePile)
@@ -302,7 +302,7 @@ namespace {
 
 TEST(ComputerPlayers, DispatchesByLevel)
 {
-    for (int level : {0, 1, 2, 3}) {
+    for (const TComputerLevel level : {clBeginner, clAdvanced, clExpert, clNetwork}) {
         TPlayerFixture f;
         SetOpponentHand(f.E, "4C 5D 6H 8S 9S 10C JD");
         SetPlayerHand(f.E, "4H 5H");
@@ -311,9 +311,9 @@ TEST(ComputerPlayers, DispatchesByLevel)
         TComputerPlayers players;
         players.PlayTurn(f.E, level);
         // Every level but the network game's draws, discards and hands the turn back.
-        EXPECT_EQ(f.E.Stock.Count, level == 3 ? 2 : 1) << level;
-        EXPECT_EQ(f.E.DiscardPile.Count, level == 3 ? 1 : 2) << level;
-        EXPECT_EQ(f.E.OpponentToMove, level == 3) << level;
+        EXPECT_EQ(f.E.Stock.Count, level == clNetwork ? 2 : 1) << level;
+        EXPECT_EQ(f.E.DiscardPile.Count, level == clNetwork ? 1 : 2) << level;
+        EXPECT_EQ(f.E.OpponentToMove, level == clNetwork) << level;
     }
 }
 

@@ -157,7 +157,7 @@ TEST(ExpertDrawPhase, AggressionAgainstTheStock)
     SetStock(f.E, "");
     SetOpponentHand(f.E, "5C 6C 7C");
     SetDiscardPile(f.E, "9D");
-    EXPECT_EQ(Expert::DrawPhase(f.E), 2);
+    EXPECT_EQ(Expert::DrawPhase(f.E), Expert::TDrawn::HandEnd);
     EXPECT_TRUE(f.E.Aggressive);
     EXPECT_TRUE(f.E.HandOverRequested);
 }
@@ -210,7 +210,7 @@ TEST(ExpertDrawPhase, ExhaustedStockForcedTakeMovesOnlyTheTopCard)
     SetStock(f.E, "");
     SetOpponentHand(f.E, "QS QH QD JK JK");
     SetDiscardPile(f.E, "5C 6D KC");
-    EXPECT_EQ(Expert::DrawPhase(f.E), 1);
+    EXPECT_EQ(Expert::DrawPhase(f.E), Expert::TDrawn::Pile);
     EXPECT_EQ(Describe(f.E.DiscardPile), "5C 6D");
     EXPECT_EQ(f.Column(12), "KS KH KD KC");
     EXPECT_EQ(f.Hand(), "QS QH QD JK JK");
@@ -237,7 +237,7 @@ TEST(ExpertDrawPhase, ExhaustedStockTakesTheWholePileOnlyWhereTheRulesAllowIt)
         SetStock(f.E, "");
         SetOpponentHand(f.E, "QS QH QD JK JK");
         SetDiscardPile(f.E, "5C 6D 7H 8S KC");
-        EXPECT_EQ(Expert::DrawPhase(f.E), 1) << c.AddExistingMeld;
+        EXPECT_EQ(Expert::DrawPhase(f.E), Expert::TDrawn::Pile) << c.AddExistingMeld;
         EXPECT_EQ(Describe(f.E.DiscardPile), c.PileLeft) << c.AddExistingMeld;
         EXPECT_EQ(f.Column(12), "KS KH KD KC") << c.AddExistingMeld;
         EXPECT_EQ(int(f.E.OpponentHand.Count), c.HandCount) << c.AddExistingMeld;
@@ -252,7 +252,7 @@ TEST(ExpertDrawPhase, UnmeldedTakeLaysThePairWithItsWildCardFirst)
     SetOpponentHand(f.E, "QS AS AH JK 2C");
     SetDiscardPile(f.E, Repeat("9D", 15) + "QC");
     SetPlayerHand(f.E, "4S 4H");
-    EXPECT_EQ(Expert::DrawPhase(f.E), 1);
+    EXPECT_EQ(Expert::DrawPhase(f.E), Expert::TDrawn::Pile);
     EXPECT_EQ(f.Column(11), "QC QS JK");
     EXPECT_EQ(f.E.PairBudget, 0);
     EXPECT_EQ(f.E.OpponentMeldPoints, 70);
@@ -274,7 +274,7 @@ TEST(ExpertDrawPhase, NoTakeOnAnOpeningThatCountsAWildCardTwice)
     SetOpponentHand(f.E, "KS JK QS QH 5S 5H 5D 6C 7D");
     SetDiscardPile(f.E, Repeat("9D", 14) + "KC");
     SetPlayerHand(f.E, "4S 4H");
-    EXPECT_EQ(Expert::DrawPhase(f.E), 0);
+    EXPECT_EQ(Expert::DrawPhase(f.E), Expert::TDrawn::Stock);
     EXPECT_EQ(f.E.OpponentTable.Count, 0);
     EXPECT_EQ(f.E.DiscardPile.Count, 15);
     EXPECT_TRUE(f.Window.Warnings.empty());
@@ -289,7 +289,7 @@ TEST(ExpertDrawPhase, NoTakeOnAnOpeningThatCountsAWildCardTwice)
     SetOpponentHand(g.E, "KS JK JK' QS QH 5S 5H 5D 6C");
     SetDiscardPile(g.E, Repeat("9D", 14) + "KC");
     SetPlayerHand(g.E, "4S 4H");
-    EXPECT_EQ(Expert::DrawPhase(g.E), 1);
+    EXPECT_EQ(Expert::DrawPhase(g.E), Expert::TDrawn::Pile);
     EXPECT_EQ(g.Column(12), "KC KS JK JK'");
     EXPECT_EQ(g.Column(4), "5D 5H 5S");
     EXPECT_EQ(g.E.OpponentMeldPoints, 135);

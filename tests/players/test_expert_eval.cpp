@@ -76,7 +76,8 @@ TEST_P(ExpertOpening, Table)
     f.E.Rules.NumberOfCanastas = c.Noc;
     Expert::RequiredOpening = c.Req;
     std::int32_t wilds = -1;
-    const bool ok = Expert::EvaluateOpening(f.E, wilds, static_cast<std::uint8_t>(c.TopRank), c.PileBrings, c.Taking);
+    const bool ok = Expert::EvaluateOpening(
+        f.E, wilds, {.TopRank = static_cast<std::uint8_t>(c.TopRank), .PileBringsCanasta = c.PileBrings, .TakingPile = c.Taking});
     EXPECT_EQ(ok, c.Ok);
     EXPECT_EQ(f.E.OpeningMethod, c.Method);
     if (c.Method != 0) {

@@ -203,7 +203,7 @@ TEST(ExpertMeldPhase, RedThreesAndANaturalCanastaGoDown)
     Expert::MeldPhase(f.E);
     EXPECT_EQ(f.Column(2), "3H 3D");
     EXPECT_EQ(f.E.OpponentMelds.Count, 1);
-    EXPECT_EQ(f.E.OpponentMelds.Kind[12], 2);
+    EXPECT_EQ(f.E.OpponentMelds.Kind[12], ckNatural);
 }
 
 // A melded computer with one canasta and a player with a small table: by
@@ -368,7 +368,7 @@ TEST(ExpertPlayTurn, AWholeTurnFromADeal)
         f.E.PlayerDrawsFirst = true;
         f.E.NewHand(false);
         f.E.OpponentToMove = true;
-        f.E.ComputerLevel = 2;
+        f.E.ComputerLevel = clExpert;
         Expert::PlayTurn(f.E);
         const TVelEngine& e = f.E;
         EXPECT_EQ(e.Stock.Count + e.DiscardPile.Count + e.OpponentHand.Count + e.PlayerHand.Count +

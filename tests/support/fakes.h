@@ -73,10 +73,10 @@ struct TRecordingLink : IGameLink {
 
 struct TRecordingComputer : IComputerPlayer {
     int Turns = 0;
-    std::vector<int> Levels;
+    std::vector<TComputerLevel> Levels;
     // What the turn does; by default it hands the turn back at once.
     std::function<void(TVelEngine&)> Play;
-    void PlayTurn(TVelEngine& e, int level) override
+    void PlayTurn(TVelEngine& e, TComputerLevel level) override
     {
         ++Turns;
         Levels.push_back(level);
@@ -96,7 +96,7 @@ struct TRecordingDialogs : IGameDialogs {
         std::int32_t Opponent;
     };
     struct HighScore {
-        int Kind;
+        THighscoreList List;
         std::int32_t Score;
         std::string Name;
     };
@@ -125,9 +125,9 @@ struct TRecordingDialogs : IGameDialogs {
         if (State)
             OpenHandDuringDetails = State->OpenComputerHand;
     }
-    void UpdateHighScores(int kind, std::int32_t score, TEndOfHandContext& context) override
+    void UpdateHighScores(THighscoreList list, std::int32_t score, TEndOfHandContext& context) override
     {
-        HighScores.push_back({kind, score, context.PlayerName});
+        HighScores.push_back({list, score, context.PlayerName});
         Order += 'h';
     }
     void AddMatchHistory(std::int32_t player, std::int32_t opponent, const TEndOfHandContext&) override

@@ -174,7 +174,7 @@ void SetPlayerHand(TVelEngine& e, const std::string& codes)
         e.PlayerHand.Columns[k] = {e.ColumnX(k), e.Layout.PlayerHandY};
     for (TCard c : Cards(codes)) {
         c.FaceUp = true;
-        PilePlaceInColumn(e.PlayerHand, true, false, c);
+        PilePlaceInColumn(e.PlayerHand, TDirection::Down, TOriginUpdate::Move, c);
         PilePush(e.PlayerHand, c);
     }
 }

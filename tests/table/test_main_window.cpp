@@ -47,7 +47,7 @@ TEST(WindowCreation, EmptyStoreGivesTheDefaults)
     TfmVelMain w(f.Services({}, 1024, 768));
     TVelEngine& e = w.Engine();
     EXPECT_EQ(w.TableColor, clGreen);
-    EXPECT_EQ(e.ComputerLevel, 0);
+    EXPECT_EQ(e.ComputerLevel, clBeginner);
     EXPECT_TRUE(w.Sound().SoundOn);
     EXPECT_FALSE(w.Sound().MusicOn);
     EXPECT_TRUE(e.AutoSave);
@@ -85,8 +85,8 @@ TEST(WindowCreation, StoredSettings)
     TfmVelMain w(f.Services({}, 1024, 768));
     TVelEngine& e = w.Engine();
     EXPECT_EQ(w.TableColor, 0xFFFFFFu);
-    EXPECT_EQ(e.ComputerLevel, 1);
-    EXPECT_EQ(w.SavedComputerLevel, 1);
+    EXPECT_EQ(e.ComputerLevel, clAdvanced);
+    EXPECT_EQ(w.SavedComputerLevel, clAdvanced);
     EXPECT_EQ(e.MouseOptions, 1);
     EXPECT_EQ(w.CardSpeed, 3);
     ASSERT_EQ(e.Players.size(), 2u);  // read up to the first empty one
@@ -469,9 +469,9 @@ TEST(WindowPaint, PileCountsLabelsAndTextColour)
     const TLayout& l = e.Layout;
     ClearTable(e);
     SetPlayerTable(e, "K: KS KH KD KC KS' KH' KD' | 5: 5S 5H 5D 5C 2S 2H 2D");
-    e.PlayerMelds.Kind[13] = 2;
+    e.PlayerMelds.Kind[13] = ckNatural;
     e.PlayerMelds.Naturals[13] = 7;
-    e.PlayerMelds.Kind[5] = 1;
+    e.PlayerMelds.Kind[5] = ckMixed;
     e.PlayerMelds.Naturals[5] = 4;
     SetDiscardPile(e, "4C 5D 6H 7S 8C 9D 10H");
     SetStock(e, "4S");
@@ -596,7 +596,7 @@ TEST(Smoke, PlaysMovesByClicks)
         TWindowFixture f;
 #ifdef VELTORA_HAVE_PLAYERS
         TComputerPlayers players;
-        f.Computer.Play = [&players](TVelEngine& engine) { players.PlayTurn(engine, 0); };
+        f.Computer.Play = [&players](TVelEngine& engine) { players.PlayTurn(engine, clBeginner); };
 #endif
         f.Settings.Values["Settings\\Resolution"] = std::string("0,0,") + ScreenClassNames[cls];
         f.Settings.Values["Settings\\Show Turns"] = false;
@@ -635,7 +635,7 @@ TEST(Smoke, PlaysManyTurns)
     TWindowFixture f;
 #ifdef VELTORA_HAVE_PLAYERS
     TComputerPlayers players;
-    f.Computer.Play = [&players](TVelEngine& engine) { players.PlayTurn(engine, 1); };
+    f.Computer.Play = [&players](TVelEngine& engine) { players.PlayTurn(engine, clAdvanced); };
 #endif
     f.Settings.Values["Settings\\Show Turns"] = false;
     f.Settings.Values["Settings\\Resolution"] = std::string("0,0,1024x768");

@@ -96,12 +96,12 @@ void PlayTurn(TVelEngine& e)
     } else {
         e.FormMouseUp(TMouseButton::mbLeft, {}, LeftMargin + 1, e.Layout.StockY + 1);
     }
-    for (int i = 0; i < e.PlayerHand.Count && !e.OpponentToMove && e.GameState != 9; ++i) {
+    for (int i = 0; i < e.PlayerHand.Count && !e.OpponentToMove && e.GameState != gsHandEnded; ++i) {
         const TCard c = e.PlayerHand.At(i);
-        std::uint8_t kind = 0;
+        THitKind kind = hitNothing;
         int hit = -1;
         e.HitTest(c.X + 1, c.Y + 1, kind, hit);
-        if (hit == i && (kind == 3 || kind == 6))
+        if (hit == i && (kind == hitHandNatural || kind == hitHandWild))
             e.FormMouseUp(TMouseButton::mbRight, {}, c.X + 1, c.Y + 1);
     }
 }
