@@ -134,7 +134,11 @@ struct TGameState {
 
     // Display state the engine steers
     bool DiscardPileSpread = false;
-    std::int32_t DiscardSpreadHeight = 0;  // recomputed by every paint
+    // How far a spread discard pile reaches below its first card.
+    std::int32_t DiscardSpreadHeight() const
+    {
+        return DiscardPileSpread && DiscardPile.Count > 0 ? (DiscardPile.Count - 1) * ColumnStep : 0;
+    }
     bool HandFromSavedGame = false;
     bool NetworkHand = false;
     bool Animating = false;

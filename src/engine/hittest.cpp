@@ -48,7 +48,7 @@ void TVelEngine::CollapseDiscardPile()
 {
     if (!DiscardPileSpread)
         return;
+    const int spread = DiscardSpreadHeight();
     DiscardPileSpread = false;
-    Window().InvalidateArea(0, Layout.DiscardY, Layout.CardWidth + LeftMargin + 10,
-                            Layout.CardHeight + DiscardSpreadHeight + 30);
+    Window().InvalidateArea(0, Layout.DiscardY, Layout.CardWidth + LeftMargin + 10, Layout.CardHeight + spread + 30);
 }

@@ -90,7 +90,7 @@ void TVelEngine::TakeDiscardPile()
         return;
     SaveUndoSnapshot();
     Window().InvalidateArea(LeftMargin, Layout.DiscardY, Layout.CardWidth,
-                            Layout.CardHeight + 15 + DiscardSpreadHeight);
+                            Layout.CardHeight + 15 + DiscardSpreadHeight());
 }
 
 // The remaining pile cards leave from the top: red threes to the table, the

@@ -289,7 +289,7 @@ void TOpponentReplay::ApplyDeal(const std::string& deal)
     } else {
         E.SetGameState(gsOtherToMove);
         w.InvalidateArea(0, E.Layout.DiscardY + E.Layout.CardHeight, E.Layout.CardWidth + LeftMargin + 10,
-                         E.DiscardSpreadHeight + 50);
+                         E.DiscardSpreadHeight() + 50);
     }
     E.PlayerDrawsFirst = !E.PlayerDrawsFirst;
     E.HandFromSavedGame = false;

@@ -1,5 +1,9 @@
 // The main window: the card table, its menu and status bar, the start-up that
 // follows the splash, and the window side of the engine's services.
+// main_window.cpp: life cycle, settings and layout; window_commands.cpp: the menu
+// and its commands; window_input.cpp: mouse, keys and the computer's turn;
+// window_notices.cpp: status bar, hints, notices and the table's repaints.
+// Painting, card slides and the status panels are classes of their own.
 #pragma once
 
 #include <QAction>
@@ -17,12 +21,14 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "table/card_animator.h"
 #include "table/card_images.h"
 #include "table/geometry/table_maths.h"
 #include "table/shell_services.h"
+#include "table/status_bar.h"
+#include "table/table_painter.h"
+#include "table/table_view.h"
 #include "sound/sound_player.h"
-
-class TTableView;
 
 struct TWindowServices {
     ISettingsReader* Settings = nullptr;
@@ -146,10 +152,10 @@ public:
     int ExitSoundLimitMs = 3000;  // the longest wait for the exit sound
 
     QStatusBar* sbMain() const { return statusBar(); }
-    QLabel* StatusPanel(int i) const { return Panels_[static_cast<std::size_t>(i)]; }
+    QLabel* StatusPanel(int i) const { return StatusBar_->Panel(i); }
+    TTableStatusBar& StatusBar() { return *StatusBar_; }
     QPushButton* bnEndHand = nullptr;
     QTimer tmSplash;
-    QTimer tmLED;
     QTimer tmWhoseTurn;
     QPointer<QWidget> fmWhoseTurn;
     QAction* miUndoMeld = nullptr;
@@ -160,14 +166,7 @@ public:
     QAction* miShowRuleDifferences = nullptr;
 
     // The overlay of a sliding or highlighted card.
-    struct TOverlay {
-        bool Visible = false;
-        bool Dark = false;
-        int Image = 0;
-        int X = 0;
-        int Y = 0;
-    };
-    const TOverlay& Overlay() const { return Overlay_; }
+    const TCardOverlay& Overlay() const { return Animator_.Overlay(); }
 
     // Screen size, from the primary screen unless a test sets it.
     int ScreenWidth = 0;
@@ -198,9 +197,9 @@ private:
     void PlaceWindow();
     void ReadSettings();
     std::string AutosaveFile() const;
-    void DrawCard(QPainter& p, const TCard& card, bool faceUp);
-    void PaintOverlay(QPainter& p);
     void RepaintRect(const QRect& r);
+    // The score panels follow every repaint the engine asks for.
+    void ShowScores();
 
     TVelEngine E;
     TWindowServices Services_;
@@ -213,29 +212,14 @@ private:
     std::unique_ptr<IAudio> DefaultAudio_;
     std::unique_ptr<TSoundPlayer> Sound_;
     TTableView* Table_ = nullptr;
-    std::array<QLabel*, 6> Panels_{};
+    std::unique_ptr<TTableStatusBar> StatusBar_;
     QVector<QPixmap> Images_;
+    TTablePainter Painter_{E, Images_};
+    TCardAnimator Animator_;
     QPointer<QWidget> Splash_;
-    TOverlay Overlay_;
     int WaitDepth_ = 0;
     bool SplashDone_ = false;
     TComputerTurnGuard TurnGuard_{*this};
     int ComputerTurnDepth_ = 0;  // input to this window is dropped while above 0
 
-    friend class TTableView;
-};
-
-// The client area of the main window: the card table.
-class TTableView : public QWidget {
-public:
-    explicit TTableView(TfmVelMain* owner);
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-
-private:
-    TfmVelMain* Owner_;
 };

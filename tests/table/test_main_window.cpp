@@ -270,11 +270,11 @@ TEST(WindowStatusBar, ErrorFlashAndMenuHints)
     e.SetError(ecAlreadyDrawn);
     EXPECT_EQ(panel->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_TRUE(panel->font().bold());
-    EXPECT_TRUE(w.tmLED.isActive());
+    EXPECT_TRUE(w.StatusBar().tmLED.isActive());
     w.tmLEDTimer();  // its tick
     EXPECT_NE(panel->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_FALSE(panel->font().bold());
-    EXPECT_FALSE(w.tmLED.isActive());
+    EXPECT_FALSE(w.StatusBar().tmLED.isActive());
     EXPECT_EQ(panel->text().toStdString(), ErrorTexts[3]);  // the text stays
 
     QStatusTipEvent tip("Start a new Canasta game");
@@ -478,7 +478,7 @@ TEST(WindowPaint, PileCountsLabelsAndTextColour)
     e.DiscardPileSpread = false;
     e.PileFrozen = true;
     w.InvalidateAll();
-    EXPECT_EQ(e.DiscardSpreadHeight, 0);
+    EXPECT_EQ(e.DiscardSpreadHeight(), 0);
 
     // The label box under each canasta, light yellow.
     for (int c : {5, 13}) {
@@ -492,7 +492,7 @@ TEST(WindowPaint, PileCountsLabelsAndTextColour)
     // A spread pile grows the frame by 12 pixels a card.
     e.DiscardPileSpread = true;
     w.InvalidateAll();
-    EXPECT_EQ(e.DiscardSpreadHeight, 6 * 12);
+    EXPECT_EQ(e.DiscardSpreadHeight(), 6 * 12);
 
     // Panel 2 shows the meld points, with the minimum while it is not reached.
     e.FirstMeldRequired = 500;

@@ -1,0 +1,36 @@
+// Paints the card table from the game state; painting changes nothing in it.
+#pragma once
+
+#include <QPainter>
+#include <QPixmap>
+#include <QVector>
+
+#include "engine/engine.h"
+#include "table/geometry/table_maths.h"
+
+// A card drawn above the table while it slides or shows as selected.
+struct TCardOverlay {
+    bool Visible = false;
+    bool Dark = false;
+    int Image = 0;
+    int X = 0;
+    int Y = 0;
+};
+
+class TTablePainter {
+public:
+    TTablePainter(const TVelEngine& engine, const QVector<QPixmap>& images) : E(engine), Images_(images) {}
+
+    // Piles, hands, the frame around stock and discard pile with their counts,
+    // and the labels of the canastas.
+    void Paint(QPainter& p, TColorRef tableColor) const;
+    void PaintOverlay(QPainter& p, const TCardOverlay& overlay) const;
+
+private:
+    void DrawCard(QPainter& p, const TCard& card, bool faceUp) const;
+    void PaintFrame(QPainter& p, TColorRef tableColor) const;
+    void PaintCanastaLabels(QPainter& p) const;
+
+    const TVelEngine& E;
+    const QVector<QPixmap>& Images_;
+};
