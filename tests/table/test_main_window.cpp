@@ -1,5 +1,5 @@
 // The main window headless: settings at creation, the start-up paths, keys,
-// the status bar, painting, the card slide and the exit.
+// input during the computer's turn, layout and the exit.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -32,12 +32,6 @@ QString ArtifactFolder()
     return dir;
 }
 
-// The window's pixel at a client point of the table.
-QColor TablePixel(TfmVelMain& w, int x, int y)
-{
-    const QImage image = w.Table()->grab().toImage();
-    return image.pixelColor(QPoint(x, y) * image.devicePixelRatio());
-}
 
 } // namespace
 
@@ -259,69 +253,7 @@ TEST(WindowKeys, CtrlF11OpensAndClosesTheOpponentHand)
     EXPECT_EQ(e.OpponentHand.Cards[0].FaceUp, before);
 }
 
-TEST(WindowStatusBar, ErrorFlashAndMenuHints)
-{
-    TWindowFixture f;
-    TfmVelMain w(f.Services());
-    w.tmSplashTimer();
-    TVelEngine& e = w.Engine();
-    QLabel* panel = w.StatusPanel(0);
-
-    e.SetError(ecAlreadyDrawn);
-    EXPECT_EQ(panel->palette().color(QPalette::WindowText), QColor(Qt::red));
-    EXPECT_TRUE(panel->font().bold());
-    EXPECT_TRUE(w.StatusBar().tmLED.isActive());
-    w.tmLEDTimer();  // its tick
-    EXPECT_NE(panel->palette().color(QPalette::WindowText), QColor(Qt::red));
-    EXPECT_FALSE(panel->font().bold());
-    EXPECT_FALSE(w.StatusBar().tmLED.isActive());
-    EXPECT_EQ(panel->text().toStdString(), ErrorTexts[3]);  // the text stays
-
-    QStatusTipEvent tip("Start a new Canasta game");
-    QCoreApplication::sendEvent(&w, &tip);
-    EXPECT_TRUE(w.HintShowing);
-    EXPECT_EQ(panel->text(), "Start a new Canasta game");
-    w.FormMouseMove();
-    EXPECT_FALSE(w.HintShowing);
-    EXPECT_EQ(panel->text().toStdString(), GameStateTexts[e.GameState]);
-
-    // A menu closing sends an empty hint: the prompt comes back at once, not
-    // only when the mouse moves over the table.
-    QCoreApplication::sendEvent(&w, &tip);
-    QStatusTipEvent closing{QString()};
-    QCoreApplication::sendEvent(&w, &closing);
-    EXPECT_FALSE(w.HintShowing);
-    EXPECT_EQ(panel->text().toStdString(), GameStateTexts[e.GameState]);
-    // Without a hint showing, an empty one leaves an error text alone.
-    e.SetError(ecAlreadyDrawn);
-    QCoreApplication::sendEvent(&w, &closing);
-    EXPECT_EQ(panel->text().toStdString(), ErrorTexts[3]);
-
-    // A new hand tells whose turn it is and the notice closes on its timer.
-    e.ShowTurns = true;
-    e.WindowActive = true;
-    w.miNewClick();
-    ASSERT_TRUE(w.fmWhoseTurn);
-    EXPECT_TRUE(w.tmWhoseTurn.isActive());
-    w.tmWhoseTurnTimer();
-    EXPECT_FALSE(w.fmWhoseTurn);
-    EXPECT_FALSE(w.tmWhoseTurn.isActive());
-}
-
 // The last status panel keeps its border clear of the window's right edge.
-TEST(WindowStatusBar, LastPanelClearOfTheRightEdge)
-{
-    TWindowFixture f;
-    TfmVelMain w(f.Services());
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.tmSplashTimer();
-    QLabel* last = w.StatusPanel(5);
-    const QRect r = last->geometry();
-    EXPECT_LE(r.right(), last->parentWidget()->width() - 3);
-    w.hide();
-}
-
 // Clicks and keys made while the computer plays its turn are dropped, not
 // replayed once the turn is back with the player.
 TEST(WindowInput, InputDuringTheComputerTurnIsDropped)
@@ -456,98 +388,6 @@ TEST(WindowLayout, ChangingTheScreenClass)
     QCoreApplication::processEvents();
     EXPECT_EQ(w.size(), QSize(1280, 1024));
     w.hide();
-}
-
-TEST(WindowPaint, PileCountsLabelsAndTextColour)
-{
-    TWindowFixture f;
-    TfmVelMain w(f.Services({}, 1600, 1200));
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.tmSplashTimer();
-    TVelEngine& e = w.Engine();
-    const TLayout& l = e.Layout;
-    ClearTable(e);
-    SetPlayerTable(e, "K: KS KH KD KC KS' KH' KD' | 5: 5S 5H 5D 5C 2S 2H 2D");
-    e.PlayerMelds.Kind[13] = ckNatural;
-    e.PlayerMelds.Naturals[13] = 7;
-    e.PlayerMelds.Kind[5] = ckMixed;
-    e.PlayerMelds.Naturals[5] = 4;
-    SetDiscardPile(e, "4C 5D 6H 7S 8C 9D 10H");
-    SetStock(e, "4S");
-    e.DiscardPileSpread = false;
-    e.PileFrozen = true;
-    w.InvalidateAll();
-    EXPECT_EQ(e.DiscardSpreadHeight(), 0);
-
-    // The label box under each canasta, light yellow.
-    for (int c : {5, 13}) {
-        const QColor label = TablePixel(w, LeftMargin + c * l.ColumnStride + 3, l.PlayerTableY + l.CardHeight + 17);
-        EXPECT_EQ(label, QColor(0xFF, 0xFF, 0x80)) << c;
-    }
-    // No label under a column without a canasta.
-    EXPECT_EQ(TablePixel(w, LeftMargin + 7 * l.ColumnStride + 3, l.PlayerTableY + l.CardHeight + 17),
-              QColor(0, 0x80, 0));
-
-    // A spread pile grows the frame by 12 pixels a card.
-    e.DiscardPileSpread = true;
-    w.InvalidateAll();
-    EXPECT_EQ(e.DiscardSpreadHeight(), 6 * 12);
-
-    // Panel 2 shows the meld points, with the minimum while it is not reached.
-    e.FirstMeldRequired = 500;
-    w.InvalidateAll();
-    EXPECT_TRUE(w.StatusPanel(2)->text().endsWith(" (500)")) << w.StatusPanel(2)->text().toStdString();
-    w.hide();
-}
-
-TEST(WindowPaint, NothingBeforeTheSplashEnds)
-{
-    TWindowFixture f;
-    TfmVelMain w(f.Services());
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    TVelEngine& e = w.Engine();
-    SetStock(e, "4S");
-    w.InvalidateAll();
-    const TLayout& l = e.Layout;
-    EXPECT_EQ(TablePixel(w, LeftMargin + l.CardWidth / 2, l.StockY + l.CardHeight / 2), QColor(0, 0x80, 0));
-    w.hide();
-}
-
-TEST(WindowAnimation, StepsHighlightAndReentry)
-{
-    TWindowFixture f;
-    TfmVelMain w(f.Services());
-    w.tmSplashTimer();
-    TVelEngine& e = w.Engine();
-    const TCard card = Card("KS");
-
-    w.CardSpeed = 10;
-    w.AnimateCardMove(card, 3, 100, 300, 400, false);
-    EXPECT_EQ(f.Pauser.Pauses.size(), 9u);
-    EXPECT_FALSE(w.Overlay().Visible);
-    EXPECT_FALSE(e.Animating);
-
-    f.Pauser.Pauses.clear();
-    w.CardSpeed = 0;
-    w.AnimateCardMove(card, 3, 100, 300, 400, true);
-    ASSERT_EQ(f.Pauser.Pauses.size(), 101u);  // 100 steps, then the highlight's pause
-    EXPECT_EQ(f.Pauser.Pauses.back(), 400);
-
-    f.Pauser.Pauses.clear();
-    w.CardMovement = false;
-    w.AnimateCardMove(card, 3, 100, 300, 400, false);
-    EXPECT_TRUE(f.Pauser.Pauses.empty());
-    w.AnimateCardMove(card, 3, 100, 300, 400, true);
-    EXPECT_EQ(f.Pauser.Pauses, std::vector<int>{400});
-
-    f.Pauser.Pauses.clear();
-    w.CardMovement = true;
-    e.Animating = true;  // a slide is running
-    w.AnimateCardMove(card, 3, 100, 300, 400, true);
-    EXPECT_TRUE(f.Pauser.Pauses.empty());
-    EXPECT_TRUE(e.Animating);
 }
 
 TEST(WindowExit, SettingsAutosaveAndExitSound)

@@ -143,3 +143,9 @@ inline void AnswerNextBox(QMessageBox::StandardButton button, QString* text = nu
     });
 }
 
+inline // The window's pixel at a client point of the table.
+QColor TablePixel(TfmVelMain& w, int x, int y)
+{
+    const QImage image = w.Table()->grab().toImage();
+    return image.pixelColor(QPoint(x, y) * image.devicePixelRatio());
+}
