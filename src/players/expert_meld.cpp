@@ -464,19 +464,44 @@ void MeldNaturals(TVelEngine& e, bool keepTwo)
                                               : e.OpponentHand.Count - (6 * noc + 2);
     std::array<bool, RankColumns> lay{};
     int points = e.OpponentMeldPoints;
+    int left = e.OpponentHand.Count;
     for (int r = 13; r >= 3; --r) {
         if (((c[r] > 0 && h[r] > 0) || h[r] >= 3) && h[r] <= budget) {
             budget -= h[r];
+            left -= h[r];
             lay[r] = true;
             points += h[r] * Points(r);
         }
     }
-    // A first meld of the hand goes down only when it reaches the minimum.
-    if (e.OpponentMeldPoints == 0 && points < RequiredOpening)
-        return;
-    for (int r = 13; r >= 3; --r)
+    // A first meld of the hand goes down only when it reaches the minimum,
+    // with wild cards (jokers first, at most three a rank) where the naturals
+    // fall short; two cards at least stay in the hand.
+    std::array<int, RankColumns> wilds{};
+    if (e.OpponentMeldPoints == 0) {
+        int j = h[0];
+        int t = h[1];
+        for (int r = 13; r >= 3; --r) {
+            while (lay[r] && points < RequiredOpening && wilds[r] < 3 && j + t > 0 && left > 2) {
+                if (j > 0) {
+                    points += 50;
+                    --j;
+                } else {
+                    points += 20;
+                    --t;
+                }
+                ++wilds[r];
+                --left;
+            }
+        }
+        if (points < RequiredOpening)
+            return;
+    }
+    for (int r = 13; r >= 3; --r) {
         if (lay[r])
             LayAllOfRank(e, r);
+        for (int i = 0; i < wilds[r]; ++i)
+            MeldWildcard(e, r);
+    }
 }
 
 void GoOut(TVelEngine& e)

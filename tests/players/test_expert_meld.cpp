@@ -87,6 +87,8 @@ TEST(ExpertMeldNaturals, KeepsCardsBack)
         {"", "AS AH AD QS QH QD 5C 6C 7C 8C 9D 10D", false, "QS QH QD 5C 6C 7C 8C 9D 10D"},
         {"", "AS AH AD QS QH QD 5C 6C 7C 8C 9D 10D", true, "QS QH QD 5C 6C 7C 8C 9D 10D"},
         {"", "KS KH KD QS QH QD 5C 6C 7C 8C 9D 10D", false, "KS KH KD QS QH QD 5C 6C 7C 8C 9D 10D"},
+        // The kings (30) reach the minimum with the joker.
+        {"", "KS KH KD QS QH QD JK 5C 6C 7C 8C 9D 10D", false, "QS QH QD 5C 6C 7C 8C 9D 10D"},
     };
     Expert::RequiredOpening = 50;
     for (const auto& c : cases) {
