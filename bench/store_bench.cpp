@@ -9,6 +9,7 @@
 #include <string>
 
 #include "storage/registry_veltora.h"
+#include "storage/statistics.h"
 #include "storage/store_transaction.h"
 
 namespace {
@@ -78,6 +79,42 @@ void BM_MatchEndWrites(benchmark::State& state)
 // First argument 1: every value changes; 0: only the match history changes (the usual
 // case). Second argument 1: all writes in one group (one commit); 0: a commit each.
 BENCHMARK(BM_MatchEndWrites)->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// A match end as the game writes it: a new hand and match high score (both tables of
+// one level rewritten), the hundred history values shifted down by one and the
+// profiles, collected by the statistics routines and applied as one batch.
+void BM_MatchEndThroughStatistics(benchmark::State& state)
+{
+    TBenchStore b;
+    THighscoreLevel rows{};
+    for (int i = 0; i < HighscoreRows; ++i)
+        rows[static_cast<std::size_t>(i)] = {5000 - i * 100, "2026-12-16", "Player"};
+    std::vector<TPlayerProfile> players;
+    for (int i = 1; i <= 10; ++i)
+        players.push_back({"Player " + std::to_string(i), {i, i + 1}});
+    {
+        TStoreBatch start;
+        for (int i = 0; i < MatchHistorySize; ++i)
+            start.Write(MatchHistoryPath(i), "16.12.26 18:00: Player - Computer: 5000 - 4000, winner: Player");
+        start.Apply(*b.Store);
+    }
+    int round = 0;
+    std::size_t values = 0;
+    for (auto _ : state) {
+        TStoreBatch batch;
+        InsertHighscore(rows, 6000 + round, "2026-12-16", "Player");
+        SaveHighscoreLevel(batch, hkHand, 2, rows);
+        SaveHighscoreLevel(batch, hkMatch, 2, rows);
+        AddMatchHistory(*b.Store, batch,
+                        MatchHistoryEntry("16.12.26 18:00", "Player", "Computer", 5000 + round, 4000));
+        ::SavePlayerStats(batch, players, 0);
+        values = batch.Size();
+        batch.Apply(*b.Store);
+        ++round;
+    }
+    state.counters["writes"] = static_cast<double>(values);
+}
+BENCHMARK(BM_MatchEndThroughStatistics)->Unit(benchmark::kMillisecond);
 
 void BM_StartupReads(benchmark::State& state)
 {
