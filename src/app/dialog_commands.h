@@ -57,6 +57,7 @@ struct TDialogShellServices : IShellServices {
     void MenuCommand(const QString& name) override { Dialogs->MenuCommand(name); }
     void Customize(int /*page*/) override { Dialogs->miCustomizeClick(); }
     void Rules(int /*page*/) override { Dialogs->miRulesClick(); }
+    void RaiseResultDialogs() override { Dialogs->Dialogs.RaiseResultDialogs(); }
     void EndNetworkGame(TVelEngine& engine) override;
     void SelectPlayer() override { Dialogs->SelectPlayer(); }
     void ForwardKeyToChat(int key, const QString& text) override;

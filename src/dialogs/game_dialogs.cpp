@@ -174,3 +174,10 @@ void TGameDialogs::miHiscoreClick()
     Exec(&dialog);
     fmHighscores = nullptr;
 }
+
+void TGameDialogs::RaiseResultDialogs()
+{
+    for (QWidget* dialog : {fmGameOver.data(), fmHighscores.data(), fmScoring.data(), fmDetails.data()})
+        if (dialog)
+            dialog->raise();
+}

@@ -58,6 +58,8 @@ public:
     QPointer<QWidget> fmDetails;
     QPointer<QWidget> fmGameOver;
     QPointer<QWidget> fmHighscores;
+    // Brings each of them that is open to the front.
+    void RaiseResultDialogs();
 
 private:
     int Exec(QWidget* dialog);

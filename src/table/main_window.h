@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/whose_turn.h"
 #include "engine/engine.h"
 #include "table/card_animator.h"
 #include "table/card_images.h"
@@ -157,7 +158,7 @@ public:
     QPushButton* bnEndHand = nullptr;
     QTimer tmSplash;
     QTimer tmWhoseTurn;
-    QPointer<QWidget> fmWhoseTurn;
+    QPointer<TfmWhoseTurn> fmWhoseTurn;
     QAction* miUndoMeld = nullptr;
     QAction* miUndoAll = nullptr;
     QAction* miRules = nullptr;

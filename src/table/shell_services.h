@@ -50,6 +50,8 @@ struct IShellServices {
     virtual void ShowLobbyPanel(bool /*shown*/) {}
     virtual void Customize(int /*page*/) {}
     virtual void Rules(int /*page*/) {}
+    // The result dialogs that are open come to the front (when the whose-turn notice closes).
+    virtual void RaiseResultDialogs() {}
     // The stand-in of every menu command whose handler is built elsewhere, by the
     // handler's name.
     virtual void MenuCommand(const QString& /*name*/) {}

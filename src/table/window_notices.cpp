@@ -3,7 +3,6 @@
 #include "table/main_window.h"
 
 #include <QApplication>
-#include <QFrame>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -61,18 +60,8 @@ void TfmVelMain::ShowWhoseTurn(const std::string& text)
 {
     if (fmWhoseTurn)
         tmWhoseTurnTimer();
-    auto* notice = new QLabel(QString::fromStdString(text), nullptr,
-                              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                  Qt::WindowDoesNotAcceptFocus);
-    notice->setAttribute(Qt::WA_ShowWithoutActivating);
-    notice->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    notice->setAlignment(Qt::AlignCenter);
-    QFont f = notice->font();
-    f.setBold(true);
-    notice->setFont(f);
-    notice->resize(317, 28);
-    const QRect g = frameGeometry();
-    notice->move(g.left() + g.width() / 2 - notice->width() / 2, g.top() + g.height() / 2 - notice->height() / 2);
+    auto* notice = new TfmWhoseTurn(QString::fromStdString(text), this);
+    notice->CentreOn(frameGeometry());
     fmWhoseTurn = notice;
     if (isVisible())
         notice->show();
@@ -84,6 +73,8 @@ void TfmVelMain::tmWhoseTurnTimer()
     tmWhoseTurn.stop();
     delete fmWhoseTurn.data();
     fmWhoseTurn = nullptr;
+    // A result dialog opened meanwhile is not left behind the main window.
+    Shell_->RaiseResultDialogs();
 }
 
 void TfmVelMain::SetEndHandButton(bool visible, bool enabled)

@@ -1,6 +1,8 @@
 // The status bar: the error flash, menu hints, the whose-turn notice and the panels.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QStatusTipEvent>
 #include <QTest>
 
@@ -52,6 +54,14 @@ TEST(WindowStatusBar, ErrorFlashAndMenuHints)
     w.miNewClick();
     ASSERT_TRUE(w.fmWhoseTurn);
     EXPECT_TRUE(w.tmWhoseTurn.isActive());
+    TfmWhoseTurn* notice = w.fmWhoseTurn;
+    EXPECT_TRUE(notice->Panel1->text() == "It's your turn to draw first." ||
+                notice->Panel1->text() == "It's the computer's turn to draw first.")
+        << notice->Panel1->text().toStdString();
+    EXPECT_EQ(notice->size(), QSize(317, 28));
+    EXPECT_LE(std::abs(notice->geometry().center().x() - w.frameGeometry().center().x()), 1);
+    EXPECT_LE(std::abs(notice->geometry().center().y() - w.frameGeometry().center().y()), 1);
+    EXPECT_TRUE(notice->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     w.tmWhoseTurnTimer();
     EXPECT_FALSE(w.fmWhoseTurn);
     EXPECT_FALSE(w.tmWhoseTurn.isActive());
@@ -68,4 +78,20 @@ TEST(WindowStatusBar, LastPanelClearOfTheRightEdge)
     const QRect r = last->geometry();
     EXPECT_LE(r.right(), last->parentWidget()->width() - 3);
     w.hide();
+}
+
+// The whose-turn notice never keeps the input: its activation hands it to the main window.
+TEST(WindowNotices, WhoseTurnGivesTheFocusBack)
+{
+    QWidget main;
+    main.show();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    TfmWhoseTurn notice("It's your turn to draw first.", &main);
+    notice.show();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&notice, &activate);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
 }
