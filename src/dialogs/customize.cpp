@@ -1,7 +1,6 @@
 #include "dialogs/customize.h"
 
 #include <QButtonGroup>
-#include <QColorDialog>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -201,13 +200,7 @@ TfmCustomize::TfmCustomize(TCustomizeOptions& window, const TCustomizeSituation&
     };
     Confirm = [](const QString& question) { return AskYesNo(question) == idYes; };
     Warn = [this](const QString& text) { QMessageBox::warning(this, "Veltora", text); };
-    ChooseColor = [this](QColor& color) {
-        const QColor c = QColorDialog::getColor(color, this);
-        if (!c.isValid())
-            return false;
-        color = c;
-        return true;
-    };
+    ChooseColor = [this](QColor& color) { return ChooseColorDialog(color, this); };
 
     PageControl1->setCurrentIndex(qBound(0, customizePage, PageControl1->count() - 1));
     LastPage = PageControl1->currentIndex();

@@ -1,7 +1,6 @@
 #include "dialogs/deck_dialog.h"
 
 #include <QButtonGroup>
-#include <QColorDialog>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -99,13 +98,7 @@ TfmDeck::TfmDeck(TRegistryVeltora& store, QWidget* parent) : QDialog(parent), St
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    ChooseColor = [this](QColor& color) {
-        const QColor c = QColorDialog::getColor(color, this);
-        if (!c.isValid())
-            return false;
-        color = c;
-        return true;
-    };
+    ChooseColor = [this](QColor& color) { return ChooseColorDialog(color, this); };
     ChoosePattern = [this](int& pattern) {
         TfmPattern chooser(ilBacks, this);
         chooser.Selected = pattern;

@@ -133,37 +133,9 @@ TEST(CustomizeDialog, MeldingPauseSlider)
     }
 }
 
-TEST(CustomizeDialog, OkStoresEverythingAndCancelNothing)
+// Changes every option as a user would.
+void EditEverything(TfmCustomize& d)
 {
-    TTestStore s;
-    TCustomizeOptions o = TwoPlayers();
-    const TCustomizeOptions before = o;
-    {
-        TfmCustomize d(o, TCustomizeSituation{}, 0, &s.Store);
-        d.rb1024->click();
-        d.ckShowStatusbar->click();
-        d.ckShowWhoseTurn->click();
-        d.rgLevel->Item(2)->click();
-        d.tbAggressive->setValue(80);
-        d.rgDiscard->Item(1)->click();
-        d.ckCardMoves->click();
-        d.ckSaveExit->click();
-        d.ChooseColor = [](QColor& c) {
-            c = QColor(10, 20, 30);
-            return true;
-        };
-        d.bnChange->click();
-        d.bnCancel->click();
-        EXPECT_EQ(d.result(), 2);
-    }
-    EXPECT_EQ(o.ScreenClass, before.ScreenClass);
-    EXPECT_EQ(o.ComputerLevel, before.ComputerLevel);
-    EXPECT_EQ(o.Color, before.Color);
-    EXPECT_EQ(Names(o.Players), Names(before.Players));
-    EXPECT_FALSE(s.Store.KeyExists("Settings"));
-    EXPECT_FALSE(s.Store.KeyExists(PlayerNamesKey));
-
-    TfmCustomize d(o, TCustomizeSituation{}, 0, &s.Store);
     d.rb1024->click();
     d.ckShowStatusbar->click();
     d.ckShowWhoseTurn->click();
@@ -179,6 +151,29 @@ TEST(CustomizeDialog, OkStoresEverythingAndCancelNothing)
         return true;
     };
     d.bnChange->click();
+}
+
+TEST(CustomizeDialog, OkStoresEverythingAndCancelNothing)
+{
+    TTestStore s;
+    TCustomizeOptions o = TwoPlayers();
+    const TCustomizeOptions before = o;
+    {
+        TfmCustomize d(o, TCustomizeSituation{}, 0, &s.Store);
+        EditEverything(d);
+        d.bnCancel->click();
+        EXPECT_EQ(d.result(), 2);
+    }
+    EXPECT_EQ(o.ScreenClass, before.ScreenClass);
+    EXPECT_EQ(o.ComputerLevel, before.ComputerLevel);
+    EXPECT_EQ(o.Color, before.Color);
+    EXPECT_EQ(o.ShowTurns, before.ShowTurns);
+    EXPECT_EQ(Names(o.Players), Names(before.Players));
+    EXPECT_FALSE(s.Store.KeyExists("Settings"));
+    EXPECT_FALSE(s.Store.KeyExists(PlayerNamesKey));
+
+    TfmCustomize d(o, TCustomizeSituation{}, 0, &s.Store);
+    EditEverything(d);
     d.bnOk->click();
     EXPECT_EQ(d.result(), 1);
 

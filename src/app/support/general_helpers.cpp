@@ -1,6 +1,7 @@
 #include "app/support/general_helpers.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QCursor>
 #include <QDir>
 #include <QFileDialog>
@@ -74,6 +75,15 @@ QString EncodeSpaces(const QString& s)
     QString r = s;
     r.replace(QLatin1Char(' '), QStringLiteral("%20"));
     return r;
+}
+
+bool ChooseColorDialog(QColor& color, QWidget* owner)
+{
+    const QColor c = QColorDialog::getColor(color, owner);
+    if (!c.isValid())
+        return false;
+    color = c;
+    return true;
 }
 
 bool BrowseForFolder(const QString& title, QString& folder, const QString& startFolder, QWidget* owner)

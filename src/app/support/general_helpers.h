@@ -6,6 +6,7 @@
 
 #include "storage/store_paths.h" // UserDataFolder(): where the program writes its files
 
+class QColor;
 class QWidget;
 
 // Button codes that AskYesNo returns.
@@ -33,6 +34,10 @@ QString EncodeSpaces(const QString& s);
 // The folder chooser, opened at StartFolder. True and the chosen folder in Folder when
 // the user confirms one; otherwise False with Folder empty.
 bool BrowseForFolder(const QString& title, QString& folder, const QString& startFolder, QWidget* owner);
+
+// The colour chooser, opened on Color: true and the chosen colour in Color when the
+// user confirms one.
+bool ChooseColorDialog(QColor& color, QWidget* owner);
 
 // Moves a dialog to the centre of its owner's window (when it has an owner).
 void CentreOnOwner(QWidget* dialog);
