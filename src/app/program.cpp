@@ -242,7 +242,7 @@ int RunVeltora(TVeltoraApplication& app)
     services.Writer = &writer;
     TDialogCommands dialogs(dataModule->rfMain.get());
     TChatCommands chat(*dataModule->rfMain);
-    TWebCommands web(*dataModule->HttpClient);
+    TWebCommands web(*dataModule);
     dialogs.Chat = &chat;
     dialogs.Web = &web;
     // The lobby reaches the network game through network.Session().

@@ -1,7 +1,9 @@
 #include "app/web_commands.h"
 
+#include "app/support/data_module.h"
 #include "app/support/general_helpers.h"
 #include "dialogs/check_upgrade.h"
+#include "dialogs/net_settings.h"
 
 bool TWebCommands::MenuCommand(const QString& name)
 {
@@ -9,11 +11,22 @@ bool TWebCommands::MenuCommand(const QString& name)
         miCheckUpgradeClick();
         return true;
     }
+    if (name == "miProxySettingsClick") {
+        miProxySettingsClick();
+        return true;
+    }
     return false;
 }
 
 void TWebCommands::miCheckUpgradeClick()
 {
-    TfmCheckUpgrade dialog(Client_, WebSiteAddress(), Window_);
+    TfmCheckUpgrade dialog(*Data_.HttpClient, WebSiteAddress(), Window_);
     dialog.exec();
+}
+
+void TWebCommands::miProxySettingsClick()
+{
+    TfmNetSettings dialog(*Data_.rfMain, *Data_.Passwords, Window_);
+    if (dialog.exec() == QDialog::Accepted)
+        Data_.LoadProxySettings();
 }

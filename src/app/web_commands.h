@@ -5,19 +5,20 @@
 #include <QString>
 
 class QWidget;
-class THttpClient;
+class TdmMain;
 
 class TWebCommands {
 public:
-    explicit TWebCommands(THttpClient& client) : Client_(client) {}
+    explicit TWebCommands(TdmMain& data) : Data_(data) {}
 
     void Connect(QWidget& window) { Window_ = &window; }
     // The menu items handled here; false for any other.
     bool MenuCommand(const QString& name);
 
     void miCheckUpgradeClick();
+    void miProxySettingsClick();
 
 private:
-    THttpClient& Client_;
+    TdmMain& Data_;
     QWidget* Window_ = nullptr;
 };

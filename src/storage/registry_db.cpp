@@ -393,6 +393,9 @@ bool TRegistryDatabase::SetUpForWrite()
             return false;
         }
         sqlite3_exec(Db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        // Space that a change frees is overwritten, so a replaced value leaves no trace
+        // in the file's pages once the log is checkpointed (EraseOldVersions).
+        sqlite3_exec(Db_, "PRAGMA secure_delete=ON", nullptr, nullptr, nullptr);
     }
     const int rc = sqlite3_exec(Db_, kSchema, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -403,6 +406,15 @@ bool TRegistryDatabase::SetUpForWrite()
     }
     SetUp_ = true;
     return true;
+}
+
+bool TRegistryDatabase::EraseOldVersions()
+{
+    if (!UserRoot_ || InTransaction() || !ForWrite())
+        return false;
+    // Copies the log into the file and empties it; a reader of another process that
+    // still needs old pages makes it fail, and the old versions stay until the next.
+    return sqlite3_wal_checkpoint_v2(Db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
 }
 
 void TRegistryDatabase::Raise(const std::string& what, int rc)

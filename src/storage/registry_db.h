@@ -79,6 +79,11 @@ public:
     void BeginGroup();
     void EndGroup(bool commit);
 
+    // The user's file keeps no earlier version of a changed value: the write-ahead log
+    // goes into the file (whose freed space is overwritten) and is emptied. False when
+    // that could not be done now (inside a group, another process reading).
+    bool EraseOldVersions();
+
     // Why the last dropped write was dropped.
     const std::string& DropReason() const { return Problem_; }
     // Why a write would be dropped now (see WriteValue); empty when the file takes

@@ -208,6 +208,11 @@ void TRegistryEnhanced::GetKeyNames(const std::string& path, std::vector<std::st
         names = std::move(*found);
 }
 
+bool TRegistryEnhanced::EraseOldVersions()
+{
+    return CanWrite() && User_->EraseOldVersions();
+}
+
 bool TRegistryEnhanced::DeleteKey(const std::string& name)
 {
     TRegistryDatabase* db = Root();

@@ -53,6 +53,9 @@ public:
     void GetKeyNames(const std::string& path, std::vector<std::string>& names);
     // Deletes a subkey of the base key with everything below it.
     bool DeleteKey(const std::string& name);
+    // After a secret was overwritten: no earlier version of a value stays in the
+    // user's file. False when that could not be done now.
+    bool EraseOldVersions();
 
     // The data of the last binary value read (as many bytes as that read returned).
     const std::array<std::uint8_t, kBinaryBufferSize>& BinaryBuffer() const { return Buffer_; }

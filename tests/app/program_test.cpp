@@ -2,21 +2,30 @@
 // normally, and shows each kind of failure once.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 
 #include "app/program.h"
+#include "app/support/data_module.h"
+#include "dialogs/net_settings.h"
 #include "support/full_disk.h"
 #include "table/main_window.h"
 
 namespace {
 
-// Runs the program; once its window is up and painting, the window is closed as
-// the player would close it. Returns the texts the error box showed.
-QStringList RunAndClose(const std::string& configFolder, int& exitCode)
+// Runs the program; once its window is up and painting, Play runs (when given) and
+// the window is closed as the player would close it. Returns the texts the error box
+// showed.
+QStringList RunAndClose(const std::string& configFolder, int& exitCode,
+                        const std::function<void(TfmVelMain&)>& play = {})
 {
     setenv("VELTORA_CONFIG_DIR", configFolder.c_str(), 1);
     auto* app = dynamic_cast<TVeltoraApplication*>(QCoreApplication::instance());
@@ -26,7 +35,7 @@ QStringList RunAndClose(const std::string& configFolder, int& exitCode)
     app->ShowException = [&shown](const QString& text) { shown << text; };
     QTimer closer;
     closer.setInterval(50);
-    QObject::connect(&closer, &QTimer::timeout, [&closer] {
+    QObject::connect(&closer, &QTimer::timeout, [&closer, &play] {
         TfmVelMain* window = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* m = dynamic_cast<TfmVelMain*>(w); m && m->isVisible())
@@ -34,6 +43,8 @@ QStringList RunAndClose(const std::string& configFolder, int& exitCode)
         // Painting starts once the splash is gone and the first hand is on the table.
         if (window && !window->PaintingOff) {
             closer.stop();
+            if (play)
+                play(*window);
             window->close();
             QCoreApplication::quit();
         }
@@ -68,6 +79,43 @@ TEST(Program, StoreThatTakesNoWritesIsNoticedOnceAndItsFileLeftAlone)
     EXPECT_TRUE(shown[0].contains(QString::fromStdString(folder + "/user.db"))) << shown[0].toStdString();
     std::ifstream in(folder);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a file where the settings folder should be");
+}
+
+QAction* MenuItem(TfmVelMain& window, const QString& text)
+{
+    for (QAction* menu : window.menuBar()->actions())
+        for (QAction* item : menu->menu()->actions())
+            if (item->text() == text)
+                return item;
+    return nullptr;
+}
+
+TEST(Program, ProxySettingsFromTheMenuReachTheHttpClient)
+{
+    const std::string folder = std::getenv("VELTORA_DATA_DIR") + std::string("-proxy");
+    int rc = -1;
+    QString proxy;
+    RunAndClose(folder, rc, [&proxy](TfmVelMain& window) {
+        QAction* item = MenuItem(window, "Proxy Settings...");
+        ASSERT_NE(item, nullptr);
+        // Answered once the dialog is up.
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&answer] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = dynamic_cast<TfmNetSettings*>(w); d && d->isVisible()) {
+                    answer.stop();
+                    d->edProxyServer->setText("127.0.0.1");
+                    d->edProxyPort->setText("3128");
+                    d->btOK->click();
+                }
+        });
+        answer.start();
+        item->trigger();
+        proxy = dmMain->HttpClient->Proxy + ":" + dmMain->HttpClient->ProxyPort;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(proxy, "127.0.0.1:3128");
 }
 
 } // namespace

@@ -8,11 +8,19 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <fstream>
+#include <sstream>
+
 #include "app/support/general_helpers.h"
 #include "app/support/http_client.h"
+#include "app/support/password_store.h"
+#include "app/support/web_services.h"
 #include "dialog_helpers.h"
 #include "dialogs/chat.h"
 #include "dialogs/check_upgrade.h"
+#include "dialogs/net_settings.h"
+#include "storage/network_settings.h"
+#include "storage/web_site.h"
 #include "support/local_http_server.h"
 
 namespace {
@@ -206,6 +214,153 @@ TEST(CheckUpgrade, OffersTheDownloadPageForAnyOtherVersion)
     AnswerWith(dialog.bnDownload);
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_EQ(opened, QUrl(site.Url("/download.html")));
+}
+
+class ProxySettings : public ::testing::Test {
+protected:
+    TTestStore S;
+    TRunPasswordStore Keyring{true};
+    TLocalHttpServer Proxy;
+    THttpClient Client;
+    QBuffer Rcvd;
+    QStringList Told;
+
+    void SetUp() override
+    {
+        Rcvd.open(QIODevice::ReadWrite);
+        Client.RcvdStream = &Rcvd;
+        Proxy.Pages["/version.txt"] = {200, "7.0"};
+        Proxy.ProxyCredentials = "ann:old secret";
+    }
+    std::unique_ptr<TfmNetSettings> Dialog(IPasswordStore& keyring)
+    {
+        auto d = std::make_unique<TfmNetSettings>(S.Store, keyring);
+        d->Inform = [this](const QString& text) { Told.append(text); };
+        d->FormShow();
+        return d;
+    }
+    // Everything the store has put on disk.
+    std::string StoreBytes() const
+    {
+        std::string all;
+        for (const char* suffix : {"", "-wal", "-journal"}) {
+            std::ifstream in(S.Folder / (std::string("user.db") + suffix), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            all += bytes.str();
+        }
+        return all;
+    }
+    void Fetch()
+    {
+        Client.URL = QStringLiteral("http://veltora.invalid/version.txt");
+        Client.Get();
+    }
+};
+
+TEST_F(ProxySettings, PasswordInClearMovesToTheKeyringAndReachesTheProxy)
+{
+    S.Store.WriteValue(kProxyServerValue, std::string("127.0.0.1"));
+    S.Store.WriteValue(kProxyPortValue, std::to_string(Proxy.Port()));
+    S.Store.WriteValue(kProxyUserValue, std::string("ann"));
+    S.Store.WriteValue(kProxyPassValue, std::string("old secret"));
+
+    // Until the next OK the old value serves as it is.
+    LoadProxySettings(Client, S.Store, Keyring);
+    EXPECT_EQ(Client.Proxy, "127.0.0.1");
+    EXPECT_EQ(Client.ProxyPort, QString::number(Proxy.Port()));
+    EXPECT_EQ(Client.ProxyUsername, "ann");
+    EXPECT_EQ(Client.ProxyPassword, "old secret");
+
+    auto dialog = Dialog(Keyring);
+    EXPECT_EQ(dialog->edProxyPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog->edProxyPassword->text(), "old secret");
+    AnswerWith(dialog->btOK);
+    EXPECT_EQ(dialog->exec(), QDialog::Accepted);
+    EXPECT_TRUE(Told.isEmpty());
+    EXPECT_EQ(Keyring.Read(kProxyPasswordKey), "old secret");
+    EXPECT_EQ(S.Store.ReadString(kProxyPassValue, "?"), "");
+    EXPECT_EQ(StoreBytes().find("old secret"), std::string::npos);
+
+    THttpClient fresh;
+    fresh.RcvdStream = &Rcvd;
+    LoadProxySettings(fresh, S.Store, Keyring);
+    EXPECT_EQ(fresh.ProxyPassword, "old secret");
+    fresh.URL = QStringLiteral("http://veltora.invalid/version.txt");
+    fresh.Get();
+    EXPECT_EQ(Rcvd.data(), "7.0");
+    EXPECT_TRUE(Proxy.LastRequest.startsWith("GET http://veltora.invalid/version.txt HTTP/1.1\r\n"));
+    EXPECT_TRUE(Proxy.LastRequest.contains("Proxy-Authorization: Basic " + QByteArray("ann:old secret").toBase64()));
+
+    // A wrong password does not get through.
+    Keyring.Write(kProxyPasswordKey, "wrong");
+    LoadProxySettings(fresh, S.Store, Keyring);
+    fresh.URL = QStringLiteral("http://veltora.invalid/version.txt");
+    EXPECT_THROW(fresh.Get(), EHttpException);
+}
+
+TEST_F(ProxySettings, TypedValuesAreStoredAndThePasswordNeverInClear)
+{
+    TRunPasswordStore runOnly(false); // no keyring service
+    auto dialog = Dialog(runOnly);
+    EXPECT_TRUE(dialog->edProxyServer->text().isEmpty());
+    dialog->edProxyServer->setText(" 127.0.0.1 ");
+    dialog->edProxyPort->setText(QString::number(Proxy.Port()));
+    dialog->edProxyUser->setText("ann");
+    dialog->edProxyPassword->setText("typed s3cret");
+    dialog->btOKClick();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    ASSERT_EQ(Told.size(), 1);
+    EXPECT_TRUE(Told[0].contains("will not be remembered"));
+    EXPECT_EQ(S.Store.ReadString(kProxyServerValue, ""), "127.0.0.1");
+    EXPECT_EQ(runOnly.Read(kProxyPasswordKey), "typed s3cret");
+    EXPECT_EQ(StoreBytes().find("typed s3cret"), std::string::npos);
+
+    // An emptied password leaves the keyring.
+    auto again = Dialog(runOnly);
+    EXPECT_EQ(again->edProxyPassword->text(), "typed s3cret");
+    again->edProxyPassword->clear();
+    again->btOKClick();
+    EXPECT_TRUE(runOnly.Read(kProxyPasswordKey).isEmpty());
+
+    // No proxy address: the client connects directly.
+    S.Store.WriteValue(kProxyServerValue, std::string());
+    LoadProxySettings(Client, S.Store, runOnly);
+    EXPECT_TRUE(Client.Proxy.isEmpty());
+}
+
+TEST_F(ProxySettings, LobbyWebSiteAndAuthorityAreCheckedBeforeAnythingIsKept)
+{
+    S.Folder.WriteFile("ca.pem", "-----BEGIN CERTIFICATE-----\n");
+    struct TCase {
+        const char* WebSite;
+        std::string CaFile;
+        bool Kept;
+    };
+    const TCase cases[] = {
+        {"ftp://lobby.example/", "", false},
+        {"lobby.example", "", false},
+        {"http://", "", false},
+        {"http://127.0.0.1:5280", S.Folder / "missing.pem", false},
+        {"http://127.0.0.1:5280", S.Folder.Path(), false},
+        {"http://127.0.0.1:5280", S.Folder / "ca.pem", true},
+        {"", "", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.WebSite) + " " + c.CaFile);
+        S.Store.WriteValue(kWebSiteValue, std::string("http://before.example/"));
+        Told.clear();
+        auto dialog = Dialog(Keyring);
+        dialog->edProxyUser->setText("changed");
+        dialog->edWebSite->setText(c.WebSite);
+        dialog->edCaFile->setText(QString::fromStdString(c.CaFile));
+        dialog->btOKClick();
+        EXPECT_EQ(dialog->result() == QDialog::Accepted, c.Kept);
+        EXPECT_EQ(Told.isEmpty(), c.Kept);
+        EXPECT_EQ(S.Store.ReadString(kProxyUserValue, ""), c.Kept ? "changed" : "");
+        EXPECT_EQ(S.Store.ReadString(kWebSiteValue, ""), c.Kept ? c.WebSite : "http://before.example/");
+        EXPECT_EQ(LobbyCaFile(S.Store), c.Kept ? c.CaFile : "");
+    }
 }
 
 } // namespace

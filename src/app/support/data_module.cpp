@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QWidget>
 
+#include "app/support/web_services.h"
+
 TdmMain* dmMain = nullptr;
 
 void SetHelpContext(QWidget* control, int context)
@@ -56,6 +58,11 @@ void TdmMain::DataModuleCreate()
     SendStream_->open(QIODevice::ReadWrite);
     HttpClient->RcvdStream = RcvdStream_;
     HttpClient->SendStream = SendStream_;
+}
+
+void TdmMain::LoadProxySettings()
+{
+    ::LoadProxySettings(*HttpClient, *rfMain, *Passwords);
 }
 
 void TdmMain::DataModuleDestroy()

@@ -38,6 +38,10 @@ public:
     // The lobby and proxy passwords (the keyring); tests put a fake here.
     IPasswordStore* Passwords = &ProgramPasswords();
 
+    // The stored proxy settings into HttpClient (when the lobby window opens offline
+    // and after the proxy dialog's OK).
+    void LoadProxySettings();
+
     void DataModuleCreate();
     void DataModuleDestroy();
     void WhatsThis1Click();

@@ -5,6 +5,8 @@
 
 #include "app/support/general_helpers.h"
 #include "app/support/http_client.h"
+#include "app/support/password_store.h"
+#include "storage/network_settings.h"
 
 namespace {
 // The longest version text shown; anything longer is cut.
@@ -104,4 +106,17 @@ QString FetchLatestVersion(THttpClient& client, const QString& webSite)
 bool UpgradeOffered(const QString& current, const QString& latest)
 {
     return latest != QLatin1String(kUnknownVersion) && latest != current;
+}
+
+void LoadProxySettings(THttpClient& client, ISettingsReader& settings, IPasswordStore& passwords)
+{
+    auto read = [&settings](const char* value) { return QString::fromStdString(settings.ReadString(value, "")).trimmed(); };
+    client.Proxy = read(kProxyServerValue);
+    client.ProxyPort = read(kProxyPortValue);
+    if (client.ProxyPort.isEmpty())
+        client.ProxyPort = QStringLiteral("80");
+    client.ProxyUsername = QString::fromStdString(settings.ReadString(kProxyUserValue, ""));
+    client.ProxyPassword = passwords.Read(QString::fromLatin1(kProxyPasswordKey));
+    if (client.ProxyPassword.isEmpty())
+        client.ProxyPassword = QString::fromStdString(settings.ReadString(kProxyPassValue, ""));
 }

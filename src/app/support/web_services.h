@@ -6,7 +6,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include "engine/services.h"
+
+class IPasswordStore;
 class THttpClient;
+
+// The stored proxy settings into the client: address, port and user from the
+// settings, the password from the keyring (or, until the proxy dialog's next OK, a
+// password that an older version kept in the settings). No address: no proxy.
+void LoadProxySettings(THttpClient& client, ISettingsReader& settings, IPasswordStore& passwords);
 
 inline constexpr int kDefaultLobbyPort = 4444;
 
