@@ -16,7 +16,6 @@ namespace {
 
 // Positions and other free numbers must fit a screen; totals a match.
 constexpr std::int32_t PositionLimit = 32767;
-constexpr std::int32_t ScoreLimit = 1000000;
 
 // ---------------------------------------------------------------- writing
 

@@ -18,6 +18,8 @@ inline constexpr int SavedGameTagLength = 16;
 inline constexpr int SavedGameVersion = 415;
 // Added to every record key before the card ids and ranks are scrambled.
 inline constexpr int ScrambleAddend = 617;
+// Totals and meld points a game can hold, either sign.
+inline constexpr std::int32_t ScoreLimit = 1000000;
 
 // Everything the file holds, in file order.
 struct TSavedGame {

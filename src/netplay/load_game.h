@@ -1,43 +1,24 @@
 // The whole-game transfer received from the partner ("LOADGAME"): parsed and
-// checked as a possible game before anything of it is applied, then
-// mirrored onto this side's table.
+// checked as a possible game by the saved-game reader's check before anything
+// of it is applied, then mirrored onto this side's table. The sender's payload
+// is LoadGameTransferText (engine/saved_game.h).
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "engine/engine.h"
+#include "engine/saved_game.h"
 
 class TOpponentReplay;
 
-struct TPlacedCard {
-    TCard Card;
-    int Column = 0;
-};
+// Parses the thirteen fields into the partner's game as this side sees it
+// (the partner's hand, table, melds, state and total become the opponent's,
+// and the other way round). Table cards lie on their columns in a layout of
+// the given column stride; the undo fields are read and dropped. False, with
+// the reason, when a field is malformed or the mirrored game fails
+// CheckSavedGame.
+bool ParseLoadGame(const std::string& payload, int columnStride, TSavedGame& mirrored, std::string& reason);
 
-struct TLoadGame {
-    std::vector<TCard> Stock;
-    std::vector<TCard> LoaderOpponentHand;      // becomes this side's hand
-    std::vector<TCard> DiscardPile;
-    std::vector<TPlacedCard> LoaderOpponentTable;  // becomes this side's table
-    std::vector<TCard> LoaderHand;              // becomes the partner's hand
-    std::vector<TPlacedCard> LoaderTable;       // becomes the partner's table
-    TMeldSummary LoaderMelds;
-    TMeldSummary LoaderOpponentMelds;
-    bool PileFrozen = false;
-    int LoaderGameState = 0;
-    int LoaderOpponentState = 0;
-    int LoaderTotal = 0;
-    int LoaderOpponentTotal = 0;
-};
-
-// Parses the thirteen fields and checks the game: every card of both decks
-// exactly once, every card in a column it may lie in, the canasta records
-// matching the tables, states and totals in range.
-bool ParseLoadGame(const std::string& payload, TLoadGame& game, std::string& reason);
-
-// The payload of "LOADGAME" for the game just loaded on this side.
-std::string BuildLoadGameText(TVelEngine& e);
-
-// Replaces this side's game by the mirror image of the partner's.
-void ApplyLoadGame(TVelEngine& e, TOpponentReplay& replay, const TLoadGame& game);
+// Replaces this side's hand by the game that ParseLoadGame accepted (with the
+// engine's current column stride). The undo copies keep what they held.
+void ApplyLoadGame(TVelEngine& e, TOpponentReplay& replay, const TSavedGame& mirrored);

@@ -202,7 +202,7 @@ bool TNetworkGame::CheckCommand(const TGameCommand& c, std::string& reason)
             reason = "a game before the handshake";
             return false;
         }
-        return ParseLoadGame(c.Payload, PendingLoad_, reason);
+        return ParseLoadGame(c.Payload, E.Layout.ColumnStride, PendingLoad_, reason);
     default:
         if (!HandshakeDone_) {
             reason = "a move before the handshake";

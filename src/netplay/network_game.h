@@ -137,5 +137,5 @@ private:
     bool RulesReceived_ = false;
     std::array<std::string, RuleFieldCount> OpponentRules_{};
     TComputerLevel SavedComputerLevel_ = clBeginner;
-    TLoadGame PendingLoad_;  // the whole game that passed its check, applied next
+    TSavedGame PendingLoad_;  // the whole game that passed its check, applied next
 };

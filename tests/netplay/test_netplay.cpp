@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
+#include <functional>
+
 #include "engine/consistency.h"
 #include "engine/saved_game.h"
 #include "net_fixture.h"
@@ -274,42 +278,130 @@ std::vector<int> SortedIds(const TPile& p)
     return ids;
 }
 
-// A dealt game with a partner's pile take and melds on it.
-std::string LoadedGameText(TGuestFixture& loader)
+// Each table card as (column, id, deck), sorted: the table whatever the layout.
+std::vector<std::array<int, 3>> TableCards(const TVelEngine& e, const TPile& table)
 {
-    loader.E.PlayerTotal = 1200;
-    loader.E.OpponentTotal = 800;
-    return BuildLoadGameText(loader.E);
+    std::vector<std::array<int, 3>> cards;
+    for (int i = 0; i < table.Count; ++i)
+        cards.push_back({e.ColumnOfX(table.At(i).X), table.At(i).Id, table.At(i).Deck});
+    std::sort(cards.begin(), cards.end());
+    return cards;
+}
+
+bool SameMelds(const TMeldSummary& a, const TMeldSummary& b)
+{
+    for (std::size_t k = 1; k < RankColumns; ++k)
+        if (a.Kind[k] != b.Kind[k] || a.Naturals[k] != b.Naturals[k])
+            return false;
+    return a.Count == b.Count;
+}
+
+// Positions of self-play hands: melds, canastas, pending takes, undo copies.
+std::vector<std::filesystem::path> SavedPositions()
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(VELTORA_SOURCE_DIR "/bench/fuzz/corpus/saved_game_fuzz"))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The "LOADGAME" payload of a saved position loaded into the loader's engine.
+std::string TransferOf(const std::filesystem::path& file, TVelEngine& loader)
+{
+    std::string bytes;
+    TLoadedGame loaded;
+    EXPECT_TRUE(ReadWholeFile(file.string(), bytes));
+    EXPECT_EQ(LoadSavedGame(loader, bytes, &loaded), TSavedGameError::None);
+    return loaded.TransferText;
 }
 } // namespace
 
-TEST(WholeGame, ArrivesMirrored)
+// A game loaded on one side arrives on the other as its mirror image, for
+// every saved self-play position; the longest transfer stays far below the
+// receive buffer's cap.
+TEST(WholeGame, ALoadedGameArrivesMirrored)
 {
-    TGuestFixture loader('1');
-    const std::string text = LoadedGameText(loader);
+    const std::vector<std::filesystem::path> files = SavedPositions();
+    ASSERT_GE(files.size(), 10u);
+    std::size_t longest = 0;
+    int tableCards = 0;
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        TEngineFixture loader;
+        const std::string frame = Frame("LOADGAME", TransferOf(file, loader.E));
+        longest = std::max(longest, frame.size());
+        const TVelEngine& l = loader.E;
+        TGuestFixture f('0');
+        f.Feed(frame);
+        EXPECT_TRUE(f.Host.Warnings.empty()) << (f.Host.Warnings.empty() ? "" : f.Host.Warnings[0]);
+        EXPECT_EQ(SortedIds(f.E.PlayerHand), SortedIds(l.OpponentHand));
+        EXPECT_EQ(SortedIds(f.E.OpponentHand), SortedIds(l.PlayerHand));
+        EXPECT_EQ(TableCards(f.E, f.E.PlayerTable), TableCards(l, l.OpponentTable));
+        EXPECT_EQ(TableCards(f.E, f.E.OpponentTable), TableCards(l, l.PlayerTable));
+        EXPECT_TRUE(SameMelds(f.E.PlayerMelds, l.OpponentMelds));
+        EXPECT_TRUE(SameMelds(f.E.OpponentMelds, l.PlayerMelds));
+        EXPECT_EQ(Describe(f.E.Stock), Describe(l.Stock));
+        EXPECT_EQ(Describe(f.E.DiscardPile), Describe(l.DiscardPile));
+        EXPECT_EQ(f.E.PlayerTotal, l.OpponentTotal);
+        EXPECT_EQ(f.E.OpponentTotal, l.PlayerTotal);
+        EXPECT_EQ(f.E.PileFrozen, l.PileFrozen);
+        EXPECT_EQ(f.E.OpponentState, l.GameState);
+        EXPECT_EQ(f.E.OpponentToMove, l.OpponentState == gsOtherToMove);
+        EXPECT_EQ(f.E.MayDraw, f.E.GameState == gsDraw || f.E.GameState == gsOtherToMove);
+        EXPECT_EQ(CheckConsistency(f.E), "");
+        tableCards += f.E.PlayerTable.Count + f.E.OpponentTable.Count;
+    }
+    EXPECT_GT(tableCards, 100);  // the positions do hold melds
+    EXPECT_LT(longest, TGameDispatcher::ReceiveBufferCap / 32);
+    RecordProperty("longest_transfer_frame", static_cast<int>(longest));
+}
+
+// The longest frame the parser takes at all (every pile field at its most
+// cards, every wild card with a two-digit column, every number at its widest)
+// still fits the receive buffer: it is refused as an impossible game, never
+// as a flood.
+TEST(WholeGame, TheLongestTransferFitsTheReceiveBuffer)
+{
+    std::string cards;
+    for (int n = 0; n < MaxPileCards; ++n)
+        cards += static_cast<char>(32 + 53);  // a joker, with its column word
+    std::string placed;
+    for (int n = 0; n < MaxPileCards; ++n)
+        placed += std::string(1, static_cast<char>(32 + 53)) + "13 ";
+    std::string summary = "13 ";
+    for (int k = 1; k < RankColumns; ++k)
+        summary += "3 ";
+    for (int k = 1; k < RankColumns; ++k)
+        summary += std::to_string(MaxPileCards) + ' ';
+    std::string payload;
+    for (int i = 0; i < 4; ++i)
+        payload += cards + '\xFE';
+    for (int i = 0; i < 5; ++i)
+        payload += placed + '\xFE';
+    for (int i = 0; i < 3; ++i)
+        payload += summary + '\xFE';
+    payload += "1 9 9 -1000000 -1000000 -1000000 ";
+    const std::string frame = Frame("LOADGAME", payload);
+    EXPECT_LT(frame.size(), TGameDispatcher::ReceiveBufferCap / 8);
+    RecordProperty("parser_longest_frame", static_cast<int>(frame.size()));
     TGuestFixture f('0');
-    f.Feed(Frame("LOADGAME", text));
-    EXPECT_TRUE(f.Host.Warnings.empty());
-    EXPECT_EQ(SortedIds(f.E.PlayerHand), SortedIds(loader.E.OpponentHand));
-    EXPECT_EQ(SortedIds(f.E.OpponentHand), SortedIds(loader.E.PlayerHand));
-    EXPECT_EQ(SortedIds(f.E.PlayerTable), SortedIds(loader.E.OpponentTable));
-    EXPECT_EQ(SortedIds(f.E.OpponentTable), SortedIds(loader.E.PlayerTable));
-    EXPECT_EQ(Describe(f.E.Stock), Describe(loader.E.Stock));
-    EXPECT_EQ(Describe(f.E.DiscardPile), Describe(loader.E.DiscardPile));
-    EXPECT_EQ(f.E.PlayerTotal, 800);
-    EXPECT_EQ(f.E.OpponentTotal, 1200);
-    // The loader was waiting for its partner: here the player moves first.
-    EXPECT_EQ(f.E.GameState, 0);
-    EXPECT_EQ(f.E.OpponentState, 8);
-    EXPECT_TRUE(f.E.MayDraw);
-    EXPECT_FALSE(f.E.HasDrawn);
-    EXPECT_EQ(CheckConsistency(f.E), "");
+    f.Feed(frame);
+    EXPECT_TRUE(f.Game.NetworkGameActive());
+    EXPECT_EQ(f.Host.Warnings.size(), 1u);
 }
 
 TEST(WholeGame, AnImpossibleGameIsRefusedWhole)
 {
-    TGuestFixture loader('1');
-    const std::string good = LoadedGameText(loader);
+    TEngineFixture loader;
+    const std::string good = TransferOf(SavedPositions().front(), loader.E);
+    auto field = [](const std::string& t, int n) {
+        std::size_t at = 0;
+        for (int i = 0; i < n; ++i)
+            at = t.find('\xFE', at) + 1;
+        return at;
+    };
     auto with = [&](const std::function<void(std::string&)>& change) {
         std::string t = good;
         change(t);
@@ -321,14 +413,22 @@ TEST(WholeGame, AnImpossibleGameIsRefusedWhole)
         {"a card out of range", with([](std::string& t) { t[0] = char(32 + 60); })},
         {"a field too few", with([](std::string& t) { t.erase(t.rfind('\xFE')); })},
         {"a state word no number", with([](std::string& t) { t.back() = 'x'; t += ' '; })},
-        {"a canasta recorded on no canasta", with([](std::string& t) {
-             const std::size_t f10 = [&] {
-                 std::size_t at = 0;
-                 for (int i = 0; i < 9; ++i)
-                     at = t.find('\xFE', at) + 1;
-                 return at;
-             }();
-             t.replace(f10, 2, "1 ");
+        {"a phase out of range", with([&](std::string& t) { t.replace(field(t, 12) + 2, 1, "12"); })},
+        {"a canasta recorded on no canasta", with([&](std::string& t) {
+             t.replace(field(t, 9), t.find(' ', field(t, 9)) - field(t, 9), "1");
+             t.replace(t.find(' ', field(t, 9)) + 1, 1, "1");
+         })},
+        {"a wild card in column 0 of a table", with([&](std::string& t) {
+             // A joker of the stock or a hand (fields without column words)
+             // moved onto the sender's opponent's table, in column 0.
+             std::size_t joker = 0;
+             TCard c;
+             while (joker < field(t, 2) && !(DecodeCardChar(t[joker], c) && c.Id == JokerId))
+                 ++joker;
+             ASSERT_LT(joker, field(t, 2));
+             const char moved = t[joker];
+             t.erase(joker, 1);
+             t.insert(field(t, 4), std::string(1, moved) + "0 ");
          })},
     };
     for (const auto& [name, text] : cases) {
