@@ -2,9 +2,6 @@
 
 #include <vector>
 
-namespace {
-
-// The fields of a payload: split at 0xFE, the closing 0xFF removed.
 std::vector<std::string> SplitFields(std::string payload)
 {
     std::vector<std::string> fields;
@@ -23,7 +20,6 @@ std::vector<std::string> SplitFields(std::string payload)
     return fields;
 }
 
-// A signed decimal number of at most nine digits within [lo, hi].
 bool ParseNumber(const std::string& s, int lo, int hi, int& value)
 {
     std::size_t i = 0;
@@ -47,6 +43,8 @@ bool ParseNumber(const std::string& s, int lo, int hi, int& value)
     value = static_cast<int>(v);
     return true;
 }
+
+namespace {
 
 bool ParseDeal(const std::string& deal, std::string& reason)
 {

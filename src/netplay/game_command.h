@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "engine/cards.h"
 #include "engine/net_tokens.h"
@@ -23,6 +24,11 @@ struct TGameCommand {
     std::array<std::string, RuleFieldCount> Rules;  // RULES
     std::string Payload;     // LOADGAME: the thirteen fields as received
 };
+
+// The fields of a payload: split at 0xFE, the closing 0xFF removed.
+std::vector<std::string> SplitFields(std::string payload);
+// A signed decimal number of at most nine digits within [lo, hi].
+bool ParseNumber(const std::string& s, int lo, int hi, int& value);
 
 // Parses one frame (up to and including its 0xFF). False with a reason when
 // a field is missing, left over, no decimal number or out of its range; an

@@ -2,25 +2,14 @@
 
 #include <vector>
 
+#include "netplay/game_command.h"
 #include "netplay/replay.h"
 
 namespace {
 
 constexpr int FieldCount = 13;
 
-std::vector<std::string> Fields(const std::string& payload)
-{
-    std::vector<std::string> f(1);
-    for (char c : payload) {
-        if (c == FieldSeparator)
-            f.emplace_back();
-        else
-            f.back() += c;
-    }
-    return f;
-}
-
-// A word: decimal digits (a leading minus allowed) and its closing blank.
+// A word: a decimal number and its closing blank.
 bool NextWord(const std::string& s, std::size_t& at, int lo, int hi, int& value)
 {
     const std::size_t blank = s.find(' ', at);
@@ -28,21 +17,7 @@ bool NextWord(const std::string& s, std::size_t& at, int lo, int hi, int& value)
         return false;
     const std::string w = s.substr(at, blank - at);
     at = blank + 1;
-    std::size_t i = !w.empty() && w[0] == '-' ? 1 : 0;
-    if (i == w.size() || w.size() - i > 9)
-        return false;
-    long v = 0;
-    for (; i < w.size(); ++i) {
-        if (w[i] < '0' || w[i] > '9')
-            return false;
-        v = v * 10 + (w[i] - '0');
-    }
-    if (w[0] == '-')
-        v = -v;
-    if (v < lo || v > hi)
-        return false;
-    value = static_cast<int>(v);
-    return true;
+    return ParseNumber(w, lo, hi, value);
 }
 
 // Card characters; with columns, a column word follows every wild card. A
@@ -101,7 +76,7 @@ bool ParseLoadGame(const std::string& payload, int stride, TSavedGame& mirrored,
         reason = why;
         return false;
     };
-    const std::vector<std::string> f = Fields(payload);
+    const std::vector<std::string> f = SplitFields(payload);
     if (f.size() != FieldCount)
         return fail("a whole game of another number of fields");
     // The sender's records by field: 1 stock, 2 its opponent's hand, 3 the
@@ -164,31 +139,31 @@ void PlaceTable(const TVelEngine& e, const TPile& cards, const TMeldSummary& sum
     for (TColumnOrigin& o : pile.Columns)
         o.Y -= d;
 }
+
+// The stock or the discard pile: every card on one spot at the left margin.
+void StackAt(const TPile& cards, int y, bool faceUp, TPile& pile)
+{
+    for (int i = 0; i < cards.Count; ++i) {
+        TCard c = cards.At(i);
+        c.FaceUp = faceUp;
+        c.X = LeftMargin;
+        c.Y = y;
+        PilePush(pile, c);
+    }
+}
 } // namespace
 
 void ApplyLoadGame(TVelEngine& e, TOpponentReplay& replay, const TSavedGame& g)
 {
     replay.ResetHandState();
-    for (int i = 0; i < g.Stock.Count; ++i) {
-        TCard c = g.Stock.At(i);
-        c.FaceUp = false;
-        c.X = LeftMargin;
-        c.Y = e.Layout.StockY;
-        PilePush(e.Stock, c);
-    }
+    StackAt(g.Stock, e.Layout.StockY, false, e.Stock);
     for (int i = 0; i < g.PlayerHand.Count; ++i) {
         TCard c = g.PlayerHand.At(i);
         c.FaceUp = true;
         PilePlaceInColumn(e.PlayerHand, TDirection::Down, TOriginUpdate::Move, c);
         PilePush(e.PlayerHand, c);
     }
-    for (int i = 0; i < g.DiscardPile.Count; ++i) {
-        TCard c = g.DiscardPile.At(i);
-        c.FaceUp = true;
-        c.X = LeftMargin;
-        c.Y = e.Layout.DiscardY;
-        PilePush(e.DiscardPile, c);
-    }
+    StackAt(g.DiscardPile, e.Layout.DiscardY, true, e.DiscardPile);
     for (int i = 0; i < g.OpponentHand.Count; ++i) {
         TCard c = g.OpponentHand.At(i);
         c.FaceUp = false;
