@@ -2,9 +2,17 @@
 // lobby's events drive the dispatch, and the rule-differences window, the
 // status text and the menus follow the course of the game.
 //
-// Entry point for the lobby: once a match is agreed, call StartNetworkGame
-// on both sides with the role (the inviting side is nrHost), the own nickname
-// and the paired opponent's verified nickname.
+// How the lobby uses it (the program's one session is TNetworkCommands::Session()):
+// - SetLobbyClient(client) once the lobby client exists. From then on the
+//   session listens to the client's events itself: private commands of the
+//   paired opponent feed the game (anyone else's are dropped), and 1991 or the
+//   opponent's 2072/2400 during a game count as a dropped connection.
+// - StartNetworkGame(role, own, opponent) on both sides once a match is
+//   agreed: the inviting side is nrHost; the opponent's nickname is the one
+//   the lobby verified and stays the game's partner.
+// - Game().NetworkGameActive() tells whether a game runs; EndNetworkGame()
+//   ends it (it also disconnects the lobby client); ConnectionDropped() saves
+//   the game in the data folder, tells the player and ends it.
 #pragma once
 
 #include <QByteArray>
