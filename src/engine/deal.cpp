@@ -27,7 +27,7 @@ std::int32_t TVelEngine::MeldPoints(bool allColumns)
     std::int32_t sum = 0;
     for (int i = 0; i < PlayerTable.Count; ++i) {
         const TCard& c = PlayerTable.Cards[i];
-        if (!allColumns && PlayerColumnCounts[ColumnOfX(c.X)] < 3)
+        if (!allColumns && PlayerColumnCounts[MeldColumn(c)] < 3)
             continue;
         sum += c.Points;
     }

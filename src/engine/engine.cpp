@@ -88,6 +88,19 @@ int TVelEngine::ColumnOfX(int x) const
     return column;
 }
 
+TColumnTally TVelEngine::TallyColumn(const TPile& table, int column) const
+{
+    TColumnTally t;
+    for (int i = 0; i < table.Count; ++i) {
+        const TCard& c = table.Cards[i];
+        if (MeldColumn(c) != column)
+            continue;
+        ++t.Cards;
+        ++(c.IsWild() ? t.Wilds : t.Naturals);
+    }
+    return t;
+}
+
 void TVelEngine::CountRanks()
 {
     PlayerColumnCounts.fill(0);
@@ -99,9 +112,9 @@ void TVelEngine::CountRanks()
     for (int i = 0; i < OpponentHand.Count; ++i)
         ++OpponentHandCounts[OpponentHand.Cards[i].Rank];
     for (int i = 0; i < PlayerTable.Count; ++i)
-        ++PlayerColumnCounts[ColumnOfX(PlayerTable.Cards[i].X)];
+        ++PlayerColumnCounts[MeldColumn(PlayerTable.Cards[i])];
     for (int i = 0; i < OpponentTable.Count; ++i)
-        ++OpponentColumnCounts[ColumnOfX(OpponentTable.Cards[i].X)];
+        ++OpponentColumnCounts[MeldColumn(OpponentTable.Cards[i])];
 }
 
 void TVelEngine::CountVisibleCards()
@@ -117,13 +130,13 @@ void TVelEngine::CountVisibleCards()
         ++OpponentHandCounts[OpponentHand.Cards[i].Rank];
     for (int i = 0; i < PlayerTable.Count; ++i) {
         const TCard& c = PlayerTable.Cards[i];
-        ++PlayerColumnCounts[ColumnOfX(c.X)];
+        ++PlayerColumnCounts[MeldColumn(c)];
         ++PlayerTableByRank[c.Rank];
     }
     for (int i = 0; i < OpponentTable.Count; ++i) {
         const TCard& c = OpponentTable.Cards[i];
         ++OpponentTableByRank[c.Rank];
-        ++OpponentColumnCounts[ColumnOfX(c.X)];
+        ++OpponentColumnCounts[MeldColumn(c)];
     }
     for (int i = 0; i < DiscardPile.Count; ++i)
         ++DiscardCounts[DiscardPile.Cards[i].Rank];

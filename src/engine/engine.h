@@ -20,6 +20,13 @@ struct TShiftState {
     bool Ctrl = false;
 };
 
+// What one meld column of a table pile holds.
+struct TColumnTally {
+    int Cards = 0;
+    int Naturals = 0;
+    int Wilds = 0;
+};
+
 struct TUndoEntry {
     TCard Card;
     std::int32_t Stride = 0;
@@ -79,7 +86,8 @@ public:
     bool CheckDiscard(const TCard& card);
     void UpdateBlackThreesAllowed();
     bool MustPassDiscard();
-    bool CompleteCanasta(TPile& pile, bool isPlayer, std::int32_t columnX);
+    // Records a column of seven or more as a canasta and squares it; false when it is none.
+    bool CompleteCanasta(TTableSide side, int column);
     bool IsPileFrozenForMover();
     bool IsForced(std::uint8_t handCount, const TRankCounts& columns);
     bool PlayerMayTakePile(bool allowForced);
@@ -89,6 +97,11 @@ public:
     // Layout
     int ColumnOfX(int x) const;
     int ColumnX(int column) const { return ColumnLeft(Layout, column); }
+    // The meld column (0..13) of a card on a table pile: rule code asks this,
+    // never the card's position, which is for painting and saved games.
+    int MeldColumn(const TCard& card) const { return ColumnOfX(card.X); }
+    TColumnTally TallyColumn(const TPile& table, int column) const;
+    int ColumnWilds(const TPile& table, int column) const { return TallyColumn(table, column).Wilds; }
     // Sets the layout values for the current class and client width.
     void ComputeLayout(int clientWidth);
     // Moves every placed card and column origin from the old layout to the

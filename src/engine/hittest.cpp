@@ -23,10 +23,10 @@ void TVelEngine::HitTest(int x, int y, THitKind& kind, int& index)
         }
         for (int i = 0; i < PlayerTable.Count && kind == hitNothing; ++i) {
             const TCard& c = PlayerTable.Cards[i];
-            const int column = ColumnOfX(c.X);
+            const int column = MeldColumn(c);
             const bool whole = c.Y == PlayerTable.Column(column).Y;
             if (InsideBox(x, y, c.X, c.Y, w, whole ? h : ColumnStep)) {
-                kind = c.X == ColumnX(2) ? hitThreesColumn : hitTableCard;
+                kind = column == 2 ? hitThreesColumn : hitTableCard;
                 index = i;
             }
         }

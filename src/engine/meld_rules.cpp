@@ -28,7 +28,7 @@ bool TVelEngine::ValidateMelds()
     int blackThrees = 0;
     for (int i = 0; i < PlayerTable.Count; ++i) {
         const TCard& card = PlayerTable.Cards[i];
-        const int col = ColumnOfX(card.X);
+        const int col = MeldColumn(card);
         if (card.IsWild())
             ++wilds[col];
         else if (card.IsBlackThree())
@@ -105,12 +105,7 @@ bool TVelEngine::MustPassDiscard()
     for (int col = 3; col < RankColumns; ++col) {
         if (PlayerColumnCounts[col] != 6)
             continue;
-        const int x = ColumnX(col);
-        int wild = 0;
-        for (int i = 0; i < PlayerTable.Count; ++i)
-            if (PlayerTable.Cards[i].X == x && PlayerTable.Cards[i].IsWild())
-                ++wild;
-        if (wild < 3)
+        if (ColumnWilds(PlayerTable, col) < 3)
             return false;
     }
     return true;
@@ -127,23 +122,23 @@ bool IsRedNatural(const TCard& c)
 }
 } // namespace
 
-bool TVelEngine::CompleteCanasta(TPile& pile, bool isPlayer, std::int32_t columnX)
+bool TVelEngine::CompleteCanasta(TTableSide side, int column)
 {
-    const int col = ColumnOfX(columnX);
-    if (columnX == ColumnX(2))
+    const int col = column;
+    CheckRank(col);
+    if (col == 2)
         return false;
+    const bool isPlayer = side == TTableSide::Player;
+    TPile& pile = isPlayer ? PlayerTable : OpponentTable;
+    const int columnX = ColumnX(col);
 
-    int n = 0;
-    int k = 0;
+    const TColumnTally tally = TallyColumn(pile, col);
+    const int n = tally.Cards;
+    const int k = tally.Naturals;
     int lastIndex = -1;
-    for (int i = 0; i < pile.Count; ++i) {
-        if (pile.Cards[i].X != columnX)
-            continue;
-        ++n;
-        if (!pile.Cards[i].IsWild())
-            ++k;
-        lastIndex = i;
-    }
+    for (int i = 0; i < pile.Count; ++i)
+        if (MeldColumn(pile.Cards[i]) == col)
+            lastIndex = i;
     if (n < 7 || (k < 4 && col != 1))
         return false;
 
@@ -162,17 +157,17 @@ bool TVelEngine::CompleteCanasta(TPile& pile, bool isPlayer, std::int32_t column
 
     bool reordered = false;
     for (int i = 0; i < pile.Count; ++i)
-        if (pile.Cards[i].X == columnX)
+        if (MeldColumn(pile.Cards[i]) == col)
             pile.Cards[i].Y = baseY;
     if (col != 1) {
         int show = -1;
         if (kind == ckMixed)
             for (int i = 0; i < pile.Count; ++i)
-                if (pile.Cards[i].X == columnX && IsBlackNatural(pile.Cards[i]))
+                if (MeldColumn(pile.Cards[i]) == col && IsBlackNatural(pile.Cards[i]))
                     show = i;
         if (show < 0)
             for (int i = 0; i < pile.Count; ++i)
-                if (pile.Cards[i].X == columnX && IsRedNatural(pile.Cards[i]))
+                if (MeldColumn(pile.Cards[i]) == col && IsRedNatural(pile.Cards[i]))
                     show = i;
         if (show >= 0 && show != lastIndex) {
             std::swap(pile.Cards[show], pile.Cards[lastIndex]);

@@ -173,16 +173,8 @@ bool TVelEngine::EmptyingMeldGoesOut(const std::vector<int>& handIndices, int co
     for (int col = 1; col < RankColumns; ++col) {
         if (col == 2 || PlayerMelds.Kind[static_cast<std::size_t>(col)] != ckNone)
             continue;
-        int n = 0;
-        int naturals = 0;
-        for (int i = 0; i < PlayerTable.Count; ++i) {
-            if (PlayerTable.Cards[i].X != ColumnX(col))
-                continue;
-            ++n;
-            if (!PlayerTable.Cards[i].IsWild())
-                ++naturals;
-        }
-        if (n >= 7 && (col == 1 || naturals >= 4))
+        const TColumnTally t = TallyColumn(PlayerTable, col);
+        if (t.Cards >= 7 && (col == 1 || t.Naturals >= 4))
             ++canastas;
     }
     bool ok = false;
@@ -241,7 +233,7 @@ void TVelEngine::MeldClick(int index, TShiftState shift)
         if (AutomaticWildCard(rank))
             return (void)AddWildCard(static_cast<std::uint8_t>(rank));
 
-        CompleteCanasta(PlayerTable, true, card.X);
+        CompleteCanasta(TTableSide::Player, rank);
         FinishPileTake();
         if (PlayerHand.Count == 0 && !MustMeldTopCard && IsMeldValid()) {
             EndOfHand();
@@ -290,7 +282,7 @@ void TVelEngine::MeldClick(int index, TShiftState shift)
         PushUndo(card);
         Window().SetUndoMenus(true);
         if (eachCheck)
-            CompleteCanasta(PlayerTable, true, columnX);
+            CompleteCanasta(TTableSide::Player, rank);
     }
     Window().InvalidateArea(clicked.X, Layout.PlayerHandY, Layout.CardWidth, columnHeight);
     if (highestY >= 0)
@@ -299,7 +291,7 @@ void TVelEngine::MeldClick(int index, TShiftState shift)
     if (AutomaticWildCard(rank))
         return (void)AddWildCard(static_cast<std::uint8_t>(rank));
     if (!eachCheck)
-        CompleteCanasta(PlayerTable, true, columnX);
+        CompleteCanasta(TTableSide::Player, rank);
     FinishPileTake();
     if (PlayerHand.Count == 0 && !MustMeldTopCard && IsMeldValid()) {
         EndOfHand();
@@ -314,7 +306,7 @@ void TVelEngine::AddWildCardsClick(int index, TShiftState shift)
         SetError(ecMeldBeforeDraw);
         return;
     }
-    const int column = ColumnOfX(PlayerTable.At(index).X);
+    const int column = MeldColumn(PlayerTable.At(index));
     CountRanks();
     const int count = PlayerColumnCounts[column];
     if (shift.Shift) {
@@ -379,7 +371,7 @@ bool TVelEngine::AddWildCard(std::uint8_t column)
 
     Window().InvalidateArea(fromX, fromY, Layout.CardWidth, Layout.CardHeight + 84);
     Window().AnimateCardMove(card, fromX, fromY, card.X, card.Y, false);
-    if (!CompleteCanasta(PlayerTable, true, card.X))
+    if (!CompleteCanasta(TTableSide::Player, column))
         Window().InvalidateArea(card.X, card.Y, Layout.CardWidth, Layout.CardHeight);
 
     FinishPileTake();
@@ -525,10 +517,9 @@ bool TVelEngine::CheckPassDiscard()
 void TVelEngine::SpreadColumn(int column)
 {
     TColumnOrigin& origin = PlayerTable.Column(column);
-    const int x = ColumnX(column);
     origin.Y = Layout.PlayerTableY + ColumnStep;
     for (int i = 0; i < PlayerTable.Count; ++i) {
-        if (PlayerTable.Cards[i].X != x)
+        if (MeldColumn(PlayerTable.Cards[i]) != column)
             continue;
         PlayerTable.Cards[i].Y = origin.Y;
         origin.Y += ColumnStep;
@@ -555,7 +546,7 @@ bool TVelEngine::UndoMeld(bool /*last*/)
         if (!SameCard(PlayerTable.Cards[i], entry))
             continue;
         anyColumn = i;
-        if (ColumnOfX(PlayerTable.Cards[i].X) == column)
+        if (MeldColumn(PlayerTable.Cards[i]) == column)
             at = i;
     }
     if (at < 0)
@@ -565,22 +556,15 @@ bool TVelEngine::UndoMeld(bool /*last*/)
         return false;
     }
 
-    const int tableColumn = ColumnOfX(PlayerTable.Cards[at].X);
+    const int tableColumn = MeldColumn(PlayerTable.Cards[at]);
     // A recorded canasta that stops being one without this card: seven cards
     // become six, or (when it was recorded past seven) a natural card leaves
     // it with fewer than four.
     bool wasCanasta = false;
     if (PlayerMelds.Kind[static_cast<std::size_t>(tableColumn)] != ckNone) {
-        const int x = ColumnX(tableColumn);
-        int n = 0;
-        int k = 0;
-        for (int i = 0; i < PlayerTable.Count; ++i) {
-            if (PlayerTable.Cards[i].X != x)
-                continue;
-            ++n;
-            if (!PlayerTable.Cards[i].IsWild())
-                ++k;
-        }
+        const TColumnTally t = TallyColumn(PlayerTable, tableColumn);
+        const int n = t.Cards;
+        int k = t.Naturals;
         if (!PlayerTable.Cards[at].IsWild())
             --k;
         wasCanasta = n - 1 < 7 || (tableColumn != 1 && k < 4);
@@ -597,7 +581,7 @@ bool TVelEngine::UndoMeld(bool /*last*/)
         PlayerMelds.Kind[static_cast<std::size_t>(tableColumn)] = ckNone;
         SpreadColumn(tableColumn);
     }
-    CompleteCanasta(PlayerTable, true, card.X);
+    CompleteCanasta(TTableSide::Player, tableColumn);
     if (wasCanasta)
         Window().InvalidateArea(card.X, Layout.PlayerTableY + 12, Layout.CardWidth, Layout.CardHeight + 150);
     else

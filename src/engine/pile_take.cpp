@@ -56,7 +56,7 @@ void TVelEngine::TakeDiscardPile()
     PileTopCard = top;
     SendGameCommand(ntDrawPileTop);
     Window().AnimateCardMove(top, fromX, fromY, top.X, top.Y, true);
-    if (!CompleteCanasta(PlayerTable, true, top.X))
+    if (!CompleteCanasta(TTableSide::Player, MeldColumn(top)))
         Window().InvalidateArea(top.X, top.Y, Layout.CardWidth, Layout.CardHeight);
     HasDrawn = true;
 
@@ -167,7 +167,7 @@ void TVelEngine::UndoTakePile()
         return;
     }
 
-    const int column = ColumnOfX(PlayerTable.Cards[at].X);
+    const int column = MeldColumn(PlayerTable.Cards[at]);
     const auto col = static_cast<std::size_t>(column);
     const bool canasta = PlayerMelds.Kind[col] != ckNone;
     // A canasta that the top card completed is taken back with it.
@@ -178,7 +178,7 @@ void TVelEngine::UndoTakePile()
         PlayerMelds.Kind[col] = ckNone;
         SpreadColumn(column);
     } else if (canasta) {
-        CompleteCanasta(PlayerTable, true, ColumnX(column));
+        CompleteCanasta(TTableSide::Player, column);
     }
 
     card.X = LeftMargin;

@@ -545,7 +545,7 @@ TSavedGameError LoadSavedGame(TVelEngine& e, std::string_view bytes, TLoadedGame
     // its column is the rank being taken.
     if (e.TakingPile && e.TableUndo.Count > 0) {
         e.PileTopCard = e.TableUndo.Top();
-        e.PendingRank = static_cast<std::uint8_t>(e.ColumnOfX(e.PileTopCard.X));
+        e.PendingRank = static_cast<std::uint8_t>(e.MeldColumn(e.PileTopCard));
     }
     // What the Expert saw of the player's hand belongs to the game that was running.
     e.KnownPlayerCards.Count = 0;

@@ -44,7 +44,7 @@ int TOpponentReplay::FindOnOpponentTable(int id, int column) const
 {
     for (int i = E.OpponentTable.Count - 1; i >= 0; --i) {
         const TCard& c = E.OpponentTable.Cards[static_cast<std::size_t>(i)];
-        if (c.Id == id && (column < 0 || E.ColumnOfX(c.X) == column))
+        if (c.Id == id && (column < 0 || E.MeldColumn(c) == column))
             return i;
     }
     return -1;
@@ -330,19 +330,11 @@ void TOpponentReplay::ApplyUndoMeld(int id, int column)
 {
     const int at = FindOnOpponentTable(id, column);
     const auto col = static_cast<std::size_t>(column);
-    const int x = E.ColumnX(column);
     // The partner's own undo: a recorded canasta that stops being one
     // without this card (seven become six, or too few naturals are left).
-    int n = 0;
-    int naturals = 0;
-    for (int i = 0; i < E.OpponentTable.Count; ++i) {
-        const TCard& c = E.OpponentTable.Cards[static_cast<std::size_t>(i)];
-        if (c.X != x)
-            continue;
-        ++n;
-        if (!c.IsWild())
-            ++naturals;
-    }
+    const TColumnTally tally = E.TallyColumn(E.OpponentTable, column);
+    const int n = tally.Cards;
+    int naturals = tally.Naturals;
     const bool recorded = E.OpponentMelds.Kind[col] != ckNone;
     if (!E.OpponentTable.Cards[static_cast<std::size_t>(at)].IsWild())
         --naturals;
@@ -356,14 +348,14 @@ void TOpponentReplay::ApplyUndoMeld(int id, int column)
         origin.Y = E.Layout.ComputerTableY - ColumnStep;
         for (int i = 0; i < E.OpponentTable.Count; ++i) {
             TCard& c = E.OpponentTable.Cards[static_cast<std::size_t>(i)];
-            if (c.X != x)
+            if (E.MeldColumn(c) != column)
                 continue;
             c.Y = origin.Y;
             origin.Y -= ColumnStep;
         }
         origin.Y += ColumnStep;
     }
-    E.CompleteCanasta(E.OpponentTable, false, x);
+    E.CompleteCanasta(TTableSide::Opponent, column);
     if (!card.IsRedThree())
         E.OpponentMeldPoints -= card.Points;
     if (wasCanasta)
@@ -473,7 +465,7 @@ void TOpponentReplay::ApplyDrawPileTop()
     w.AnimateCardMove(card, oldX, oldY, card.X, card.Y, false);
     w.InvalidateArea(card.X, card.Y, E.Layout.CardWidth, E.Layout.CardHeight);
     if (before >= 6)
-        E.CompleteCanasta(E.OpponentTable, false, card.X);
+        E.CompleteCanasta(TTableSide::Opponent, E.MeldColumn(card));
     OpponentTakingPile_ = true;
 }
 
@@ -548,7 +540,7 @@ bool TOpponentReplay::OpponentHasGoneOut()
             ++blackThrees;
             continue;
         }
-        const auto col = static_cast<std::size_t>(E.ColumnOfX(c.X));
+        const auto col = static_cast<std::size_t>(E.MeldColumn(c));
         if (c.IsWild())
             ++wilds[col];
         else

@@ -11,7 +11,6 @@ namespace Advanced {
 void PlayTurn(TVelEngine& e);
 
 // Routines shared with the other level.
-using PlayerCommon::ColumnWilds;
 using PlayerCommon::MeldRedThrees;
 using PlayerCommon::MeldTowardCanastas;
 using PlayerCommon::MeldWildcard;

@@ -14,7 +14,6 @@ constexpr int NoRank = 14;
 void PlayTurn(TVelEngine& e);
 
 // Routines shared with the other level.
-using PlayerCommon::ColumnWilds;
 using PlayerCommon::MeldRedThrees;
 using PlayerCommon::MeldTowardCanastas;
 using PlayerCommon::MeldWildcard;

@@ -94,7 +94,7 @@ void LandOnOpponentTable(TVelEngine& e, const TCard& card, int fromX, int fromY,
     w.InvalidateArea(card.X, card.Y, e.Layout.CardWidth, e.Layout.CardHeight);
     w.Delay(e.MoveDelay);
     if (before >= 6)
-        e.CompleteCanasta(e.OpponentTable, false, card.X);
+        e.CompleteCanasta(TTableSide::Opponent, e.MeldColumn(card));
 }
 
 int FirstHandCardOfRank(const TVelEngine& e, int rank)

@@ -50,7 +50,6 @@ void GoOutPlan(TVelEngine& e);
 void MeldTowardCanastas(TVelEngine& e);
 void MeldNaturals(TVelEngine& e, bool keepTwo);
 void GoOut(TVelEngine& e);
-std::int32_t ColumnWilds(TVelEngine& e, std::int32_t column);
 std::int32_t CountPossibleCanastas(TVelEngine& e, std::int32_t& used);
 bool ShouldGoOutNow(TVelEngine& e);
 void DiscardPhase(TVelEngine& e);

@@ -261,7 +261,7 @@ void Open(TVelEngine& e)
                 continue;
             for (int added = 0; added < 4 && j + t > 0 && e.OpponentMeldPoints < req; ++added) {
                 // Never more wild cards than naturals in one column.
-                if (ColumnWilds(e, r) + 1 > e.OpponentTableByRank[r])
+                if (e.ColumnWilds(e.OpponentTable, r) + 1 > e.OpponentTableByRank[r])
                     break;
                 MeldWildcard(e, r);
                 if (j > 0)
@@ -304,7 +304,7 @@ void MeldWildcard(TVelEngine& e, std::int32_t column)
     e.Window().InvalidateArea(card.X, card.Y, l.CardWidth, l.CardHeight);
     e.Window().Delay(e.MoveDelay);
     if (before >= 6)
-        e.CompleteCanasta(e.OpponentTable, false, card.X);
+        e.CompleteCanasta(TTableSide::Opponent, column);
 }
 
 } // namespace Expert

@@ -387,16 +387,6 @@ void GoOutPlan(TVelEngine& e)
     }
 }
 
-std::int32_t ColumnWilds(TVelEngine& e, std::int32_t column)
-{
-    const int x = e.Layout.ColumnStride * column + LeftMargin;
-    int n = 0;
-    for (int i = 0; i < e.OpponentTable.Count; ++i)
-        if (e.OpponentTable.Cards[i].X == x && e.OpponentTable.Cards[i].IsWild())
-            ++n;
-    return n;
-}
-
 namespace {
 // A first meld of the hand must reach the minimum: the naturals of the rank
 // with k wild cards, jokers first (unless the canasta's bonus counts toward it).
@@ -426,7 +416,7 @@ void MeldTowardCanastas(TVelEngine& e)
         for (int r = 13; r >= 3; --r) {
             if (h[r] + c[r] + w >= 7 && h[r] + c[r] >= 4 && c[r] < 7) {
                 const int m = std::max(0, 7 - h[r] - c[r]);
-                if (m <= 3 - (c[r] > 0 ? ColumnWilds(e, r) : 0))
+                if (m <= 3 - (c[r] > 0 ? e.ColumnWilds(e.OpponentTable, r) : 0))
                     need[r] = m;
             }
         }
@@ -547,7 +537,7 @@ void GoOut(TVelEngine& e)
     for (int r = 3; r <= 13 && placed < wildsLeft; ++r) {
         if (e.OpponentColumnCounts[r] < 7)
             continue;
-        const int n = std::min(wildsLeft - placed, e.OpponentTableByRank[r] - ColumnWilds(e, r));
+        const int n = std::min(wildsLeft - placed, e.OpponentTableByRank[r] - e.ColumnWilds(e.OpponentTable, r));
         for (int i = 0; i < n; ++i)
             MeldWildcard(e, r);
         placed += std::max(n, 0);

@@ -148,7 +148,7 @@ void MeldWildcard(TVelEngine& e, int column)
     w.InvalidateArea(card.X, card.Y, e.Layout.CardWidth, e.Layout.CardHeight);
     w.Delay(e.MoveDelay);
     if (before >= 6)
-        e.CompleteCanasta(e.OpponentTable, false, x);
+        e.CompleteCanasta(TTableSide::Opponent, column);
 }
 
 void MeldRedThrees(TVelEngine& e)
@@ -166,16 +166,6 @@ void MeldRedThrees(TVelEngine& e)
     }
 }
 
-int ColumnWilds(const TVelEngine& e, int column)
-{
-    const int x = e.ColumnX(column);
-    int n = 0;
-    for (int i = 0; i < e.OpponentTable.Count; ++i)
-        if (e.OpponentTable.Cards[i].X == x && e.OpponentTable.Cards[i].IsWild())
-            ++n;
-    return n;
-}
-
 void MeldTowardCanastas(TVelEngine& e)
 {
     for (int r = 13; r > 2; --r) {
@@ -187,7 +177,7 @@ void MeldTowardCanastas(TVelEngine& e)
             --r;
         if (r == 2)
             return;
-        const int w = m[r] == 0 ? 0 : ColumnWilds(e, r);
+        const int w = m[r] == 0 ? 0 : e.ColumnWilds(e.OpponentTable, r);
         const int need = std::max(0, 7 - h[r] - m[r]);
         if (wilds >= need && need <= 3 - w && h[r] + need < e.OpponentHand.Count) {
             MeldEveryCardOfRank(e, r, false);
@@ -204,7 +194,7 @@ void PlaceLeftoverWilds(TVelEngine& e, const TRankCounts& columns, int count)
         if (columns[r] < 7)
             continue;
         // No more wild cards than naturals, as the player's melds.
-        const int room = std::min(count, e.OpponentTableByRank[r] - ColumnWilds(e, r));
+        const int room = std::min(count, e.OpponentTableByRank[r] - e.ColumnWilds(e.OpponentTable, r));
         for (int i = 0; i < room; ++i)
             MeldWildcard(e, r);
         count -= std::max(room, 0);

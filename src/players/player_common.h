@@ -53,7 +53,6 @@ void MeldEveryCardOfRank(TVelEngine& e, int rank, bool fromEnd, int count = -1);
 // EmptyHandFallsShort.
 void MeldWildcard(TVelEngine& e, int column);
 void MeldRedThrees(TVelEngine& e);
-int ColumnWilds(const TVelEngine& e, int column);
 void MeldTowardCanastas(TVelEngine& e);
 // Wild cards still to place go to the rank columns holding 7 or more cards (by
 // the counts given), each up to as many wild cards as it has naturals; the

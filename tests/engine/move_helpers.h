@@ -73,7 +73,7 @@ inline void RecordPlayerCanastas(TVelEngine& e)
     ClearMeldSummary(e.PlayerMelds);
     for (int col = 1; col < RankColumns; ++col)
         if (col != 2 && ColumnCount(e, e.PlayerTable, col) >= 7)
-            e.CompleteCanasta(e.PlayerTable, true, e.ColumnX(col));
+            e.CompleteCanasta(TTableSide::Player, col);
 }
 
 inline void RecordOpponentCanastas(TVelEngine& e)
@@ -81,7 +81,7 @@ inline void RecordOpponentCanastas(TVelEngine& e)
     ClearMeldSummary(e.OpponentMelds);
     for (int col = 1; col < RankColumns; ++col)
         if (col != 2 && ColumnCount(e, e.OpponentTable, col) >= 7)
-            e.CompleteCanasta(e.OpponentTable, false, e.ColumnX(col));
+            e.CompleteCanasta(TTableSide::Opponent, col);
 }
 
 // The player is to draw; nothing melded, an open pile, standard rules.

@@ -153,7 +153,7 @@ TEST(CompleteCanasta, KindsSquaringAndTheTopCard)
     for (const auto& c : cases) {
         Table t;
         SetPlayerTable(t.e, c.table);
-        const bool result = t.e.CompleteCanasta(t.e.PlayerTable, true, t.e.ColumnX(c.column));
+        const bool result = t.e.CompleteCanasta(TTableSide::Player, c.column);
         EXPECT_EQ(result, c.canasta) << c.table;
         EXPECT_EQ(t.e.PlayerMelds.Kind[c.column], c.kind) << c.table;
         EXPECT_EQ(t.e.PlayerMelds.Count, c.canasta ? 1 : 0) << c.table;
@@ -173,11 +173,11 @@ TEST(CompleteCanasta, AnEighthCardSquaresAgainWithoutRecountingAndColumnsPastSev
 {
     Table t;
     SetPlayerTable(t.e, "8: 8H 8S 8D 8C 8H' 8S' 8D'");
-    ASSERT_TRUE(t.e.CompleteCanasta(t.e.PlayerTable, true, t.e.ColumnX(7)));
+    ASSERT_TRUE(t.e.CompleteCanasta(TTableSide::Player, 7));
     TCard extra = Card("8C'");
     PilePlaceInColumn(t.e.PlayerTable, TDirection::Down, TOriginUpdate::Keep, extra);
     PilePush(t.e.PlayerTable, extra);
-    ASSERT_TRUE(t.e.CompleteCanasta(t.e.PlayerTable, true, t.e.ColumnX(7)));
+    ASSERT_TRUE(t.e.CompleteCanasta(TTableSide::Player, 7));
     EXPECT_EQ(t.e.PlayerMelds.Count, 1);
     EXPECT_EQ(t.e.PlayerMelds.Naturals[7], 8);
     EXPECT_EQ(t.f.Window.Sounds.size(), 1u);
@@ -185,7 +185,7 @@ TEST(CompleteCanasta, AnEighthCardSquaresAgainWithoutRecountingAndColumnsPastSev
     // A column that jumps from six to eight cards is recorded when first asked.
     Table u;
     SetPlayerTable(u.e, "9: 9H 9S 9D 9C 9H' 9S' JK 2C");
-    ASSERT_TRUE(u.e.CompleteCanasta(u.e.PlayerTable, true, u.e.ColumnX(8)));
+    ASSERT_TRUE(u.e.CompleteCanasta(TTableSide::Player, 8));
     EXPECT_EQ(u.e.PlayerMelds.Count, 1);
     EXPECT_EQ(u.e.PlayerMelds.Kind[8], ckMixed);
 
@@ -193,7 +193,7 @@ TEST(CompleteCanasta, AnEighthCardSquaresAgainWithoutRecountingAndColumnsPastSev
     Table o;
     o.e.MoveDelay = 300;
     SetOpponentTable(o.e, "K: KS KH KD KC KS' KH' KD'");
-    ASSERT_TRUE(o.e.CompleteCanasta(o.e.OpponentTable, false, o.e.ColumnX(12)));
+    ASSERT_TRUE(o.e.CompleteCanasta(TTableSide::Opponent, 12));
     EXPECT_EQ(o.e.OpponentMelds.Kind[12], ckNatural);
     EXPECT_TRUE(o.f.Window.Sounds.empty());
     EXPECT_EQ(o.f.Window.Delays, std::vector<int>{300});

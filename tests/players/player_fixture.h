@@ -40,7 +40,7 @@ struct TPlayerFixture {
         E.CountRanks();
         for (int c = 1; c < RankColumns; ++c)
             if (c != 2 && E.PlayerColumnCounts[c] >= 7)
-                E.CompleteCanasta(E.PlayerTable, true, E.ColumnX(c));
+                E.CompleteCanasta(TTableSide::Player, c);
     }
     std::string Hand() const { return Describe(E.OpponentHand); }
     // The computer's table column of a rank, in pile order.

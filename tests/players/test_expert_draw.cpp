@@ -348,7 +348,7 @@ TEST(ExpertOpen, GivesAColumnUpToFourWildCards)
     f.E.OpeningMethod = 1;
     Expert::RequiredOpening = 200;
     Expert::Open(f.E);
-    EXPECT_EQ(Expert::ColumnWilds(f.E, 8), 4);
+    EXPECT_EQ(f.E.ColumnWilds(f.E.OpponentTable, 8), 4);
     EXPECT_EQ(f.Hand(), "5C");
 }
 

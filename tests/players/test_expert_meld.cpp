@@ -123,7 +123,7 @@ TEST(ExpertGoOut, PairsGetWildCardsAndSpareWildsStayWithoutACanasta)
     SetOpponentHand(h.E, "JK JK'");
     Expert::GoOut(h.E);
     EXPECT_EQ(h.Hand(), "");
-    EXPECT_EQ(Expert::ColumnWilds(h.E, 13), 2);
+    EXPECT_EQ(h.E.ColumnWilds(h.E.OpponentTable, 13), 2);
 
     // A canasta takes no more wild cards than it has naturals; the rest stay.
     TPlayerFixture k;
@@ -131,7 +131,7 @@ TEST(ExpertGoOut, PairsGetWildCardsAndSpareWildsStayWithoutACanasta)
     SetOpponentHand(k.E, "JK JK'");
     Expert::GoOut(k.E);
     EXPECT_EQ(k.Hand(), "JK'");
-    EXPECT_EQ(Expert::ColumnWilds(k.E, 13), 4);
+    EXPECT_EQ(k.E.ColumnWilds(k.E.OpponentTable, 13), 4);
 }
 
 TEST(ExpertMeldTowardCanastas, AFirstMeldReachesTheMinimum)

@@ -209,7 +209,7 @@ void SetOpponentTableRecorded(TVelEngine& e, const std::string& columns)
     e.CountVisibleCards();
     for (int c = 1; c < RankColumns; ++c)
         if (c != 2 && e.OpponentColumnCounts[c] >= 7)
-            e.CompleteCanasta(e.OpponentTable, false, e.ColumnX(c));
+            e.CompleteCanasta(TTableSide::Opponent, c);
     for (int i = 0; i < e.OpponentTable.Count; ++i)
         if (!e.OpponentTable.Cards[i].IsRedThree())
             e.OpponentMeldPoints += e.OpponentTable.Cards[i].Points;
