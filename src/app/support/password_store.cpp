@@ -75,9 +75,3 @@ IPasswordStore& ProgramPasswords()
             : std::unique_ptr<IPasswordStore>(std::make_unique<TKeychainPasswordStore>());
     return *store;
 }
-
-QString LobbyPasswordKey(const QString& server, const QString& nickname)
-{
-    // Accounts fold case on the server.
-    return QStringLiteral("lobby/") + server.toLower() + QLatin1Char('/') + nickname.toLower();
-}

@@ -58,5 +58,8 @@ private:
 // is set (tests run whole programs with it).
 IPasswordStore& ProgramPasswords();
 
-// The key of the lobby password of a nickname on a server.
-QString LobbyPasswordKey(const QString& server, const QString& nickname);
+// The key of the lobby password of a nickname on a server (accounts fold case).
+inline QString LobbyPasswordKey(const QString& server, const QString& nickname)
+{
+    return QStringLiteral("lobby/") + server.toLower() + QLatin1Char('/') + nickname.toLower();
+}

@@ -1,0 +1,274 @@
+#include "net/online/lobby.h"
+
+#include "net/lobby/lobby_client.h"
+
+namespace {
+bool IsBlankOrControl(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ' || c == '\x7f';
+}
+
+QByteArray Trimmed(QByteArray text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlankOrControl(text[begin]))
+        ++begin;
+    while (end > begin && IsBlankOrControl(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// The text between "#NICK=" and the next "#".
+QByteArray NickOf(const QByteArray& command)
+{
+    const qsizetype at = command.indexOf("#NICK=");
+    if (at < 0)
+        return {};
+    const qsizetype begin = at + 6;
+    const qsizetype end = command.indexOf('#', begin);
+    return command.mid(begin, end < 0 ? -1 : end - begin);
+}
+
+QByteArray FirstWord(const QByteArray& text)
+{
+    const qsizetype blank = text.indexOf(' ');
+    return blank < 0 ? text : text.left(blank);
+}
+
+// Accounts fold case: the lobby delivers "Bob" and "bob" to one player.
+bool SameNickname(const QByteArray& a, const QByteArray& b)
+{
+    return !a.isEmpty() && a.toLower() == b.toLower();
+}
+} // namespace
+
+TLobby::TLobby(QObject* parent) : QObject(parent) {}
+
+void TLobby::SetClient(lobby::ILobbyClient* client)
+{
+    if (Client_)
+        disconnect(Client_, nullptr, this, nullptr);
+    Client_ = client;
+    if (client)
+        connect(client, &lobby::ILobbyClient::lobbyEvent, this,
+                [this](int code, const QByteArray& text) { WMLobbyEvent(code, text); });
+}
+
+QString TLobby::GetLoginPassword() const
+{
+    return Passwords ? Passwords->Read(LobbyPasswordKey(QString::fromLatin1(Server), QString::fromLatin1(Nickname)))
+                     : QString();
+}
+
+bool TLobby::SetLoginPassword(const QString& password)
+{
+    return Passwords &&
+           Passwords->Write(LobbyPasswordKey(QString::fromLatin1(Server), QString::fromLatin1(Nickname)), password);
+}
+
+QByteArray TLobby::LobbyRoomOf(int gameType) const
+{
+    switch (gameType) {
+    case 1:
+        return kLadderLobbyRoom;
+    case 2:
+        return PrivateLobby;
+    default:
+        return kDefaultLobbyRoom;
+    }
+}
+
+void TLobby::SplitPrivateCommand(const QByteArray& text, QByteArray& sender, QByteArray& command)
+{
+    sender = FirstWord(text);
+    QByteArray rest = sender.size() < text.size() ? text.mid(sender.size() + 1) : QByteArray();
+    const qsizetype cr = rest.indexOf('\r');
+    if (cr >= 0)
+        rest.truncate(cr);
+    command = Trimmed(rest);
+}
+
+void TLobby::Send(const QByteArray& to, const QByteArray& command)
+{
+    if (Client_)
+        Client_->KR_PrivateGameCommand(to, command);
+}
+
+void TLobby::JoinRoom(const QByteArray& room)
+{
+    if (Client_)
+        Client_->KR_JoinRoom(room);
+}
+
+void TLobby::AgreeMatch(TNetworkRole role, const QByteArray& opponent)
+{
+    State = lsInMatch;
+    NetworkRole = role;
+    OpponentName = opponent;
+}
+
+void TLobby::Invite(const QByteArray& nickname)
+{
+    State = lsInviting;
+    Opponent = nickname;
+    Send(Opponent, "INVITE_REQUEST#NICK=" + Nickname + "##");
+}
+
+void TLobby::StopWaiting()
+{
+    State = lsInLobby;
+    JoinRoom(LobbyRoom);
+}
+
+QByteArray TLobby::HandlePrivateCommand(const QByteArray& text)
+{
+    QByteArray sender;
+    QByteArray command;
+    SplitPrivateCommand(text, sender, command);
+    const QByteArray nick = NickOf(command);
+
+    if (command.startsWith("INVITE_REQUEST")) {
+        if (sender.isEmpty() || sender != nick)
+            return {};
+        // Anything but a plain lobby state declines at once: a second
+        // invitation must not take the place of the pending one.
+        if (BeingInvited || State != lsInLobby) {
+            Send(nick, "INVITE_DECLINED##");
+            return "[Declined " + nick + " because you were being invited.]";
+        }
+        BeingInvited = true;
+        Opponent = nick;
+        GameRoom = "Veltora#" + Nickname + "#" + Opponent + "#";
+        if (Client_)
+            Client_->KR_CreateRoom(GameRoom, "2");
+        if (Host_)
+            Host_->PostInvitation();
+        return {};
+    }
+
+    if (command.contains("INVITE_ACCEPT")) {
+        if (sender.isEmpty() || sender != nick)
+            return {};
+        if (State == lsInviting && nick == Opponent) {
+            AgreeMatch(nrHost, nick);
+            GameRoom = "Veltora#" + Opponent + "#" + Nickname + "#";
+            Send(nick, "INVITE_CONFIRMED##");
+            JoinRoom(GameRoom);
+        } else {
+            Send(nick, "INVITE_CANCELED##");
+        }
+        return {};
+    }
+
+    // The rest count only from the current opponent.
+    if (Opponent.isEmpty() || sender != Opponent)
+        return {};
+    QByteArray reply;
+    if (command.contains("INVITE_DECLINED")) {
+        if (State == lsInviting)
+            reply = "[Sorry, your opponent has declined the invitation.]";
+        State = lsInLobby;
+        JoinRoom(LobbyRoom);
+    } else if (command.contains("INVITE_CONFIRMED")) {
+        if (State == lsAccepted) {
+            AgreeMatch(nrGuest, sender);
+            reply = "[Your opponent accepted, starting match...]";
+        }
+    } else if (command.contains("INVITE_CANCELED")) {
+        if (State == lsAccepted)
+            reply = "[Sorry, your opponent has canceled the invitation.]";
+        State = lsInLobby;
+        JoinRoom(LobbyRoom);
+    }
+    return reply;
+}
+
+void TLobby::WMInvitation()
+{
+    bool accepted = false;
+    if (State == lsInLobby && Host_) {
+        const bool yes = Host_->AskAcceptInvitation(Opponent);
+        // Events are handled while the question is open. When the state moved
+        // on, the side whose nickname sorts first still accepts; a lobby that
+        // went offline or into a match accepts nothing.
+        const bool stillOpen = State == lsInLobby ||
+                               ((State == lsInviting || State == lsAccepted) && Nickname < Opponent);
+        if (yes && stillOpen) {
+            State = lsAccepted;
+            Send(Opponent, "INVITE_ACCEPT#NICK=" + Nickname + "##");
+        }
+        accepted = yes;
+    }
+    if (!accepted && State != lsOffline && State != lsInMatch) {
+        Send(Opponent, "INVITE_DECLINED##");
+        JoinRoom(LobbyRoom);
+    }
+    BeingInvited = false;
+}
+
+void TLobby::AnswerDuringMatch(const QByteArray& text)
+{
+    // Anyone else's commands never reach the game; a player who invites us
+    // or accepts an invitation we no longer wait for gets an answer, so that
+    // nobody keeps waiting for one.
+    QByteArray sender;
+    QByteArray command;
+    SplitPrivateCommand(text, sender, command);
+    if (sender.isEmpty() || sender != NickOf(command))
+        return;
+    if (command.startsWith("INVITE_REQUEST"))
+        Send(sender, "INVITE_DECLINED##");
+    else if (command.contains("INVITE_ACCEPT"))
+        Send(sender, "INVITE_CANCELED##");
+}
+
+void TLobby::GoOffline()
+{
+    State = lsOffline;
+    if (Client_)
+        Client_->KR_Disconnect();
+}
+
+void TLobby::WMLobbyEvent(int code, const QByteArray& text)
+{
+    EventText = text;
+    if (Host_ && Host_->LobbyWindowOpen()) {
+        Host_->ForwardToLobbyWindow(code, text);
+        return;
+    }
+    switch (code) {
+    case lobby::kConnectionClosed:
+        if (State == lsInMatch && Host_)
+            Host_->ConnectionDropped();
+        State = lsOffline;
+        if (Host_)
+            Host_->ShowLobbyPanel(false);
+        break;
+    case lobby::kUserLeft:
+        // Anyone leaving the lobby room only changes the lists; in a match
+        // only the opponent's leaving ends the game.
+        if (State == lsInMatch && SameNickname(FirstWord(text), OpponentName) && Host_)
+            Host_->ConnectionDropped();
+        break;
+    case lobby::kPrivateCommand: {
+        if (State == lsInMatch) {
+            // Game commands travel byte-exactly (carriage returns included).
+            const QByteArray sender = FirstWord(text);
+            if (SameNickname(sender, OpponentName)) {
+                if (Host_)
+                    Host_->GameCommand(text.mid(sender.size() + 1));
+            } else {
+                AnswerDuringMatch(text);
+            }
+            break;
+        }
+        HandlePrivateCommand(text);
+        if (State == lsInMatch && Host_)
+            Host_->StartNetworkGame(NetworkRole, Nickname, OpponentName);
+        break;
+    }
+    default:
+        break;
+    }
+}

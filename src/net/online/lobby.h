@@ -1,0 +1,120 @@
+// The program's one lobby connection: its state, the own nickname, the
+// server, the rooms and, while two players agree on a game, the opponent and
+// the game room; the invitation protocol carried by private commands; and
+// the routing of lobby events while the lobby window is closed.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+
+#include "app/support/password_store.h"
+#include "net/lobby/lobby_client.h"
+#include "netplay/network_game.h"
+
+enum TLobbyState : std::uint8_t {
+    lsOffline = 0,
+    lsLoggingIn = 1,
+    lsInLobby = 2,
+    lsInviting = 3,
+    lsAccepted = 4,
+    lsLoggingOut = 5,
+    lsInMatch = 6,
+};
+
+// Game types and their lobby rooms.
+inline constexpr char kGameIdentifier[] = "Veltora501";
+inline constexpr char kDefaultLobbyRoom[] = "LOBBY-Veltora501";
+inline constexpr char kLadderLobbyRoom[] = "LobbyVeltoraLadder";
+inline constexpr char kPrivateLobbyPrefix[] = "LobbyVeltora";
+
+// What the lobby reaches in the main window and the network game.
+struct ILobbyHost {
+    virtual ~ILobbyHost() = default;
+    // The invitation question is asked later, from the event loop.
+    virtual void PostInvitation() = 0;
+    // The question itself (the system's question sound, the application in
+    // front, a Yes/No box): true for Yes.
+    virtual bool AskAcceptInvitation(const QByteArray& opponent) = 0;
+    // While the lobby window is open and not closing it gets every event.
+    virtual bool LobbyWindowOpen() { return false; }
+    virtual void ForwardToLobbyWindow(int /*code*/, const QByteArray& /*text*/) {}
+    // The network game.
+    virtual void StartNetworkGame(TNetworkRole role, const QByteArray& own, const QByteArray& opponent) = 0;
+    // A game command from the opponent, for the receive buffer.
+    virtual void GameCommand(const QByteArray& command) = 0;
+    // The connection to the opponent is gone during a match: the game is
+    // saved and reported.
+    virtual void ConnectionDropped() = 0;
+    // Ends the network game (status, menus, rules); the lobby goes offline.
+    virtual void EndNetworkGame() = 0;
+    virtual void ShowLobbyPanel(bool /*shown*/) {}
+};
+
+class TLobby : public QObject {
+    Q_OBJECT
+public:
+    explicit TLobby(QObject* parent = nullptr);
+
+    // The client the lobby talks through; its events come to WMLobbyEvent.
+    void SetClient(lobby::ILobbyClient* client);
+    lobby::ILobbyClient* Client() const { return Client_; }
+    void SetHost(ILobbyHost* host) { Host_ = host; }
+
+    TLobbyState State = lsOffline;
+    QByteArray Nickname;
+    QByteArray Opponent;
+    QByteArray Server;
+    QByteArray GameRoom;
+    QByteArray LobbyRoom = kDefaultLobbyRoom;
+    QByteArray PrivateLobby;
+    qint32 Port = 0;
+    bool BeingInvited = false;
+    QByteArray EventText;
+    bool JustConnected = false;
+    std::uint8_t GameType = 0;
+    // The agreed match: our role and the opponent's nickname.
+    TNetworkRole NetworkRole = nrNone;
+    QByteArray OpponentName;
+
+    void SetNickname(const QByteArray& name) { Nickname = name; }
+    // The lobby password of Nickname on Server, kept in Passwords (the
+    // keyring); empty when none is kept.
+    IPasswordStore* Passwords = nullptr;
+    QString GetLoginPassword() const;
+    // Keeps a password the user typed; false when it lasts for this run only.
+    bool SetLoginPassword(const QString& password);
+    // The lobby room of a game type (type 2 uses PrivateLobby).
+    QByteArray LobbyRoomOf(int gameType) const;
+
+    // The user invites a player: lsInviting and the request is sent.
+    void Invite(const QByteArray& nickname);
+    // The user stops waiting: back in the lobby room; nothing is sent.
+    void StopWaiting();
+
+    // One private command outside a match; the reply is a line for the
+    // lobby window's chat area, or empty.
+    QByteArray HandlePrivateCommand(const QByteArray& text);
+
+    // Every event of the library (the main window's handler).
+    void WMLobbyEvent(int code, const QByteArray& text);
+    // The posted invitation question.
+    void WMInvitation();
+    // The lobby goes offline and the library disconnects (the end of a
+    // network game).
+    void GoOffline();
+
+    // The sender and the command of a private command's text.
+    static void SplitPrivateCommand(const QByteArray& text, QByteArray& sender, QByteArray& command);
+
+private:
+    void Send(const QByteArray& to, const QByteArray& command);
+    void JoinRoom(const QByteArray& room);
+    void AgreeMatch(TNetworkRole role, const QByteArray& opponent);
+    void AnswerDuringMatch(const QByteArray& text);
+
+    QPointer<lobby::ILobbyClient> Client_;
+    ILobbyHost* Host_ = nullptr;
+};

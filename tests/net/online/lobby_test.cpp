@@ -1,0 +1,290 @@
+// The invitation protocol between two or three programs on the in-memory
+// lobby, and the routing of lobby events while the lobby window is closed.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+#include "net/lobby/fake_lobby.h"
+#include "net/online/lobby.h"
+
+using namespace lobby;
+
+namespace {
+
+void Settle()
+{
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::sendPostedEvents();
+}
+
+// One program: its lobby, a client on the fake server and a recording host.
+// While WindowOpen is set the host does what the lobby window does with
+// private commands (its chat lines are recorded in Lines).
+struct Side : ILobbyHost {
+    Side(FakeLobbyServer& server, const QByteArray& nick) : client(server)
+    {
+        lobby.SetClient(&client);
+        lobby.SetHost(this);
+        EXPECT_EQ(client.KR_Connect("lobby.test", 5222), 0);
+        client.KR_Register(nick, "pw", "a", "a", "x@y", 0, "a", "a", "a", "a", "a", kGameIdentifier);
+        Settle();
+        lobby.SetNickname(nick);
+        lobby.State = lsInLobby;
+    }
+
+    void PostInvitation() override
+    {
+        QTimer::singleShot(0, &lobby, [this] { lobby.WMInvitation(); });
+    }
+    bool AskAcceptInvitation(const QByteArray& opponent) override
+    {
+        Asked.push_back(opponent);
+        // The message loop runs while the question is open.
+        if (WhileAsking)
+            std::exchange(WhileAsking, nullptr)();
+        Settle();
+        const bool yes = Answers.empty() ? false : Answers.front();
+        if (!Answers.empty())
+            Answers.pop_front();
+        return yes;
+    }
+    bool LobbyWindowOpen() override { return WindowOpen; }
+    void ForwardToLobbyWindow(int code, const QByteArray& text) override
+    {
+        if (code == kPrivateCommand) {
+            const QByteArray reply = lobby.HandlePrivateCommand(text);
+            if (!reply.isEmpty())
+                Lines.push_back(reply);
+            if (lobby.State == lsInMatch) {
+                // The window closes into the game.
+                WindowOpen = false;
+                StartNetworkGame(lobby.NetworkRole, lobby.Nickname, lobby.OpponentName);
+            }
+        } else if (code == kRoomExists) {
+            client.KR_JoinRoom(lobby.GameRoom);
+        }
+    }
+    void StartNetworkGame(TNetworkRole role, const QByteArray& own, const QByteArray& opponent) override
+    {
+        Started.push_back(QByteArray::number(role) + " " + own + " " + opponent);
+    }
+    void GameCommand(const QByteArray& command) override { Commands.push_back(command); }
+    void ConnectionDropped() override { ++Dropped; }
+    void EndNetworkGame() override {}
+    void ShowLobbyPanel(bool shown) override { PanelShown = shown; }
+
+    FakeLobbyClient client;
+    TLobby lobby;
+    bool WindowOpen = true;
+    std::deque<bool> Answers;
+    std::function<void()> WhileAsking;
+    QByteArrayList Asked, Lines, Started, Commands;
+    int Dropped = 0;
+    bool PanelShown = true;
+};
+
+QByteArray HostOf(const QByteArray& own, const QByteArray& opponent)
+{
+    return QByteArray::number(nrHost) + " " + own + " " + opponent;
+}
+QByteArray GuestOf(const QByteArray& own, const QByteArray& opponent)
+{
+    return QByteArray::number(nrGuest) + " " + own + " " + opponent;
+}
+
+} // namespace
+
+TEST(LobbyInvitation, AcceptedInvitationPairsBothSidesInOneGameRoom)
+{
+    FakeLobbyServer server;
+    Side ann(server, "Ann"), bob(server, "Bob");
+    bob.Answers = {true};
+    ann.lobby.Invite("Bob");
+    Settle();
+
+    EXPECT_EQ(bob.Asked, QByteArrayList{"Ann"});
+    EXPECT_EQ(ann.lobby.State, lsInMatch);
+    EXPECT_EQ(bob.lobby.State, lsInMatch);
+    EXPECT_EQ(ann.Started, QByteArrayList{HostOf("Ann", "Bob")});
+    EXPECT_EQ(bob.Started, QByteArrayList{GuestOf("Bob", "Ann")});
+    EXPECT_EQ(bob.Lines, QByteArrayList{"[Your opponent accepted, starting match...]"});
+    EXPECT_EQ(ann.lobby.GameRoom, "Veltora#Bob#Ann#");
+    EXPECT_EQ(server.Occupants("Veltora#Bob#Ann#"), (QByteArrayList{"Bob", "Ann"}));
+}
+
+TEST(LobbyInvitation, RacesEndWithBothSidesAgreeing)
+{
+    struct Case {
+        const char* name;
+        // Runs the race among Ann, Bob and Cid (all in the lobby room).
+        std::function<void(Side& ann, Side& bob, Side& cid)> race;
+        TLobbyState ann, bob, cid;
+        QByteArrayList annLines, bobLines, cidLines;
+        QByteArray matchOf;  // "Ann-Bob": the two who play; empty: nobody
+    };
+    const Case cases[] = {
+        {"both invite each other at once",
+         [](Side& ann, Side& bob, Side&) {
+             ann.lobby.Invite("Bob");
+             bob.lobby.Invite("Ann");
+         },
+         lsInLobby, lsInLobby, lsInLobby,
+         {"[Declined Bob because you were being invited.]", "[Sorry, your opponent has declined the invitation.]"},
+         {"[Declined Ann because you were being invited.]", "[Sorry, your opponent has declined the invitation.]"},
+         {}, ""},
+        {"the acceptance arrives after the inviter stopped waiting",
+         [](Side& ann, Side& bob, Side&) {
+             bob.Answers = {true};
+             bob.WhileAsking = [&ann] { ann.lobby.StopWaiting(); };
+             ann.lobby.Invite("Bob");
+         },
+         lsInLobby, lsInLobby, lsInLobby, {}, {"[Sorry, your opponent has canceled the invitation.]"}, {}, ""},
+        {"a second invitation while the question is open",
+         [](Side& ann, Side& bob, Side& cid) {
+             bob.Answers = {true};
+             bob.WhileAsking = [&cid] { cid.lobby.Invite("Bob"); };
+             ann.lobby.Invite("Bob");
+         },
+         lsInMatch, lsInMatch, lsInLobby, {},
+         {"[Declined Cid because you were being invited.]", "[Your opponent accepted, starting match...]"},
+         {"[Sorry, your opponent has declined the invitation.]"}, "Ann-Bob"},
+        {"a second invitation after the acceptance, before the confirmation",
+         [](Side& ann, Side& bob, Side& cid) {
+             bob.Answers = {true};
+             ann.lobby.Invite("Bob");
+             // Bob's acceptance is on its way to Ann when Cid's request comes in.
+             QTimer::singleShot(0, &cid.lobby, [&cid] { cid.lobby.Invite("Bob"); });
+         },
+         lsInMatch, lsInMatch, lsInLobby, {},
+         {"[Declined Cid because you were being invited.]", "[Your opponent accepted, starting match...]"},
+         {"[Sorry, your opponent has declined the invitation.]"}, "Ann-Bob"},
+        {"a late answer from a player invited earlier",
+         [](Side& ann, Side& bob, Side& cid) {
+             bob.Answers = {true};
+             cid.Answers = {true};
+             bob.WhileAsking = [&ann] {
+                 ann.lobby.StopWaiting();
+                 ann.lobby.Invite("Cid");
+             };
+             ann.lobby.Invite("Bob");
+         },
+         lsInMatch, lsInLobby, lsInMatch, {}, {"[Sorry, your opponent has canceled the invitation.]"},
+         {"[Your opponent accepted, starting match...]"}, "Ann-Cid"},
+        {"a late refusal from a player invited earlier",
+         [](Side& ann, Side& bob, Side& cid) {
+             bob.Answers = {false};
+             cid.Answers = {true};
+             bob.WhileAsking = [&ann] {
+                 ann.lobby.StopWaiting();
+                 ann.lobby.Invite("Cid");
+             };
+             ann.lobby.Invite("Bob");
+         },
+         lsInMatch, lsInLobby, lsInMatch, {}, {}, {"[Your opponent accepted, starting match...]"}, "Ann-Cid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLobbyServer server;
+        Side ann(server, "Ann"), bob(server, "Bob"), cid(server, "Cid");
+        c.race(ann, bob, cid);
+        Settle();
+        EXPECT_EQ(ann.lobby.State, c.ann);
+        EXPECT_EQ(bob.lobby.State, c.bob);
+        EXPECT_EQ(cid.lobby.State, c.cid);
+        EXPECT_EQ(ann.Lines, c.annLines);
+        EXPECT_EQ(bob.Lines, c.bobLines);
+        EXPECT_EQ(cid.Lines, c.cidLines);
+        for (Side* side : {&ann, &bob, &cid}) {
+            EXPECT_FALSE(side->lobby.BeingInvited);
+            // Nobody waits for an answer that will not come.
+            EXPECT_NE(side->lobby.State, lsAccepted);
+            EXPECT_NE(side->lobby.State, lsInviting);
+        }
+        if (c.matchOf == "Ann-Bob") {
+            EXPECT_EQ(ann.Started, QByteArrayList{HostOf("Ann", "Bob")});
+            EXPECT_EQ(bob.Started, QByteArrayList{GuestOf("Bob", "Ann")});
+            EXPECT_TRUE(cid.Started.isEmpty());
+        } else if (c.matchOf == "Ann-Cid") {
+            EXPECT_EQ(ann.Started, QByteArrayList{HostOf("Ann", "Cid")});
+            EXPECT_EQ(cid.Started, QByteArrayList{GuestOf("Cid", "Ann")});
+            EXPECT_TRUE(bob.Started.isEmpty());
+        } else {
+            EXPECT_TRUE(ann.Started.isEmpty() && bob.Started.isEmpty() && cid.Started.isEmpty());
+        }
+        // Whoever is back in the lobby sits in the lobby room again.
+        for (Side* side : {&ann, &bob, &cid}) {
+            if (side->lobby.State == lsInLobby) {
+                EXPECT_TRUE(server.Occupants(kDefaultLobbyRoom).contains(side->lobby.Nickname))
+                    << side->lobby.Nickname.toStdString();
+            }
+        }
+    }
+}
+
+TEST(LobbyInvitation, CommandsThatDoNotNameTheirSenderAreIgnored)
+{
+    FakeLobbyServer server;
+    Side ann(server, "Ann"), eve(server, "Eve");
+    // Eve claims to be Bob.
+    eve.client.KR_PrivateGameCommand("Ann", "INVITE_REQUEST#NICK=Bob##");
+    Settle();
+    EXPECT_FALSE(ann.lobby.BeingInvited);
+    EXPECT_TRUE(ann.Asked.isEmpty());
+
+    // Eve answers in Bob's place (Bob is away and never answers).
+    ann.lobby.Invite("Bob");
+    eve.client.KR_PrivateGameCommand("Ann", "INVITE_ACCEPT#NICK=Bob##");
+    eve.client.KR_PrivateGameCommand("Ann", "INVITE_DECLINED##");
+    Settle();
+    EXPECT_EQ(ann.lobby.State, lsInviting);
+    EXPECT_TRUE(ann.Lines.isEmpty());
+}
+
+TEST(LobbyRouting, WithTheWindowClosedOnlyTheMatchPartnerCanEndTheGame)
+{
+    FakeLobbyServer server;
+    Side ann(server, "Ann"), bob(server, "Bob"), cid(server, "Cid");
+    for (Side* side : {&ann, &bob, &cid})
+        side->WindowOpen = false;
+
+    // Someone leaving the lobby room while Ann idles does not log her out.
+    server.Drop("Cid");
+    Settle();
+    EXPECT_EQ(ann.lobby.State, lsInLobby);
+    EXPECT_EQ(ann.Dropped, 0);
+    EXPECT_FALSE(ann.client.Calls().contains("KR_Disconnect"));
+
+    // An invitation with the window closed: the question, then the match.
+    bob.Answers = {true};
+    ann.WindowOpen = true;  // the inviter waits in the lobby window
+    ann.lobby.Invite("Bob");
+    Settle();
+    ASSERT_EQ(bob.lobby.State, lsInMatch);
+    EXPECT_EQ(bob.Started, QByteArrayList{GuestOf("Bob", "Ann")});
+
+    // Game commands: the partner's go to the game byte for byte, a third
+    // player's are dropped.
+    Side dan(server, "Dan");
+    dan.client.KR_PrivateGameCommand("Bob", "PLAYERID forged");
+    ann.client.KR_PrivateGameCommand("Bob", "RULES\xfe\r\x95 x");
+    Settle();
+    EXPECT_EQ(bob.Commands, QByteArrayList{"RULES\xfe\r\x95 x"});
+
+    // A third player leaving the room does not end the match; the partner does.
+    server.Drop("Dan");
+    Settle();
+    EXPECT_EQ(bob.Dropped, 0);
+    server.Drop("Ann");
+    Settle();
+    EXPECT_EQ(bob.Dropped, 1);
+
+    // A lost connection takes the lobby offline and hides the panel.
+    server.Drop("Bob");
+    Settle();
+    EXPECT_EQ(bob.lobby.State, lsOffline);
+    EXPECT_FALSE(bob.PanelShown);
+}
