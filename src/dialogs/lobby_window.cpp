@@ -1,0 +1,675 @@
+#include "dialogs/lobby_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "app/support/general_helpers.h"
+
+namespace {
+constexpr char kRegisterEmail[] = "player@veltora.invalid";
+
+QByteArray FirstLine(const QByteArray& text)
+{
+    const qsizetype cr = text.indexOf('\r');
+    return cr < 0 ? text : text.left(cr);
+}
+
+QByteArray FirstWord(const QByteArray& text)
+{
+    const qsizetype blank = text.indexOf(' ');
+    return blank < 0 ? text : text.left(blank);
+}
+
+// The n-th blank-separated word (from 0) of the first line.
+QByteArray Word(const QByteArray& text, int n)
+{
+    const QList<QByteArray> words = FirstLine(text).split(' ');
+    return n < words.size() ? words[n] : QByteArray();
+}
+
+// Colours are kept as the numbers the settings always held (0x00BBGGRR).
+QColor ColorFromSetting(std::int32_t value)
+{
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+std::int32_t ColorToSetting(const QColor& c)
+{
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+void Paint(QWidget* w, const QColor& color)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Base, color);
+    w->setPalette(pal);
+}
+} // namespace
+
+QString LobbyTextToDisplay(const QByteArray& bytes)
+{
+    QString text = QString::fromLatin1(bytes);
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('?');
+    return text;
+}
+
+QByteArray LobbyTextFromTyped(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text)
+        bytes.append(c.unicode() <= 0xFF && c.unicode() >= 0x20 ? static_cast<char>(c.unicode()) : '_');
+    return bytes;
+}
+
+QString CleanNickname(const QString& typed)
+{
+    QString name = typed.left(lobby::kMaxNicknameLength);
+    for (QChar& c : name)
+        if (c == QLatin1Char(' ') || c.unicode() > 127)
+            c = QLatin1Char('_');
+    return name;
+}
+
+TfmLobbyKR::TfmLobbyKR(TLobby& lobby, TRegistryVeltora* store, const QString& defaultNickname, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                         Qt::WindowCloseButtonHint),
+      Lobby(lobby), Store_(store), DefaultNickname_(defaultNickname)
+{
+    setWindowTitle("Veltora Online Lobby");
+    setFixedSize(622, 443);
+
+    btLogin = new QPushButton("Log&in", this);
+    btLogin->setToolTip("Log in to the Veltora game lobby");
+    edNickname = new QLineEdit(this);
+    edNickname->setToolTip("Enter the name you want to use for online play");
+    auto* lbNickname = new QLabel("Your Nickname:", this);
+    lbNickname->setBuddy(edNickname);
+    edPassword = new QLineEdit(this);
+    edPassword->setEchoMode(QLineEdit::Password);
+    edPassword->setToolTip("Your lobby password; it is kept in the desktop keyring");
+    auto* lbPassword = new QLabel("Pass&word:", this);
+    lbPassword->setBuddy(edPassword);
+    rgLobbyType = new TRadioGroup("Type of game:", {"Just for fun", "Competition", "Private Room"}, 1, this);
+    edPrivateLobby = new QLineEdit(this);
+    mmChat = new QPlainTextEdit(this);
+    mmChat->setReadOnly(true);
+    mmChat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mmChat->setContextMenuPolicy(Qt::CustomContextMenu);
+    edChat = new QLineEdit(this);
+    btSendChat = new QPushButton("Send", this);
+    btSendChat->setDefault(true);
+    lbLobby = new QListWidget(this);
+    btInvite = new QPushButton("In&vite", this);
+    btInvite->setToolTip("Start a game with the selected player");
+    btStopWaiting = new QPushButton("&Cancel", this);
+    btStopWaiting->setToolTip("Stop waiting for the other player to respond");
+    lbCurrentMatches = new QListWidget(this);
+    btLogout = new QPushButton("Log&out", this);
+    btLogout->setToolTip("Log out from the Veltora game lobby");
+    btClose = new QPushButton("C&lose, stay available", this);
+    btClose->setToolTip("Leave the lobby screen without logging out");
+    for (QPushButton* b : {btLogin, btInvite, btStopWaiting, btLogout, btClose})
+        b->setAutoDefault(false);
+
+    pmChat = new QMenu(this);
+    miChangeFont = pmChat->addAction("&Font...");
+    miColor = pmChat->addAction("Co&lor...");
+    pmChat->addSeparator();
+    miCopy = pmChat->addAction("Copy to clipboard");
+    miCopy->setShortcut(QKeySequence("Ctrl+C"));
+
+    // Left: login and room type; middle: chat; right: the lists and buttons.
+    auto* left = new QVBoxLayout;
+    left->addWidget(lbNickname);
+    left->addWidget(edNickname);
+    left->addWidget(lbPassword);
+    left->addWidget(edPassword);
+    left->addWidget(btLogin);
+    left->addWidget(rgLobbyType);
+    left->addWidget(edPrivateLobby);
+    left->addStretch();
+    left->addWidget(btLogout);
+    left->addWidget(btClose);
+
+    auto* middle = new QVBoxLayout;
+    middle->addWidget(new QLabel("Chat", this));
+    middle->addWidget(mmChat, 1);
+    middle->addWidget(new QLabel("Type your message below and press Enter to chat", this));
+    auto* entry = new QHBoxLayout;
+    entry->addWidget(edChat, 1);
+    entry->addWidget(btSendChat);
+    middle->addLayout(entry);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel("Available Players", this));
+    right->addWidget(lbLobby, 2);
+    auto* inviteRow = new QHBoxLayout;
+    inviteRow->addWidget(btInvite);
+    inviteRow->addWidget(btStopWaiting);
+    right->addLayout(inviteRow);
+    right->addWidget(new QLabel("Now Playing", this));
+    right->addWidget(lbCurrentMatches, 1);
+
+    auto* grid = new QHBoxLayout(this);
+    grid->addLayout(left, 0);
+    grid->addLayout(middle, 1);
+    grid->addLayout(right, 0);
+    lbLobby->setFixedWidth(150);
+    lbCurrentMatches->setFixedWidth(150);
+    edNickname->setFixedWidth(150);
+
+    connect(btLogin, &QPushButton::clicked, this, [this] { btLoginClick(); });
+    connect(btLogout, &QPushButton::clicked, this, [this] { btLogoutClick(); });
+    connect(btInvite, &QPushButton::clicked, this, [this] { btInviteClick(); });
+    connect(btStopWaiting, &QPushButton::clicked, this, [this] { btStopWaitingClick(); });
+    connect(btClose, &QPushButton::clicked, this, [this] { reject(); });
+    connect(btSendChat, &QPushButton::clicked, this, [this] { btSendChatClick(); });
+    connect(lbLobby, &QListWidget::itemSelectionChanged, this, [this] { UpdateControls(); });
+    connect(lbLobby, &QListWidget::itemDoubleClicked, this, [this] { lbLobbyDblClick(); });
+    connect(edNickname, &QLineEdit::editingFinished, this, [this] { edNicknameExit(); });
+    connect(edNickname, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
+    connect(rgLobbyType, &TRadioGroup::Click, this, [this] { rgLobbyTypeClick(); });
+    connect(mmChat, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { pmChat->popup(mmChat->mapToGlobal(pos)); });
+    connect(miChangeFont, &QAction::triggered, this, [this] { miChangeFontClick(); });
+    connect(miColor, &QAction::triggered, this, [this] { miColorClick(); });
+    connect(miCopy, &QAction::triggered, this, [this] { miCopyClick(); });
+
+    FetchServerAddress = [this] { AddLine(QStringLiteral("Sorry, cannot find gameserver data.")); };
+    Inform = [this](const QString& text) { QMessageBox::information(this, "Veltora", text); };
+    ChooseColor = [this](const QColor& start) { return QColorDialog::getColor(start, this); };
+    ChooseFont = [this](QFont& font) {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, font, this);
+        if (ok)
+            font = chosen;
+        return ok;
+    };
+}
+
+TfmLobbyKR::~TfmLobbyKR() = default;
+
+void TfmLobbyKR::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!Shown_) {
+        Shown_ = true;
+        FormShow();
+    }
+}
+
+void TfmLobbyKR::SetChatFont(const QFont& font)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{mmChat, edChat, lbLobby, lbCurrentMatches})
+        w->setFont(font);
+}
+
+void TfmLobbyKR::FormShow()
+{
+    if (LoadFont)
+        SetChatFont(LoadFont());
+    LoadSettings();
+    if (Lobby.State != lsOffline) {
+        // Back to an open connection: the lists come from the server again.
+        if (Client()) {
+            Client()->KR_GetUserList(Lobby.LobbyRoom);
+            Client()->KR_GetAllRooms(kGameIdentifier);
+        }
+    } else {
+        lbLobby->clear();
+        lbCurrentMatches->clear();
+        if (AutoLogin)
+            Login();
+    }
+    UpdateControls();
+}
+
+void TfmLobbyKR::LoadSettings()
+{
+    const std::string fallback = DefaultNickname_.toStdString();
+    const QColor window = QApplication::palette().color(QPalette::Base);
+    if (Store_) {
+        edNickname->setText(QString::fromLatin1(Store_->ReadString("Network\\Username", fallback)));
+        rgLobbyType->SetItemIndex(qBound(0, Store_->ReadInteger("Network\\GameType", 0), 2));
+        Lobby.Server = QByteArray::fromStdString(Store_->ReadString("Network\\Server", ""));
+        Lobby.Port = Store_->ReadInteger("Network\\Port", 0);
+        edPrivateLobby->setText(QString::fromLatin1(Store_->ReadString("Network\\PrivateLobbyRoom", "")));
+        BackgroundColor = ColorFromSetting(Store_->ReadInteger("Network\\Background Color", ColorToSetting(window)));
+    } else {
+        edNickname->setText(DefaultNickname_);
+        rgLobbyType->SetItemIndex(0);
+        BackgroundColor = window;
+    }
+    Lobby.SetNickname(LobbyTextFromTyped(edNickname->text()));
+    Lobby.PrivateLobby = kPrivateLobbyPrefix + LobbyTextFromTyped(edPrivateLobby->text());
+}
+
+void TfmLobbyKR::SaveSettings()
+{
+    if (!Store_)
+        return;
+    Store_->WriteValue("Network\\GameType", std::int32_t{qMax(0, rgLobbyType->ItemIndex())});
+    Store_->WriteValue("Network\\Server", Lobby.Server.toStdString());
+    Store_->WriteValue("Network\\Port", std::int32_t{Lobby.Port});
+    Store_->WriteValue("Network\\PrivateLobbyRoom", LobbyTextFromTyped(edPrivateLobby->text()).toStdString());
+    Store_->WriteValue("Network\\Background Color", ColorToSetting(BackgroundColor));
+}
+
+void TfmLobbyKR::UpdateControls()
+{
+    const TLobbyState s = Lobby.State;
+    const bool offline = s == lsOffline;
+    const bool inLobby = s == lsInLobby;
+    QListWidgetItem* selected = lbLobby->currentItem();
+    const bool otherSelected = selected && selected->isSelected() &&
+                               LobbyTextFromTyped(selected->text()) != Lobby.Nickname;
+    btLogin->setEnabled(offline && edNickname->text().size() >= 2);
+    btLogout->setEnabled(inLobby);
+    btClose->setEnabled(offline || inLobby);
+    btInvite->setEnabled(inLobby && otherSelected);
+    btStopWaiting->setEnabled(s == lsInviting);
+    edNickname->setEnabled(offline);
+    edPassword->setEnabled(offline);
+    const bool privateRoom = offline && rgLobbyType->ItemIndex() == 2;
+    edPrivateLobby->setEnabled(privateRoom);
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    Paint(edPrivateLobby, privateRoom ? QApplication::palette().color(QPalette::Base) : face);
+    Paint(mmChat, inLobby ? BackgroundColor : face);
+    Paint(edChat, inLobby ? BackgroundColor : face);
+    Paint(lbLobby, BackgroundColor);
+    Paint(lbCurrentMatches, BackgroundColor);
+    if (!inLobby) {
+        lbLobby->clear();
+        lbCurrentMatches->clear();
+    }
+    btClose->setText(inLobby ? "Hide, stay avai&lable" : "C&lose");
+}
+
+void TfmLobbyKR::AddLine(const QString& line)
+{
+    mmChat->appendPlainText(line);
+}
+
+void TfmLobbyKR::Login()
+{
+    const int type = qMax(0, rgLobbyType->ItemIndex());
+    if (type == 2 && edPrivateLobby->text().isEmpty()) {
+        Inform("Please enter the name of the private lobby room in the \"Private Room\" field.\r"
+               "Only people who know this name can log in to the private lobby.\r\r"
+               "This is often used for tournaments, or when you want to play with a particular person only.");
+        return;
+    }
+    if (Busy)
+        return;
+    Busy = true;
+    BeginWait();
+    try {
+        if (Lobby.State == lsOffline) {
+            mmChat->clear();
+            Lobby.Opponent.clear();
+            Lobby.GameRoom.clear();
+            Lobby.GameType = static_cast<std::uint8_t>(type);
+            Lobby.PrivateLobby = kPrivateLobbyPrefix + LobbyTextFromTyped(edPrivateLobby->text());
+            Lobby.LobbyRoom = Lobby.LobbyRoomOf(type);
+            Lobby.SetNickname(LobbyTextFromTyped(edNickname->text()));
+            Connect();
+        }
+        UpdateControls();
+    } catch (...) {
+        AddLine(QStringLiteral("Could not establish a connection."));
+    }
+    EndWait();
+    Busy = false;
+}
+
+void TfmLobbyKR::Connect()
+{
+    if (!ServerKnown() && FetchServerAddress)
+        FetchServerAddress();
+    if (!ServerKnown() || !Client())
+        return;
+    if (edPassword->text().isEmpty() && Lobby.GetLoginPassword().isEmpty()) {
+        AddLine(QStringLiteral("Please enter your lobby password."));
+        return;
+    }
+    AddLine(QStringLiteral("Connecting..."));
+    if (Client()->KR_Connect(Lobby.Server, Lobby.Port) >= 0) {
+        DoLogin();
+        return;
+    }
+    // The cached address may be stale.
+    if (FetchServerAddress)
+        FetchServerAddress();
+    if (ServerKnown() && Client()->KR_Connect(Lobby.Server, Lobby.Port) >= 0)
+        DoLogin();
+    else
+        AddLine(QStringLiteral("Sorry, cannot login to the gameserver."));
+}
+
+void TfmLobbyKR::DoLogin()
+{
+    Lobby.SetNickname(LobbyTextFromTyped(edNickname->text()));
+    Lobby.PrivateLobby = kPrivateLobbyPrefix + LobbyTextFromTyped(edPrivateLobby->text());
+    const QString typed = edPassword->text();
+    if (!typed.isEmpty()) {
+        if (!Lobby.SetLoginPassword(typed))
+            AddLine(QStringLiteral("[No keyring is available: your password is kept until Veltora closes and will "
+                                   "not be remembered.]"));
+        edPassword->clear();
+    }
+    Lobby.State = lsLoggingIn;
+    Lobby.JustConnected = true;
+    Client()->KR_Login(Lobby.Nickname, Lobby.GetLoginPassword().toUtf8(), kGameIdentifier);
+}
+
+void TfmLobbyKR::Logout()
+{
+    if (Busy)
+        return;
+    Busy = true;
+    BeginWait();
+    try {
+        if ((Lobby.State == lsLoggingIn || Lobby.State == lsInLobby) && Client()) {
+            Client()->KR_Disconnect();
+            Lobby.State = lsLoggingOut;
+        } else {
+            Lobby.State = lsOffline;
+        }
+        lbLobby->clear();
+        lbCurrentMatches->clear();
+        mmChat->clear();
+        UpdateControls();
+    } catch (...) {
+    }
+    // The wait cursor stays until the library reports the closed connection.
+    if (Lobby.State != lsLoggingOut)
+        EndWait();
+    Busy = false;
+}
+
+void TfmLobbyKR::InviteSelectedPlayer()
+{
+    QListWidgetItem* item = lbLobby->currentItem();
+    if (!item)
+        return;
+    Lobby.Invite(LobbyTextFromTyped(item->text()));
+    AddLine(QStringLiteral("[Inviting your opponent, please wait...]"));
+    UpdateControls();
+}
+
+void TfmLobbyKR::btStopWaitingClick()
+{
+    Lobby.StopWaiting();
+    AddLine(QStringLiteral("[Invitation canceled.]"));
+    UpdateControls();
+}
+
+void TfmLobbyKR::lbLobbyDblClick()
+{
+    if (btInvite->isEnabled())
+        InviteSelectedPlayer();
+}
+
+void TfmLobbyKR::edNicknameExit()
+{
+    const QString clean = CleanNickname(edNickname->text());
+    if (clean != edNickname->text())
+        edNickname->setText(clean);
+}
+
+void TfmLobbyKR::rgLobbyTypeClick()
+{
+    const int type = qMax(0, rgLobbyType->ItemIndex());
+    Lobby.GameType = static_cast<std::uint8_t>(type);
+    if (type == 2)
+        Lobby.PrivateLobby = kPrivateLobbyPrefix + LobbyTextFromTyped(edPrivateLobby->text());
+    Lobby.LobbyRoom = Lobby.LobbyRoomOf(type);
+    if (Lobby.State == lsInLobby && Client())
+        Client()->KR_JoinRoom(Lobby.LobbyRoom);
+    UpdateControls();
+}
+
+void TfmLobbyKR::btSendChatClick()
+{
+    if (Lobby.State != lsOffline && Client() && !edChat->text().isEmpty())
+        Client()->KR_PublicMessage(LobbyTextFromTyped(edChat->text()));
+    edChat->clear();
+}
+
+void TfmLobbyKR::miCopyClick()
+{
+    mmChat->selectAll();
+    mmChat->copy();
+    QTextCursor cursor = mmChat->textCursor();
+    cursor.clearSelection();
+    mmChat->setTextCursor(cursor);
+    edChat->setFocus();
+}
+
+void TfmLobbyKR::miColorClick()
+{
+    const QColor chosen = ChooseColor(BackgroundColor);
+    if (!chosen.isValid())
+        return;
+    BackgroundColor = chosen;
+    Paint(mmChat, chosen);
+}
+
+void TfmLobbyKR::miChangeFontClick()
+{
+    QFont font = mmChat->font();
+    if (!ChooseFont(font))
+        return;
+    SetChatFont(font);
+    if (SaveFont)
+        SaveFont(font);
+}
+
+bool TfmLobbyKR::FormCloseQuery() const
+{
+    return Lobby.State == lsOffline || Lobby.State == lsInLobby || Lobby.State == lsInMatch;
+}
+
+void TfmLobbyKR::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQuery())
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void TfmLobbyKR::done(int result)
+{
+    if (!FormCloseQuery())
+        return;
+    Closing_ = true;
+    SaveSettings();
+    QDialog::done(result);
+}
+
+void TfmLobbyKR::ShowErrorAndDisconnect(const QString& text)
+{
+    if (!text.isEmpty())
+        AddLine(text);
+    if (Client())
+        Client()->KR_Disconnect();
+    Lobby.State = lsOffline;
+    EndWait();
+    UpdateControls();
+}
+
+void TfmLobbyKR::AddPlayer(const QByteArray& name)
+{
+    const QString shown = LobbyTextToDisplay(name);
+    if (!name.isEmpty() && lbLobby->findItems(shown, Qt::MatchExactly).isEmpty())
+        lbLobby->addItem(shown);
+}
+
+void TfmLobbyKR::RemovePlayer(const QByteArray& name)
+{
+    for (QListWidgetItem* item : lbLobby->findItems(LobbyTextToDisplay(name), Qt::MatchExactly))
+        delete item;
+}
+
+void TfmLobbyKR::WMLobbyEvent(int code, const QByteArray& text)
+{
+    using namespace lobby;
+    lobby::ILobbyClient* client = Client();
+    const QByteArray line = FirstLine(text);
+    switch (code) {
+    case kConnectionClosed:
+        Lobby.State = lsOffline;
+        EndWait();
+        break;
+    case kError:
+        ShowErrorAndDisconnect("Unknown error: " + LobbyTextToDisplay(text));
+        break;
+    case kChatLine: {
+        const QByteArray sender = FirstWord(line);
+        AddLine(sender + ": " + line.mid(sender.size() + 1));
+        break;
+    }
+    case kRoomListStart:
+        FRooms.clear();
+        break;
+    case kRoomListItem:
+        if (line.contains("Veltora#")) {
+            const QList<QByteArray> parts = line.split('#');
+            if (parts.size() >= 3)
+                FRooms.append(LobbyTextToDisplay(parts[1]) + " - " + LobbyTextToDisplay(parts[2]));
+        }
+        break;
+    case kRoomListEnd:
+        lbCurrentMatches->clear();
+        lbCurrentMatches->addItems(FRooms);
+        break;
+    case kJoinedRoom:
+    case kJoinedNewRoom:
+        if (line.startsWith(kDefaultLobbyRoom) && client) {
+            if (Lobby.LobbyRoom != line)
+                client->KR_JoinRoom(Lobby.LobbyRoom);
+            client->KR_GetAllRooms(kGameIdentifier);
+            if (Lobby.JustConnected) {
+                Lobby.JustConnected = false;
+                AddLine(QStringLiteral("Connected with the Veltora game lobby."));
+            }
+        }
+        if (!Lobby.LobbyRoom.isEmpty() && line.startsWith(Lobby.LobbyRoom) && client) {
+            edChat->setFocus();
+            UpdateControls();
+            client->KR_GetUserList(Lobby.LobbyRoom);
+        }
+        break;
+    case kUserEntered:
+        AddPlayer(line);
+        if (client)
+            client->KR_GetAllRooms(kGameIdentifier);
+        break;
+    case kUserLeft:
+        RemovePlayer(FirstWord(text));
+        if (client)
+            client->KR_GetAllRooms(kGameIdentifier);
+        break;
+    case kUserListStart:
+        lbLobby->clear();
+        break;
+    case kUserListItem:
+        AddPlayer(FirstWord(text));
+        break;
+    case kMotdStart:
+        AddLine(QString());
+        AddLine(QStringLiteral("=== Message of the Day ==="));
+        break;
+    case kMotdLine:
+        AddLine(line);
+        break;
+    case kMotdEnd:
+        AddLine(QStringLiteral("=== End of Message of the Day ==="));
+        AddLine(QString());
+        break;
+    case kPrivateCommand: {
+        const QByteArray reply = Lobby.HandlePrivateCommand(text);
+        if (!reply.isEmpty())
+            AddLine(reply);
+        UpdateControls();
+        if (Lobby.State == lsInMatch)
+            done(QDialog::Accepted);
+        break;
+    }
+    case kLoginAccepted:
+        if (Store_)
+            Store_->WriteValue("Network\\Username", LobbyTextFromTyped(edNickname->text()).toStdString());
+        if (client)
+            client->KR_GetMOTD();
+        Lobby.State = lsInLobby;
+        break;
+    case kUserGone:
+        if (!lbLobby->findItems(LobbyTextToDisplay(line), Qt::MatchExactly).isEmpty())
+            RemovePlayer(line);
+        else if (client)
+            client->KR_GetAllRooms(kGameIdentifier);
+        break;
+    case kChatNotDelivered:
+        ShowErrorAndDisconnect("Unable to send chat message.");
+        break;
+    case kNameTaken:
+        ShowErrorAndDisconnect("Cannot register: this username is already in use.");
+        break;
+    case kNameTooLong:
+        ShowErrorAndDisconnect("Cannot register: this username is too long (max 16 characters).");
+        break;
+    case kNameLoggedIn:
+        ShowErrorAndDisconnect("Cannot register: this username is already logged in.");
+        break;
+    case kJoinFailed:
+        if (!Lobby.LobbyRoom.isEmpty() && line.startsWith(Lobby.LobbyRoom)) {
+            if (client)
+                client->KR_CreateRoom(Lobby.LobbyRoom, "0");
+        } else {
+            ShowErrorAndDisconnect("Cannot join: room " + LobbyTextToDisplay(line) + " does not exist");
+        }
+        break;
+    case kNotOwner:
+        ShowErrorAndDisconnect("Cannot close room: you are not the owner");
+        break;
+    case kRoomExists:
+        if (client)
+            client->KR_JoinRoom(Lobby.GameRoom);
+        break;
+    case kNoSuchUser:
+        if (client)
+            client->KR_Register(Lobby.Nickname, Lobby.GetLoginPassword().toUtf8(), "a", "a", kRegisterEmail, 0, "a",
+                                "a", "a", "a", "a", kGameIdentifier);
+        break;
+    case kAlreadyLoggedIn:
+        ShowErrorAndDisconnect("Cannot log in: this user is already logged in. If you got disconnected, please "
+                               "wait a few minutes before logging in again.");
+        break;
+    case kBanned:
+        ShowErrorAndDisconnect("Cannot log in: username has been banned.");
+        break;
+    case kUpgradeAdvised:
+        AddLine(QStringLiteral("Please upgrade to the latest version of Veltora."));
+        break;
+    case kUpgradeRequired:
+        ShowErrorAndDisconnect("Please upgrade to the latest version of Veltora. You can download it from " +
+                               LobbyTextToDisplay(Word(text, 2)));
+        break;
+    case kUnknownVersion:
+        ShowErrorAndDisconnect("Error: unknown client version.");
+        break;
+    default:
+        break;
+    }
+    UpdateControls();
+}

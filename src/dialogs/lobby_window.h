@@ -1,0 +1,128 @@
+// The online lobby window: log in, pick the kind of lobby room, chat, see who
+// is available and which games run, invite a player or wait for an answer.
+// Opened modally by the main window; the lobby connection outlives it. It
+// closes with Accepted as soon as a game is agreed.
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringList>
+
+#include <functional>
+
+#include "dialogs/radio_group.h"
+#include "net/online/lobby.h"
+#include "storage/registry_veltora.h"
+
+// Lobby texts are 8-bit: shown and typed through one fixed character set
+// (ISO 8859-1) on both sides. Control bytes show as "?"; typed characters
+// outside the set are sent as "_".
+QString LobbyTextToDisplay(const QByteArray& bytes);
+QByteArray LobbyTextFromTyped(const QString& text);
+// The nickname field's rule: at most 16 characters, each blank and each
+// character above 127 becomes "_".
+QString CleanNickname(const QString& typed);
+
+class TfmLobbyKR : public QDialog {
+    Q_OBJECT
+public:
+    // defaultNickname: the current player profile's name.
+    TfmLobbyKR(TLobby& lobby, TRegistryVeltora* store, const QString& defaultNickname, QWidget* owner = nullptr);
+    ~TfmLobbyKR() override;
+
+    bool AutoLogin = false;
+    // Asks the web site for the lobby server's address (fills Server and
+    // Port of the lobby); the default writes "Sorry, cannot find gameserver data.".
+    std::function<void()> FetchServerAddress;
+    // The information box of a missing private room name; tests replace it.
+    std::function<void(const QString&)> Inform;
+    // The chat font kept under the prefix "Lobby".
+    std::function<QFont()> LoadFont;
+    std::function<void(const QFont&)> SaveFont;
+    // The colour and font dialogs; tests replace them.
+    std::function<QColor(const QColor&)> ChooseColor;
+    std::function<bool(QFont&)> ChooseFont;
+
+    // While the window is open and not closing it gets every lobby event.
+    bool Closing() const { return Closing_; }
+    void WMLobbyEvent(int code, const QByteArray& text);
+
+    // Handlers of the form.
+    void FormShow();
+    void btLoginClick() { Login(); }
+    void btLogoutClick() { Logout(); }
+    void btInviteClick() { InviteSelectedPlayer(); }
+    void btStopWaitingClick();
+    void lbLobbyDblClick();
+    void edNicknameExit();
+    void rgLobbyTypeClick();
+    void btSendChatClick();
+    void miChangeFontClick();
+    void miColorClick();
+    void miCopyClick();
+
+    void LoadSettings();
+    void SaveSettings();
+    void UpdateControls();
+    void Login();
+    void DoLogin();
+    // Steps of Login once the fields are taken: the address, the connection
+    // (retried once with a fresh address), then DoLogin.
+    void Connect();
+    void Logout();
+    void InviteSelectedPlayer();
+    void ShowErrorAndDisconnect(const QString& text);
+    // Whether the window may close now (logging in or out, inviting, or
+    // having accepted an invitation keep it open).
+    bool FormCloseQuery() const;
+
+    QPushButton* btLogin;
+    QLineEdit* edNickname;
+    QLineEdit* edPassword;
+    TRadioGroup* rgLobbyType;
+    QLineEdit* edPrivateLobby;
+    QPlainTextEdit* mmChat;
+    QLineEdit* edChat;
+    QPushButton* btSendChat;
+    QListWidget* lbLobby;
+    QPushButton* btInvite;
+    QPushButton* btStopWaiting;
+    QListWidget* lbCurrentMatches;
+    QPushButton* btLogout;
+    QPushButton* btClose;
+    QMenu* pmChat;
+    QAction* miChangeFont;
+    QAction* miColor;
+    QAction* miCopy;
+
+    QColor BackgroundColor;
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void AddLine(const QString& line);
+    void AddLine(const QByteArray& line) { AddLine(LobbyTextToDisplay(line)); }
+    void AddPlayer(const QByteArray& name);
+    void RemovePlayer(const QByteArray& name);
+    bool ServerKnown() const { return !Lobby.Server.isEmpty() && Lobby.Port != 0; }
+    void SetChatFont(const QFont& font);
+    lobby::ILobbyClient* Client() const { return Lobby.Client(); }
+
+    TLobby& Lobby;
+    TRegistryVeltora* Store_;
+    QString DefaultNickname_;
+    bool Busy = false;
+    bool Shown_ = false;
+    bool Closing_ = false;
+    QStringList FRooms;
+};
