@@ -110,6 +110,10 @@ bool TDialogCommands::MenuCommand(const QString& name)
         miMatchHistoryClick();
         return true;
     }
+    if (name == "miLobbyClick" && miLobbyClick) {
+        miLobbyClick();
+        return true;
+    }
     return false;
 }
 

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 #include "dialogs/game_dialogs.h"
 #include "storage/registry_veltora.h"
 
@@ -25,6 +27,8 @@ public:
     TWebCommands* Web = nullptr;
     // Also told of OK in the Rules dialog and of the end of a network game.
     TNetworkCommands* Network = nullptr;
+    // The online lobby's menu item.
+    std::function<void()> miLobbyClick;
 
     // Once the main window exists: the dialogs follow its options and reach its engine.
     void Connect(TfmVelMain& window, IShellServices& shell);

@@ -19,6 +19,7 @@
 #include "app/dialog_commands.h"
 #include "app/network_commands.h"
 #include "app/instance_checker.h"
+#include "app/lobby_commands.h"
 #include "app/splash.h"
 #include "table/main_window.h"
 
@@ -158,6 +159,25 @@ struct TProgramShell : TDialogShellServices {
         Help->ShowContents();
     }
     void OpenWebSite(const QString& page) override { QDesktopServices::openUrl(QUrl(WebSiteAddress() + page)); }
+
+    // The online lobby: one connection for the whole run.
+    std::unique_ptr<TLobbyCommands> Lobby;
+    void AttachLobby(TfmVelMain& window, TNetworkSession& session)
+    {
+        Lobby = std::make_unique<TLobbyCommands>(Store, dmMain ? dmMain->Passwords : &ProgramPasswords());
+        Lobby->Connect(window, session);
+        Dialogs->miLobbyClick = [this] { Lobby->miLobbyClick(); };
+    }
+    void OpenLobby(bool autoLogin) override
+    {
+        if (Lobby)
+            Lobby->OpenLobby(autoLogin);
+    }
+    void ShowLobbyPanel(bool shown) override
+    {
+        if (Lobby)
+            Lobby->ShowLobbyPanel(shown);
+    }
 };
 
 // The chat window follows the network game: it opens at the start, shows the
@@ -266,6 +286,7 @@ int RunVeltora(TVeltoraApplication& app)
         chat.Connect(window);
         ConnectChat(chat, network.Session(), window.Engine());
         web.Connect(window);
+        shell.AttachLobby(window, network.Session());
         TInstanceChecker::SetActivationHandler([&window] {
             window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
             window.show();
@@ -283,6 +304,8 @@ int RunVeltora(TVeltoraApplication& app)
         window.FormDestroy();
         TInstanceChecker::SetActivationHandler({});
         shell.Help.reset();
+        dialogs.miLobbyClick = nullptr;
+        shell.Lobby.reset();
         network.Release();
         shell.Window = nullptr;
     }

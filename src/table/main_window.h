@@ -162,6 +162,7 @@ public:
     QAction* miUndoMeld = nullptr;
     QAction* miUndoAll = nullptr;
     QAction* miRules = nullptr;
+    QAction* miLobby = nullptr;
     QAction* miStopWaiting = nullptr;
     QAction* miChatWindowontop = nullptr;
     QAction* miShowRuleDifferences = nullptr;

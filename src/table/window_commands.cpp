@@ -49,8 +49,8 @@ void TfmVelMain::BuildMenu()
                    later("miRulesClick"));
 
     QMenu* network = bar->addMenu("&Network");
-    item(network, "Lobby...", "Open the gaming lobby to play network games", QKeySequence(Qt::Key_F5),
-         later("miLobbyClick"));
+    miLobby = item(network, "Lobby...", "Open the gaming lobby to play network games", QKeySequence(Qt::Key_F5),
+                   later("miLobbyClick"));
     network->addSeparator();
     miShowRuleDifferences =
         item(network, "&Rule Differences...",

@@ -30,12 +30,12 @@ TNetworkSession::~TNetworkSession()
     delete fmRuleDifferences_;
 }
 
-void TNetworkSession::SetLobbyClient(lobby::ILobbyClient* client)
+void TNetworkSession::SetLobbyClient(lobby::ILobbyClient* client, bool ownEvents)
 {
     if (Client_)
         disconnect(Client_, nullptr, this, nullptr);
     Client_ = client;
-    if (client)
+    if (client && ownEvents)
         connect(client, &lobby::ILobbyClient::lobbyEvent, this,
                 [this](int code, const QByteArray& text) { OnLobbyEvent(code, text); });
 }

@@ -38,7 +38,9 @@ public:
     ~TNetworkSession() override;
 
     // The lobby client whose events and private commands this game uses.
-    void SetLobbyClient(lobby::ILobbyClient* client);
+    // ownEvents false: the program's lobby routes the events instead
+    // (Receive, ConnectionDropped).
+    void SetLobbyClient(lobby::ILobbyClient* client, bool ownEvents = true);
 
     void StartNetworkGame(TNetworkRole role, const QByteArray& ownNickname, const QByteArray& opponent);
     void EndNetworkGame() { Game_.EndNetworkGame(); }

@@ -1,0 +1,168 @@
+#include "app/lobby_commands.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "dialogs/lobby_window.h"
+#include "net/game/network_session.h"
+#include "net/lobby/gloox_lobby_client.h"
+#include "table/main_window.h"
+
+TLobbyCommands::TLobbyCommands(TRegistryVeltora* store, IPasswordStore* passwords, QObject* parent)
+    : QObject(parent), Store_(store)
+{
+    Lobby.Passwords = passwords;
+    Lobby.SetHost(this);
+}
+
+TLobbyCommands::~TLobbyCommands()
+{
+    Lobby.SetClient(nullptr);
+}
+
+void TLobbyCommands::Connect(TfmVelMain& window, TNetworkSession& session)
+{
+    Window_ = &window;
+    Session_ = &session;
+    // A game started or ended: the lobby panel goes, the Lobby item follows.
+    connect(&session, &TNetworkSession::networkMenusChanged, this, [this](bool active) {
+        ShowLobbyPanel(false);
+        if (Window_ && Window_->miLobby)
+            Window_->miLobby->setEnabled(!active);
+    });
+}
+
+void TLobbyCommands::SetClient(lobby::ILobbyClient* client)
+{
+    Lobby.SetClient(client);
+    if (Session_)
+        Session_->SetLobbyClient(client, false);
+}
+
+lobby::ILobbyClient& TLobbyCommands::Client()
+{
+    if (!Lobby.Client()) {
+        lobby::LobbyClientOptions options;
+        if (Store_)
+            options.caFile = QString::fromStdString(Store_->ReadString("Network\\Lobby CA File", ""));
+        OwnClient_ = std::make_unique<lobby::GlooxLobbyClient>(options);
+        SetClient(OwnClient_.get());
+    }
+    return *Lobby.Client();
+}
+
+void TLobbyCommands::ShowLobbyPanel(bool shown)
+{
+    LobbyPanelShown = shown;
+    if (Window_)
+        Window_->StatusPanel(1)->setVisible(shown);
+}
+
+void TLobbyCommands::OpenLobby(bool autoLogin)
+{
+    if (!Window_)
+        return;
+    Client();
+    TVelEngine& e = Window_->Engine();
+    // Game commands that come while the lobby is open, or while it closes
+    // into a game, wait.
+    e.DeferGameData = true;
+    {
+        const bool hasProfile = e.CurrentPlayer >= 0 && e.CurrentPlayer < static_cast<int>(e.Players.size());
+        const QString profile =
+            hasProfile ? QString::fromStdString(e.Players[static_cast<std::size_t>(e.CurrentPlayer)].Name) : QString();
+        TfmLobbyKR window(Lobby, Store_, profile, Window_);
+        fmLobbyKR = &window;
+        window.AutoLogin = autoLogin;
+        if (FetchServerAddress)
+            window.FetchServerAddress = [this, &window] { FetchServerAddress(window); };
+        if (BeforeShow)
+            BeforeShow(window);
+        const int result = window.exec();
+        fmLobbyKR = nullptr;
+        ShowLobbyPanel(Lobby.State == lsInLobby);
+        if (result == QDialog::Accepted && Lobby.State == lsInMatch)
+            StartNetworkGame(Lobby.NetworkRole, Lobby.Nickname, Lobby.OpponentName);
+    }
+    e.DeferGameData = false;
+    if (Session_)
+        Session_->Game().PostGameData();
+}
+
+void TLobbyCommands::PostInvitation()
+{
+    QTimer::singleShot(0, this, [this] { Lobby.WMInvitation(); });
+}
+
+bool TLobbyCommands::AskAcceptInvitation(const QByteArray& opponent)
+{
+    if (AskInvitation)
+        return AskInvitation(opponent);
+    QApplication::beep();
+    if (Window_) {
+        Window_->show();
+        Window_->raise();
+        Window_->activateWindow();
+    }
+    QWidget* owner = fmLobbyKR ? static_cast<QWidget*>(fmLobbyKR.data()) : Window_;
+    return QMessageBox::question(owner, "Veltora",
+                                 LobbyTextToDisplay(opponent) +
+                                     " invites you to play a game of Veltora.\nDo you accept the invitation?",
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool TLobbyCommands::LobbyWindowOpen()
+{
+    return fmLobbyKR && !fmLobbyKR->Closing();
+}
+
+void TLobbyCommands::ForwardToLobbyWindow(int code, const QByteArray& text)
+{
+    // Events already arrive queued, in order; handling them at once keeps
+    // a game command that follows the agreement behind it.
+    fmLobbyKR->WMLobbyEvent(code, text);
+}
+
+void TLobbyCommands::StartNetworkGame(TNetworkRole role, const QByteArray& own, const QByteArray& opponent)
+{
+    if (!Session_)
+        return;
+    Session_->StartNetworkGame(role, own, opponent);
+    const QByteArrayList held = std::exchange(Held_, {});
+    for (const QByteArray& command : held)
+        Session_->Game().Receive(command.toStdString());
+}
+
+void TLobbyCommands::GameCommand(const QByteArray& command)
+{
+    if (!Session_)
+        return;
+    if (Session_->Game().NetworkGameActive()) {
+        Session_->Game().Receive(command.toStdString());
+        return;
+    }
+    // As much as the receive buffer itself takes.
+    qsizetype held = command.size();
+    for (const QByteArray& c : Held_)
+        held += c.size();
+    if (held <= 64 * 1024)
+        Held_.push_back(command);
+}
+
+void TLobbyCommands::ConnectionDropped()
+{
+    Held_.clear();
+    if (Session_)
+        Session_->ConnectionDropped();
+    Lobby.State = lsOffline;
+}
+
+void TLobbyCommands::EndNetworkGame()
+{
+    Held_.clear();
+    if (Session_)
+        Session_->EndNetworkGame();
+    Lobby.GoOffline();
+}
