@@ -5,9 +5,12 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "app/support/data_module.h"
+#include "app/support/web_services.h"
 #include "dialogs/lobby_window.h"
 #include "net/game/network_session.h"
 #include "net/lobby/gloox_lobby_client.h"
+#include "storage/web_site.h"
 #include "table/main_window.h"
 
 TLobbyCommands::TLobbyCommands(TRegistryVeltora* store, IPasswordStore* passwords, QObject* parent)
@@ -76,8 +79,12 @@ void TLobbyCommands::OpenLobby(bool autoLogin)
         TfmLobbyKR window(Lobby, Store_, profile, Window_);
         fmLobbyKR = &window;
         window.AutoLogin = autoLogin;
-        if (FetchServerAddress)
-            window.FetchServerAddress = [this, &window] { FetchServerAddress(window); };
+        window.FetchServerAddress = [this, &window] {
+            if (FetchServerAddress)
+                FetchServerAddress(window);
+            else
+                AskWebSiteForServer(window);
+        };
         if (BeforeShow)
             BeforeShow(window);
         const int result = window.exec();
@@ -89,6 +96,24 @@ void TLobbyCommands::OpenLobby(bool autoLogin)
     e.DeferGameData = false;
     if (Session_)
         Session_->Game().PostGameData();
+}
+
+void TLobbyCommands::AskWebSiteForServer(TfmLobbyKR& window)
+{
+    TLobbyAddress address;
+    bool found = false;
+    try {
+        found = dmMain && Store_ &&
+                ::FetchServerAddress(*dmMain->HttpClient, QString::fromStdString(WebSiteAddress(*Store_)), address);
+    } catch (const std::exception&) {
+        found = false;
+    }
+    if (found && !address.Server.isEmpty() && address.Port > 0) {
+        Lobby.Server = address.Server;
+        Lobby.Port = address.Port;
+    } else {
+        window.AddLine(QStringLiteral("Sorry, cannot find gameserver data."));
+    }
 }
 
 void TLobbyCommands::PostInvitation()
@@ -108,7 +133,7 @@ bool TLobbyCommands::AskAcceptInvitation(const QByteArray& opponent)
     }
     QWidget* owner = fmLobbyKR ? static_cast<QWidget*>(fmLobbyKR.data()) : Window_;
     return QMessageBox::question(owner, "Veltora",
-                                 LobbyTextToDisplay(opponent) +
+                                 DisplayText(opponent) +
                                      " invites you to play a game of Veltora.\nDo you accept the invitation?",
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

@@ -49,6 +49,8 @@ public:
 
 private:
     lobby::ILobbyClient& Client();
+    // The lobby server's address from the web site's "gameserver.txt".
+    void AskWebSiteForServer(TfmLobbyKR& window);
     // ILobbyHost
     void PostInvitation() override;
     bool AskAcceptInvitation(const QByteArray& opponent) override;

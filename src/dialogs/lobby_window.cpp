@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "app/support/font_settings.h"
 #include "app/support/general_helpers.h"
 
 namespace {
@@ -52,24 +53,6 @@ void Paint(QWidget* w, const QColor& color)
     w->setPalette(pal);
 }
 } // namespace
-
-QString LobbyTextToDisplay(const QByteArray& bytes)
-{
-    QString text = QString::fromLatin1(bytes);
-    for (QChar& c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = QLatin1Char('?');
-    return text;
-}
-
-QByteArray LobbyTextFromTyped(const QString& text)
-{
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (const QChar c : text)
-        bytes.append(c.unicode() <= 0xFF && c.unicode() >= 0x20 ? static_cast<char>(c.unicode()) : '_');
-    return bytes;
-}
 
 QString CleanNickname(const QString& typed)
 {
@@ -216,8 +199,8 @@ void TfmLobbyKR::SetChatFont(const QFont& font)
 
 void TfmLobbyKR::FormShow()
 {
-    if (LoadFont)
-        SetChatFont(LoadFont());
+    if (Store_)
+        SetChatFont(::LoadFont(*Store_, "Lobby").Font);
     LoadSettings();
     if (Lobby.State != lsOffline) {
         // Back to an open connection: the lists come from the server again.
@@ -250,8 +233,8 @@ void TfmLobbyKR::LoadSettings()
         rgLobbyType->SetItemIndex(0);
         BackgroundColor = window;
     }
-    Lobby.SetNickname(LobbyTextFromTyped(edNickname->text()));
-    Lobby.PrivateLobby = kPrivateLobbyPrefix + LobbyTextFromTyped(edPrivateLobby->text());
+    Lobby.SetNickname(SendableText(edNickname->text()));
+    Lobby.PrivateLobby = kPrivateLobbyPrefix + SendableText(edPrivateLobby->text());
 }
 
 void TfmLobbyKR::SaveSettings()
@@ -261,7 +244,7 @@ void TfmLobbyKR::SaveSettings()
     Store_->WriteValue("Network\\GameType", std::int32_t{qMax(0, rgLobbyType->ItemIndex())});
     Store_->WriteValue("Network\\Server", Lobby.Server.toStdString());
     Store_->WriteValue("Network\\Port", std::int32_t{Lobby.Port});
-    Store_->WriteValue("Network\\PrivateLobbyRoom", LobbyTextFromTyped(edPrivateLobby->text()).toStdString());
+    Store_->WriteValue("Network\\PrivateLobbyRoom", SendableText(edPrivateLobby->text()).toStdString());
     Store_->WriteValue("Network\\Background Color", ColorToSetting(BackgroundColor));
 }
 
@@ -272,7 +255,7 @@ void TfmLobbyKR::UpdateControls()
     const bool inLobby = s == lsInLobby;
     QListWidgetItem* selected = lbLobby->currentItem();
     const bool otherSelected = selected && selected->isSelected() &&
-                               LobbyTextFromTyped(selected->text()) != Lobby.Nickname;
+                               SendableText(selected->text()) != Lobby.Nickname;
     btLogin->setEnabled(offline && edNickname->text().size() >= 2);
     btLogout->setEnabled(inLobby);
     btClose->setEnabled(offline || inLobby);
@@ -319,9 +302,9 @@ void TfmLobbyKR::Login()
             Lobby.Opponent.clear();
             Lobby.GameRoom.clear();
             Lobby.GameType = static_cast<std::uint8_t>(type);
-            Lobby.PrivateLobby = kPrivateLobbyPrefix + LobbyTextFromTyped(edPrivateLobby->text());
+            Lobby.PrivateLobby = kPrivateLobbyPrefix + SendableText(edPrivateLobby->text());
             Lobby.LobbyRoom = Lobby.LobbyRoomOf(type);
-            Lobby.SetNickname(LobbyTextFromTyped(edNickname->text()));
+            Lobby.SetNickname(SendableText(edNickname->text()));
             Connect();
         }
         UpdateControls();
@@ -358,8 +341,8 @@ void TfmLobbyKR::Connect()
 
 void TfmLobbyKR::DoLogin()
 {
-    Lobby.SetNickname(LobbyTextFromTyped(edNickname->text()));
-    Lobby.PrivateLobby = kPrivateLobbyPrefix + LobbyTextFromTyped(edPrivateLobby->text());
+    Lobby.SetNickname(SendableText(edNickname->text()));
+    Lobby.PrivateLobby = kPrivateLobbyPrefix + SendableText(edPrivateLobby->text());
     const QString typed = edPassword->text();
     if (!typed.isEmpty()) {
         if (!Lobby.SetLoginPassword(typed))
@@ -402,7 +385,7 @@ void TfmLobbyKR::InviteSelectedPlayer()
     QListWidgetItem* item = lbLobby->currentItem();
     if (!item)
         return;
-    Lobby.Invite(LobbyTextFromTyped(item->text()));
+    Lobby.Invite(SendableText(item->text()));
     AddLine(QStringLiteral("[Inviting your opponent, please wait...]"));
     UpdateControls();
 }
@@ -432,7 +415,7 @@ void TfmLobbyKR::rgLobbyTypeClick()
     const int type = qMax(0, rgLobbyType->ItemIndex());
     Lobby.GameType = static_cast<std::uint8_t>(type);
     if (type == 2)
-        Lobby.PrivateLobby = kPrivateLobbyPrefix + LobbyTextFromTyped(edPrivateLobby->text());
+        Lobby.PrivateLobby = kPrivateLobbyPrefix + SendableText(edPrivateLobby->text());
     Lobby.LobbyRoom = Lobby.LobbyRoomOf(type);
     if (Lobby.State == lsInLobby && Client())
         Client()->KR_JoinRoom(Lobby.LobbyRoom);
@@ -442,7 +425,7 @@ void TfmLobbyKR::rgLobbyTypeClick()
 void TfmLobbyKR::btSendChatClick()
 {
     if (Lobby.State != lsOffline && Client() && !edChat->text().isEmpty())
-        Client()->KR_PublicMessage(LobbyTextFromTyped(edChat->text()));
+        Client()->KR_PublicMessage(SendableText(edChat->text()));
     edChat->clear();
 }
 
@@ -471,8 +454,11 @@ void TfmLobbyKR::miChangeFontClick()
     if (!ChooseFont(font))
         return;
     SetChatFont(font);
-    if (SaveFont)
-        SaveFont(font);
+    if (Store_) {
+        TFontSetting kept = ::LoadFont(*Store_, "Lobby");
+        kept.Font = font;
+        ::SaveFont(*Store_, "Lobby", kept);
+    }
 }
 
 bool TfmLobbyKR::FormCloseQuery() const
@@ -510,14 +496,14 @@ void TfmLobbyKR::ShowErrorAndDisconnect(const QString& text)
 
 void TfmLobbyKR::AddPlayer(const QByteArray& name)
 {
-    const QString shown = LobbyTextToDisplay(name);
+    const QString shown = DisplayText(name);
     if (!name.isEmpty() && lbLobby->findItems(shown, Qt::MatchExactly).isEmpty())
         lbLobby->addItem(shown);
 }
 
 void TfmLobbyKR::RemovePlayer(const QByteArray& name)
 {
-    for (QListWidgetItem* item : lbLobby->findItems(LobbyTextToDisplay(name), Qt::MatchExactly))
+    for (QListWidgetItem* item : lbLobby->findItems(DisplayText(name), Qt::MatchExactly))
         delete item;
 }
 
@@ -532,7 +518,7 @@ void TfmLobbyKR::WMLobbyEvent(int code, const QByteArray& text)
         EndWait();
         break;
     case kError:
-        ShowErrorAndDisconnect("Unknown error: " + LobbyTextToDisplay(text));
+        ShowErrorAndDisconnect("Unknown error: " + DisplayText(text));
         break;
     case kChatLine: {
         const QByteArray sender = FirstWord(line);
@@ -546,7 +532,7 @@ void TfmLobbyKR::WMLobbyEvent(int code, const QByteArray& text)
         if (line.contains("Veltora#")) {
             const QList<QByteArray> parts = line.split('#');
             if (parts.size() >= 3)
-                FRooms.append(LobbyTextToDisplay(parts[1]) + " - " + LobbyTextToDisplay(parts[2]));
+                FRooms.append(DisplayText(parts[1]) + " - " + DisplayText(parts[2]));
         }
         break;
     case kRoomListEnd:
@@ -608,13 +594,13 @@ void TfmLobbyKR::WMLobbyEvent(int code, const QByteArray& text)
     }
     case kLoginAccepted:
         if (Store_)
-            Store_->WriteValue("Network\\Username", LobbyTextFromTyped(edNickname->text()).toStdString());
+            Store_->WriteValue("Network\\Username", SendableText(edNickname->text()).toStdString());
         if (client)
             client->KR_GetMOTD();
         Lobby.State = lsInLobby;
         break;
     case kUserGone:
-        if (!lbLobby->findItems(LobbyTextToDisplay(line), Qt::MatchExactly).isEmpty())
+        if (!lbLobby->findItems(DisplayText(line), Qt::MatchExactly).isEmpty())
             RemovePlayer(line);
         else if (client)
             client->KR_GetAllRooms(kGameIdentifier);
@@ -636,7 +622,7 @@ void TfmLobbyKR::WMLobbyEvent(int code, const QByteArray& text)
             if (client)
                 client->KR_CreateRoom(Lobby.LobbyRoom, "0");
         } else {
-            ShowErrorAndDisconnect("Cannot join: room " + LobbyTextToDisplay(line) + " does not exist");
+            ShowErrorAndDisconnect("Cannot join: room " + DisplayText(line) + " does not exist");
         }
         break;
     case kNotOwner:
@@ -663,7 +649,7 @@ void TfmLobbyKR::WMLobbyEvent(int code, const QByteArray& text)
         break;
     case kUpgradeRequired:
         ShowErrorAndDisconnect("Please upgrade to the latest version of Veltora. You can download it from " +
-                               LobbyTextToDisplay(Word(text, 2)));
+                               DisplayText(Word(text, 2)));
         break;
     case kUnknownVersion:
         ShowErrorAndDisconnect("Error: unknown client version.");

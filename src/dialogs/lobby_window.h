@@ -16,15 +16,11 @@
 
 #include <functional>
 
+#include "app/support/text8.h"
 #include "dialogs/radio_group.h"
 #include "net/online/lobby.h"
 #include "storage/registry_veltora.h"
 
-// Lobby texts are 8-bit: shown and typed through one fixed character set
-// (ISO 8859-1) on both sides. Control bytes show as "?"; typed characters
-// outside the set are sent as "_".
-QString LobbyTextToDisplay(const QByteArray& bytes);
-QByteArray LobbyTextFromTyped(const QString& text);
 // The nickname field's rule: at most 16 characters, each blank and each
 // character above 127 becomes "_".
 QString CleanNickname(const QString& typed);
@@ -42,9 +38,6 @@ public:
     std::function<void()> FetchServerAddress;
     // The information box of a missing private room name; tests replace it.
     std::function<void(const QString&)> Inform;
-    // The chat font kept under the prefix "Lobby".
-    std::function<QFont()> LoadFont;
-    std::function<void(const QFont&)> SaveFont;
     // The colour and font dialogs; tests replace them.
     std::function<QColor(const QColor&)> ChooseColor;
     std::function<bool(QFont&)> ChooseFont;
@@ -78,6 +71,8 @@ public:
     void Logout();
     void InviteSelectedPlayer();
     void ShowErrorAndDisconnect(const QString& text);
+    // A line of the chat area (connection and login failures go here too).
+    void AddLine(const QString& line);
     // Whether the window may close now (logging in or out, inviting, or
     // having accepted an invitation keep it open).
     bool FormCloseQuery() const;
@@ -110,8 +105,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void AddLine(const QString& line);
-    void AddLine(const QByteArray& line) { AddLine(LobbyTextToDisplay(line)); }
+    void AddLine(const QByteArray& line) { AddLine(DisplayText(line)); }
     void AddPlayer(const QByteArray& name);
     void RemovePlayer(const QByteArray& name);
     bool ServerKnown() const { return !Lobby.Server.isEmpty() && Lobby.Port != 0; }

@@ -205,7 +205,7 @@ TEST(LobbyWindow, EnablingRules)
         TLobbyWindowFixture f;
         f.Window->edNickname->setText(c.nickname);
         f.Window->rgLobbyType->SetItemIndex(c.type);
-        f.Lobby.Nickname = LobbyTextFromTyped(c.nickname);
+        f.Lobby.Nickname = SendableText(c.nickname);
         f.Lobby.State = c.state;
         if (!c.selected.isEmpty()) {
             f.Window->lbLobby->addItems({"Ann", "Bob"});
@@ -242,8 +242,6 @@ TEST(LobbyWindow, NicknameFieldRules)
         f.Window->edNicknameExit();
         EXPECT_EQ(f.Window->edNickname->text(), c.kept) << c.typed.toStdString();
     }
-    // Typed text outside the character set is sent as "_".
-    EXPECT_EQ(LobbyTextFromTyped(QString::fromUtf8("caf\u00e9 \u20ac!")), "caf\xe9 _!");
 }
 
 // A first login of a new nickname, through the in-memory lobby: the password
