@@ -32,6 +32,9 @@ void TLobbyCommands::Connect(TfmVelMain& window, TNetworkSession& session)
     // A game started or ended: the lobby panel goes, the Lobby item follows.
     connect(&session, &TNetworkSession::networkMenusChanged, this, [this](bool active) {
         ShowLobbyPanel(false);
+        // The end of a network game disconnects the lobby.
+        if (!active && Lobby.State == lsInMatch)
+            Lobby.State = lsOffline;
         if (Window_ && Window_->miLobby)
             Window_->miLobby->setEnabled(!active);
     });

@@ -1,5 +1,7 @@
 #include "net/online/lobby.h"
 
+#include <QTimer>
+
 #include "net/lobby/lobby_client.h"
 
 namespace {
@@ -103,6 +105,7 @@ void TLobby::JoinRoom(const QByteArray& room)
 
 void TLobby::AgreeMatch(TNetworkRole role, const QByteArray& opponent)
 {
+    GameRoomRetries_ = 0;
     State = lsInMatch;
     NetworkRole = role;
     OpponentName = opponent;
@@ -233,6 +236,10 @@ void TLobby::GoOffline()
 void TLobby::WMLobbyEvent(int code, const QByteArray& text)
 {
     EventText = text;
+    if (code == lobby::kJoinedRoom || code == lobby::kJoinedNewRoom)
+        CurrentRoom_ = text;
+    else if (code == lobby::kConnectionClosed)
+        CurrentRoom_.clear();
     if (Host_ && Host_->LobbyWindowOpen()) {
         Host_->ForwardToLobbyWindow(code, text);
         return;
@@ -247,9 +254,20 @@ void TLobby::WMLobbyEvent(int code, const QByteArray& text)
         break;
     case lobby::kUserLeft:
         // Anyone leaving the lobby room only changes the lists; in a match
-        // only the opponent's leaving ends the game.
-        if (State == lsInMatch && SameNickname(FirstWord(text), OpponentName) && Host_)
+        // only the opponent's leaving the game room ends the game.
+        if (State == lsInMatch && CurrentRoom_ == GameRoom && SameNickname(FirstWord(text), OpponentName) && Host_)
             Host_->ConnectionDropped();
+        break;
+    case lobby::kJoinFailed:
+        // The invited side creates the game room when the invitation comes;
+        // an acceptance can overtake that creation.
+        if (State == lsInMatch && text == GameRoom && GameRoomRetries_ < 20) {
+            ++GameRoomRetries_;
+            QTimer::singleShot(250, this, [this, room = GameRoom] {
+                if (State == lsInMatch && GameRoom == room)
+                    JoinRoom(room);
+            });
+        }
         break;
     case lobby::kPrivateCommand: {
         if (State == lsInMatch) {

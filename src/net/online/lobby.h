@@ -117,4 +117,9 @@ private:
 
     QPointer<lobby::ILobbyClient> Client_;
     ILobbyHost* Host_ = nullptr;
+    // The room we last joined: in a match a 2072 of the partner counts only
+    // from the game room, not from the lobby room the partner left for it.
+    QByteArray CurrentRoom_;
+    // Joins of a game room the partner has not made yet.
+    int GameRoomRetries_ = 0;
 };
