@@ -78,12 +78,21 @@ void TDialogCommands::Connect(TfmVelMain& window, IShellServices& shell)
     Dialogs.AutosaveFile = [&shell] { return QString::fromStdString(shell.UserDataFolder() + "autosave.vel"); };
     Dialogs.WebSite = [&window] { return QString::fromStdString(WebSiteAddress(window.Engine().Settings())); };
     window.Engine().SetDialogs(&Dialogs);
+    SavedGames.Connect(window, shell);
 }
 
 bool TDialogCommands::MenuCommand(const QString& name)
 {
     if (!Window_)
         return false;
+    if (name == "miLoadClick") {
+        SavedGames.miLoadClick();
+        return true;
+    }
+    if (name == "miSaveClick") {
+        SavedGames.miSaveClick();
+        return true;
+    }
     if (Chat && Chat->MenuCommand(name))
         return true;
     if (Web && Web->MenuCommand(name))

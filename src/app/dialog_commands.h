@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "app/saved_game_commands.h"
 #include "dialogs/game_dialogs.h"
 #include "storage/registry_veltora.h"
 
@@ -29,6 +30,7 @@ public:
     TNetworkCommands* Network = nullptr;
     // The online lobby's menu item.
     std::function<void()> miLobbyClick;
+    TSavedGameCommands SavedGames;
 
     // Once the main window exists: the dialogs follow its options and reach its engine.
     void Connect(TfmVelMain& window, IShellServices& shell);
@@ -60,6 +62,12 @@ struct TDialogShellServices : IShellServices {
     void LoadRuleSettings(TVelEngine& engine) override { Dialogs->LoadRuleSettings(engine); }
     void MenuCommand(const QString& name) override { Dialogs->MenuCommand(name); }
     void Customize(int /*page*/) override { Dialogs->miCustomizeClick(); }
+    bool CheckSavedGameTag(const std::string& file) override { return Dialogs->SavedGames.CheckSavedGameTag(file); }
+    bool LoadGame(TVelEngine& /*engine*/, const std::string& file) override
+    {
+        return Dialogs->SavedGames.LoadGivenFile(file);
+    }
+    void SaveGame(TVelEngine& /*engine*/, const std::string& file) override { Dialogs->SavedGames.SaveGivenFile(file); }
     void Rules(int /*page*/) override { Dialogs->miRulesClick(); }
     void RaiseResultDialogs() override { Dialogs->Dialogs.RaiseResultDialogs(); }
     void EndNetworkGame(TVelEngine& engine) override;

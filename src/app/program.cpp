@@ -2,10 +2,7 @@
 
 #include <QCursor>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QMessageBox>
 #include <QUrl>
 #include <QWhatsThis>
 #include <QTimer>
@@ -24,7 +21,6 @@
 #include "table/main_window.h"
 
 #include "app/support/data_module.h"
-#include "engine/saved_game.h"
 #include "dialogs/about_box.h"
 #include "dialogs/deck_dialog.h"
 #include "dialogs/help_contexts.h"
@@ -78,48 +74,6 @@ struct TProgramShell : TDialogShellServices {
         }
     }
     static std::string ProgramFile() { return QApplication::applicationFilePath().toStdString(); }
-
-    // Saved games given at start-up (the command line, the autosave) and the exit autosave.
-    bool CheckSavedGameTag(const std::string& file) override
-    {
-        bool exists = false;
-        if (FileHasSavedGameTag(file, &exists))
-            return true;
-        if (exists)
-            QMessageBox::information(Window, "Veltora",
-                                     QString::fromStdString(file).toUpper() + " : this file is not a Veltora saved game");
-        return false;
-    }
-    void LoadGame(TVelEngine& engine, const std::string& file) override
-    {
-        std::string bytes;
-        TLoadedGame loaded;
-        const TSavedGameError error =
-            ReadWholeFile(file, bytes) ? LoadSavedGame(engine, bytes, &loaded) : TSavedGameError::Unreadable;
-        if (error == TSavedGameError::Version) {
-            QMessageBox::warning(Window, "Veltora",
-                                 QString::fromStdString("Version error. The file " + file + " cannot be read by Veltora."));
-            return;
-        }
-        if (error != TSavedGameError::None) {
-            QMessageBox::critical(Window, "Veltora", "An error occurred while loading the file; the game cannot be opened.");
-            return;
-        }
-        engine.SendGameCommand(ntLoadGame, loaded.TransferText);
-        if (engine.OpponentToMove && !engine.NetworkGameActive())
-            engine.ComputerPlayTurn();
-    }
-    void SaveGame(TVelEngine& engine, const std::string& file) override
-    {
-        // Given without a dialog: an invalid meld skips the save silently.
-        if (!engine.IsMeldValid())
-            return;
-        QDir().mkpath(QFileInfo(QString::fromStdString(file)).absolutePath());
-        std::string why;
-        if (!WriteFileAtomically(file, WriteSavedGame(engine, engine.Rng()), &why))
-            QMessageBox::critical(Window, "Veltora",
-                                  QString::fromStdString("The game could not be saved as " + file + ": " + why));
-    }
 
     // The dialogs of the menu bar.
     TfmVelMain* Window = nullptr;

@@ -272,12 +272,14 @@ void TfmVelMain::tmSplashTimer()
 
     PaintingOff = false;
     if (!E.NetworkGameActive()) {
+        bool loaded = false;
         if (FileGiven) {
             PlayEventSound(seStart);
-            Shell_->LoadGame(E, GameFileName);
-        } else {
-            E.NewHand(true);
+            loaded = Shell_->LoadGame(E, GameFileName);
         }
+        // A file that was refused leaves no hand: a new one is dealt.
+        if (!loaded)
+            E.NewHand(true);
     }
     InvalidateAll();
 }

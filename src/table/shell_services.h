@@ -16,9 +16,10 @@ class TSoundPlayer;
 struct IShellServices {
     virtual ~IShellServices() = default;
 
-    // Saved games: whether the file exists and carries the saved-game tag.
+    // Saved games: whether the file exists and carries the saved-game tag; the load
+    // of a given file (true when the game was replaced) and the save to one.
     virtual bool CheckSavedGameTag(const std::string& /*file*/) { return false; }
-    virtual void LoadGame(TVelEngine& /*engine*/, const std::string& /*file*/) {}
+    virtual bool LoadGame(TVelEngine& /*engine*/, const std::string& /*file*/) { return false; }
     virtual void SaveGame(TVelEngine& /*engine*/, const std::string& /*file*/) {}
 
     // Settings migration and the ICQ entries, then the settings read by their own modules.

@@ -26,6 +26,7 @@ struct TProgramFixture {
     TNoPause Pauser;
     TRandom Random{4242};
     IComputerPlayer* Computer = nullptr;
+    QStringList Args;  // the command line
     std::unique_ptr<TfmVelMain> Window;
 
     TProgramFixture()
@@ -44,6 +45,7 @@ struct TProgramFixture {
         s.Shell = &Shell;
         s.Pauser = &Pauser;
         s.Computer = Computer;
+        s.Args = Args;
         s.Random = &Random;
         s.StartSplashTimer = false;
         s.ScreenWidth = 1280;

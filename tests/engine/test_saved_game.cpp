@@ -12,23 +12,6 @@
 
 namespace {
 
-// Puts every card that no live pile holds into the stock: the table becomes a whole game.
-void FillStockWithRest(TVelEngine& e)
-{
-    int seen[2][JokerId + 1] = {};
-    for (const TPile* p : {&e.Stock, &e.DiscardPile, &e.OpponentHand, &e.PlayerHand, &e.OpponentTable, &e.PlayerTable})
-        for (int i = 0; i < p->Count; ++i)
-            ++seen[p->Cards[i].Deck][p->Cards[i].Id];
-    for (int d = 0; d < 2; ++d)
-        for (int id = 1; id <= JokerId; ++id)
-            for (int n = seen[d][id]; n < (id == JokerId ? 2 : 1); ++n) {
-                TCard c = MakeCard(id, d);
-                c.X = LeftMargin;
-                c.Y = e.Layout.StockY;
-                PilePush(e.Stock, c);
-            }
-}
-
 std::string Save(const TVelEngine& e, std::uint64_t seed = 7)
 {
     TRandom rng(seed);

@@ -32,3 +32,5 @@ void SetOpponentTableRecorded(TVelEngine& e, const std::string& columns);
 void SetStock(TVelEngine& e, const std::string& codes);
 void SetDiscardPile(TVelEngine& e, const std::string& codes);
 void SetKnownPlayerCards(TVelEngine& e, const std::string& codes);
+// Puts every card that no live pile holds into the stock: the table becomes a whole game.
+void FillStockWithRest(TVelEngine& e);

@@ -61,7 +61,12 @@ struct TFakeShell : IShellServices {
         Checked.push_back(file);
         return TagMatches;
     }
-    void LoadGame(TVelEngine&, const std::string& file) override { Loaded.push_back(file); }
+    bool LoadAnswer = true;
+    bool LoadGame(TVelEngine&, const std::string& file) override
+    {
+        Loaded.push_back(file);
+        return LoadAnswer;
+    }
     void SaveGame(TVelEngine&, const std::string& file) override { Saved.push_back(file); }
     void SelectPlayer() override { ++PlayerSelections; }
     void OpenLobby(bool) override { ++LobbyOpens; }

@@ -1,0 +1,213 @@
+#include "app/saved_game_commands.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "engine/saved_game.h"
+#include "table/main_window.h"
+
+namespace {
+const char* const Title = "Veltora";
+const char* const FileFilter = "Veltora Games (*.vel);;All Files (*)";
+const char* const LoadErrorText = "An error occurred while loading the file; the game cannot be opened.";
+
+// File names go to the system as its own 8-bit names.
+std::string NativeName(const QString& name)
+{
+    return QFile::encodeName(name).toStdString();
+}
+
+QString ShownName(const std::string& name)
+{
+    return QFile::decodeName(QByteArray::fromStdString(name));
+}
+
+void PrepareFileDialog(QFileDialog& d)
+{
+    d.setNameFilter(FileFilter);
+    d.setDefaultSuffix("vel");
+    d.setOption(QFileDialog::ReadOnly, false);
+}
+} // namespace
+
+QString TQtSavedGameFileDialogs::OpenFileName(QWidget* owner, const QString& folder)
+{
+    QFileDialog d(owner, "Load Veltora Game", folder);
+    PrepareFileDialog(d);
+    d.setAcceptMode(QFileDialog::AcceptOpen);
+    d.setFileMode(QFileDialog::ExistingFile);
+    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
+}
+
+QString TQtSavedGameFileDialogs::SaveFileName(QWidget* owner, const QString& proposal)
+{
+    QFileDialog d(owner, "Save Veltora Game", QFileInfo(proposal).absolutePath());
+    PrepareFileDialog(d);
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setFileMode(QFileDialog::AnyFile);
+    // An existing file is replaced without asking.
+    d.setOption(QFileDialog::DontConfirmOverwrite, true);
+    d.selectFile(QFileInfo(proposal).fileName());
+    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
+}
+
+TSavedGameCommands::TSavedGameCommands()
+    : DesktopDialogs_(std::make_unique<TQtSavedGameFileDialogs>()), FileDialogs_(DesktopDialogs_.get())
+{
+}
+
+void TSavedGameCommands::Connect(TfmVelMain& window, IShellServices& shell)
+{
+    Window_ = &window;
+    Shell_ = &shell;
+}
+
+void TSavedGameCommands::SetFileDialogs(ISavedGameFileDialogs* dialogs)
+{
+    FileDialogs_ = dialogs ? dialogs : DesktopDialogs_.get();
+}
+
+QString TSavedGameCommands::DialogFolder() const
+{
+    if (!LastFolder_.isEmpty() && QFileInfo(LastFolder_).isDir())
+        return LastFolder_;
+    const QString data = ShownName(Shell_->UserDataFolder());
+    QDir().mkpath(data);
+    return QDir(data).absolutePath();
+}
+
+void TSavedGameCommands::RememberFolder(const std::string& file)
+{
+    LastFolder_ = QFileInfo(ShownName(file)).absolutePath();
+}
+
+bool TSavedGameCommands::CheckSavedGameTag(const std::string& file)
+{
+    bool exists = false;
+    if (FileHasSavedGameTag(file, &exists))
+        return true;
+    if (!exists)
+        return false;
+    QFile f(ShownName(file));
+    if (!f.open(QIODevice::ReadOnly))
+        QMessageBox::critical(Window_, Title, LoadErrorText);
+    else
+        QMessageBox::information(Window_, Title, ShownName(file).toUpper() + " : this file is not a Veltora saved game");
+    return false;
+}
+
+bool TSavedGameCommands::LoadGivenFile(const std::string& file)
+{
+    Window_->GameFileName = file;
+    Window_->FileGiven = true;
+    return Load();
+}
+
+void TSavedGameCommands::miLoadClick()
+{
+    Load();
+}
+
+bool TSavedGameCommands::Load()
+{
+    TfmVelMain& w = *Window_;
+    TVelEngine& e = w.Engine();
+    const bool loaded = [&] {
+        if (e.NetworkGameActive() && e.GameInProgress &&
+            QMessageBox::question(&w, Title, "You have a network game running. Are you sure you want to load a game?",
+                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return false;
+        if (!w.FileGiven) {
+            const QString chosen = FileDialogs_->OpenFileName(&w, DialogFolder());
+            if (chosen.isEmpty())
+                return false;
+            w.GameFileName = NativeName(chosen);
+        }
+        w.FileGiven = CheckSavedGameTag(w.GameFileName);
+        if (!w.FileGiven)
+            return false;
+        RememberFolder(w.GameFileName);
+
+        std::string bytes;
+        TLoadedGame transfer;
+        // The game is replaced only when the whole file was read and checked.
+        const TSavedGameError error =
+            ReadWholeFile(w.GameFileName, bytes) ? LoadSavedGame(e, bytes, &transfer) : TSavedGameError::Unreadable;
+        if (error == TSavedGameError::Version) {
+            QMessageBox::warning(&w, Title,
+                                 "Version error. The file " + ShownName(w.GameFileName) + " cannot be read by Veltora.");
+            return false;
+        }
+        if (error != TSavedGameError::None) {
+            QMessageBox::critical(&w, Title, LoadErrorText);
+            return false;
+        }
+        e.SendGameCommand(ntLoadGame, transfer.TransferText);
+        if (!w.PaintingOff)
+            w.InvalidateAll();
+        if (e.OpponentToMove && !e.NetworkGameActive())
+            e.ComputerPlayTurn();
+        return true;
+    }();
+    w.FileGiven = false;
+    return loaded;
+}
+
+void TSavedGameCommands::SaveGivenFile(const std::string& file)
+{
+    Window_->GameFileName = file;
+    Window_->FileGiven = true;
+    Window_->KeepGivenName = true;
+    miSaveClick();
+    Window_->KeepGivenName = false;
+}
+
+void TSavedGameCommands::miSaveClick()
+{
+    TfmVelMain& w = *Window_;
+    TVelEngine& e = w.Engine();
+    [&] {
+        if (e.TakingPile) {
+            if (!w.FileGiven) {
+                w.ShowInfo("A game cannot be saved while taking the discard pile");
+                return;
+            }
+            // A pending take is saved as it stands: after a load it is finished
+            // or undone like any other.
+        } else if (!e.IsMeldValid()) {
+            if (!w.FileGiven)
+                w.ShowInfo("This game cannot be saved now because your meld is incorrect");
+            return;
+        }
+        if (w.FileGiven && !w.KeepGivenName) {
+            w.GameFileName = Shell_->UserDataFolder() + "autosave.vel";
+            QDir().mkpath(ShownName(Shell_->UserDataFolder()));
+        } else if (!w.FileGiven) {
+            const std::string proposal =
+                e.CurrentPlayer >= 0 && static_cast<std::size_t>(e.CurrentPlayer) < e.Players.size()
+                    ? MakeSaveFileName(e.Players[static_cast<std::size_t>(e.CurrentPlayer)].Name)
+                    : "player.vel";
+            const QString chosen =
+                FileDialogs_->SaveFileName(&w, DialogFolder() + "/" + QString::fromStdString(proposal));
+            if (chosen.isEmpty())
+                return;
+            w.GameFileName = NativeName(chosen);
+            w.FileGiven = true;
+            RememberFolder(w.GameFileName);
+        }
+        WriteGame(w.GameFileName);
+    }();
+    w.FileGiven = false;
+}
+
+void TSavedGameCommands::WriteGame(const std::string& file)
+{
+    std::string why;
+    // The old file stays whole until the new one is complete.
+    if (!WriteFileAtomically(file, WriteSavedGame(Window_->Engine(), Window_->Engine().Rng()), &why))
+        QMessageBox::critical(Window_, Title,
+                              "The game could not be saved as " + ShownName(file) + ": " + QString::fromLocal8Bit(why));
+}
