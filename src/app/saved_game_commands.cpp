@@ -29,7 +29,6 @@ void PrepareFileDialog(QFileDialog& d)
 {
     d.setNameFilter(FileFilter);
     d.setDefaultSuffix("vel");
-    d.setOption(QFileDialog::ReadOnly, false);
 }
 } // namespace
 

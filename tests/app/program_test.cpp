@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QFileDialog>
 #include <QTimer>
 
 #include <cstdlib>
@@ -116,6 +117,50 @@ TEST(Program, ProxySettingsFromTheMenuReachTheHttpClient)
     });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(proxy, "127.0.0.1:3128");
+}
+
+// The Game menu reaches Load and Save: each opens its file dialog, which is cancelled.
+TEST(Program, GameMenuLoadAndSaveOpenTheirFileDialogs)
+{
+    struct Seen {
+        QString title;
+        QStringList filters;
+        QString suffix;
+        bool saving;
+        bool confirmsOverwrite;
+    };
+    std::vector<Seen> seen;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&seen] {
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            seen.push_back({d->windowTitle(), d->nameFilters(), d->defaultSuffix(),
+                            d->acceptMode() == QFileDialog::AcceptSave,
+                            !d->testOption(QFileDialog::DontConfirmOverwrite)});
+            d->reject();
+        }
+    });
+    answer.start();
+    int rc = -1;
+    const std::string folder = std::getenv("VELTORA_DATA_DIR") + std::string("-menu");
+    RunAndClose(folder, rc, [](TfmVelMain& window) {
+        for (const char* text : {"&Load...", "&Save..."})
+            for (QAction* a : window.findChildren<QAction*>())
+                if (a->text() == text)
+                    a->trigger();
+    });
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(seen.size(), 2u);
+    const QStringList filters{"Veltora Games (*.vel)", "All Files (*)"};
+    EXPECT_EQ(seen[0].title, "Load Veltora Game");
+    EXPECT_FALSE(seen[0].saving);
+    EXPECT_EQ(seen[1].title, "Save Veltora Game");
+    EXPECT_TRUE(seen[1].saving);
+    EXPECT_FALSE(seen[1].confirmsOverwrite);
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.filters, filters);
+        EXPECT_EQ(s.suffix, "vel");
+    }
 }
 
 } // namespace

@@ -80,20 +80,8 @@ std::string ReadFile(const std::string& path)
 // The player to draw on a table of the given cards; the rest lie in the stock.
 void PlayerToDraw(TVelEngine& e, const std::string& hand, const std::string& pile)
 {
-    ClearTable(e);
-    ClearMeldSummary(e.PlayerMelds);
-    ClearMeldSummary(e.OpponentMelds);
-    e.ClearUndoStack();
-    e.Rules = TRuleSettings{};
-    e.OpponentToMove = false;
-    e.MayDraw = true;
-    e.HasDrawn = false;
-    e.TakingPile = false;
-    e.MustMeldTopCard = false;
-    e.PileFrozen = false;
-    e.FirstMeldRequired = 50;
+    StartPlayerTurn(e);
     e.GameInProgress = true;
-    e.SetGameState(gsDraw);
     SetPlayerHand(e, hand);
     SetOpponentHand(e, "4C 4D 8S 8H 10C JD QS");
     SetDiscardPile(e, pile);

@@ -85,9 +85,8 @@ inline void RecordOpponentCanastas(TVelEngine& e)
 }
 
 // The player is to draw; nothing melded, an open pile, standard rules.
-inline void StartPlayerTurn(TEngineFixture& f)
+inline void StartPlayerTurn(TVelEngine& e)
 {
-    TVelEngine& e = f.E;
     ClearTable(e);
     ClearMeldSummary(e.PlayerMelds);
     ClearMeldSummary(e.OpponentMelds);
@@ -103,6 +102,11 @@ inline void StartPlayerTurn(TEngineFixture& f)
     e.FirstMeldRequired = 50;
     e.DiscardPileSpread = false;
     e.SetGameState(gsDraw);
+}
+
+inline void StartPlayerTurn(TEngineFixture& f)
+{
+    StartPlayerTurn(f.E);
     f.Window.StatusTexts.clear();
     f.Window.Sounds.clear();
 }
