@@ -121,6 +121,8 @@ struct TProgramShell : TDialogShellServices {
         Lobby = std::make_unique<TLobbyCommands>(Store, dmMain ? dmMain->Passwords : &ProgramPasswords());
         Lobby->Connect(window, session);
         Dialogs->miLobbyClick = [this] { Lobby->miLobbyClick(); };
+        // The game-over report names the kind of lobby game.
+        Dialogs->Dialogs.GameType = [this] { return int(Lobby->Lobby.GameType); };
     }
     void OpenLobby(bool autoLogin) override
     {
