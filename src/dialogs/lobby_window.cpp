@@ -127,7 +127,9 @@ TfmLobbyKR::TfmLobbyKR(TLobby& lobby, TRegistryVeltora* store, const QString& de
     auto* middle = new QVBoxLayout;
     middle->addWidget(new QLabel("Chat", this));
     middle->addWidget(mmChat, 1);
-    middle->addWidget(new QLabel("Type your message below and press Enter to chat", this));
+    auto* chatHint = new QLabel("Type your message below and press Enter to chat", this);
+    chatHint->setWordWrap(true);  // the dialog's width would cut it otherwise
+    middle->addWidget(chatHint);
     auto* entry = new QHBoxLayout;
     entry->addWidget(edChat, 1);
     entry->addWidget(btSendChat);

@@ -154,10 +154,21 @@ TEST(OnlinePlay, TwoPlayersMeetPlayAndOneDisconnects)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bob.ChatLines.join('\n').contains("hello Bob"); }, 10000))
         << bob.ChatLines.join('\n').toStdString();
 
-    // Ann disconnects: Bob's game is saved and he is told where.
+    // Ann disconnects once both are in the game room (Bob may still be retrying
+    // the join of a room Ann had not made yet): Bob's game is saved and he is
+    // told where.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return ann.Lobby.Lobby.CurrentRoom() == ann.Lobby.Lobby.GameRoom &&
+                   bob.Lobby.Lobby.CurrentRoom() == bob.Lobby.Lobby.GameRoom;
+        },
+        15000))
+        << ann.Lobby.Lobby.CurrentRoom().toStdString() << " / " << bob.Lobby.Lobby.CurrentRoom().toStdString() << " / "
+        << bob.Lobby.Lobby.GameRoom.toStdString();
     ann.Shell.MenuCommand("miStopWaitingClick");
     EXPECT_EQ(ann.Lobby.Lobby.State, lsOffline);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bob.Infos.isEmpty(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bob.Infos.isEmpty(); }, 15000))
+        << bob.Lobby.Lobby.CurrentRoom().toStdString() << " / " << bob.Lobby.Lobby.GameRoom.toStdString();
     const QString prefix = "Connection with Ann has been terminated.\rThe game has been saved as\r";
     ASSERT_TRUE(bob.Infos[0].startsWith(prefix)) << bob.Infos[0].toStdString();
     EXPECT_TRUE(QFile::exists(bob.Infos[0].mid(prefix.size())));

@@ -108,6 +108,8 @@ public:
 
     // The sender and the command of a private command's text.
     static void SplitPrivateCommand(const QByteArray& text, QByteArray& sender, QByteArray& command);
+    // The room we last joined.
+    const QByteArray& CurrentRoom() const { return CurrentRoom_; }
 
 private:
     void Send(const QByteArray& to, const QByteArray& command);
