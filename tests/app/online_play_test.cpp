@@ -63,7 +63,7 @@ struct TPlayer : TProgramFixture {
     QStringList ChatLines;
 
     TPlayer(lobbytest::TestLobbyServer& server, const QByteArray& nick)
-        : Nick(nick), Client(LobbyClientOptions{server.CaFile(), "localhost", {}, 10000, 60000})
+        : Nick(nick), Client(LobbyClientOptions{server.CaFile(), "localhost", {}, lobbytest::kPatienceMs, 60000})
     {
         S.Store.WriteValue("Network\\Server", "127.0.0.1");
         S.Store.WriteValue("Network\\Port", std::int32_t{server.Port()});
@@ -138,7 +138,7 @@ TEST(OnlinePlay, TwoPlayersMeetPlayAndOneDisconnects)
             return ann.Network.Session().Game().Status() == csEstablished &&
                    bob.Network.Session().Game().Status() == csEstablished && bob.E().Stock.Count == ann.E().Stock.Count;
         },
-        15000))
+        lobbytest::kPatienceMs))
         << ann.Infos.join('\n').toStdString() << bob.Infos.join('\n').toStdString();
     EXPECT_EQ(bob.Lobby.Lobby.State, lsInMatch);
     EXPECT_EQ(ann.E().Stock.Count, bob.E().Stock.Count);
@@ -151,7 +151,7 @@ TEST(OnlinePlay, TwoPlayersMeetPlayAndOneDisconnects)
 
     // A chat line crosses.
     ann.Network.Session().Game().SendGameCommand(ntChat, "hello Bob");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bob.ChatLines.join('\n').contains("hello Bob"); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bob.ChatLines.join('\n').contains("hello Bob"); }, lobbytest::kPatienceMs))
         << bob.ChatLines.join('\n').toStdString();
 
     // Ann disconnects once both are in the game room (Bob may still be retrying
@@ -162,12 +162,12 @@ TEST(OnlinePlay, TwoPlayersMeetPlayAndOneDisconnects)
             return ann.Lobby.Lobby.CurrentRoom() == ann.Lobby.Lobby.GameRoom &&
                    bob.Lobby.Lobby.CurrentRoom() == bob.Lobby.Lobby.GameRoom;
         },
-        15000))
+        lobbytest::kPatienceMs))
         << ann.Lobby.Lobby.CurrentRoom().toStdString() << " / " << bob.Lobby.Lobby.CurrentRoom().toStdString() << " / "
         << bob.Lobby.Lobby.GameRoom.toStdString();
     ann.Shell.MenuCommand("miStopWaitingClick");
     EXPECT_EQ(ann.Lobby.Lobby.State, lsOffline);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bob.Infos.isEmpty(); }, 15000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bob.Infos.isEmpty(); }, lobbytest::kPatienceMs))
         << bob.Lobby.Lobby.CurrentRoom().toStdString() << " / " << bob.Lobby.Lobby.GameRoom.toStdString();
     const QString prefix = "Connection with Ann has been terminated.\rThe game has been saved as\r";
     ASSERT_TRUE(bob.Infos[0].startsWith(prefix)) << bob.Infos[0].toStdString();

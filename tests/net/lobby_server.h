@@ -57,14 +57,18 @@ private:
     QList<QTcpSocket*> sockets_;
 };
 
+// How long a test waits for the lobby server: generous, since under a
+// sanitizer on a busy machine a TLS login can take many seconds.
+constexpr int kPatienceMs = 40000;
+
 // Records the events of one client and waits for them.
 class EventLog : public QObject {
 public:
     explicit EventLog(lobby::ILobbyClient& client);
     // Waits until an event with this code (and text, when given) arrives
     // after the last one found; returns whether it came.
-    bool WaitFor(int code, const QByteArray& text = QByteArray(), int timeoutMs = 15000);
-    bool WaitForAny(const QList<int>& codes, int* found, int timeoutMs = 15000);
+    bool WaitFor(int code, const QByteArray& text = QByteArray(), int timeoutMs = kPatienceMs);
+    bool WaitForAny(const QList<int>& codes, int* found, int timeoutMs = kPatienceMs);
     // Delivers every event already posted.
     void Flush();
     int Count(int code) const;

@@ -41,7 +41,7 @@ const QByteArray kDefaultRoom = "LOBBY-Veltora501";
 
 struct Peer {
     Peer(const lobbytest::TestLobbyServer& server, quint16 port = 0, QString caFile = {})
-        : client(LobbyClientOptions{caFile.isNull() ? server.CaFile() : caFile, "localhost", {}, 10000, 60000}),
+        : client(LobbyClientOptions{caFile.isNull() ? server.CaFile() : caFile, "localhost", {}, lobbytest::kPatienceMs, 60000}),
           log(client),
           port(port ? port : server.Port())
     {
@@ -337,7 +337,7 @@ public:
         tls->init();
         client_->setEncryptionImpl(tls);
         client_->setConnectionImpl(
-            new QtGlooxConnection(client_.get(), nullptr, "127.0.0.1", server.Port(), 10000));
+            new QtGlooxConnection(client_.get(), nullptr, "127.0.0.1", server.Port(), lobbytest::kPatienceMs));
         client_->registerConnectionListener(this);
         client_->registerPresenceHandler(this);
         client_->registerStanzaExtension(new Reader("/presence/x[@xmlns='http://jabber.org/protocol/muc#user']"));
@@ -385,7 +385,7 @@ public:
     // Waits for the answer; true when it was a result, false for an error or none.
     bool Answered(int context)
     {
-        (void)QTest::qWaitFor([&] { return answers_.count(context) != 0; }, 15000);
+        (void)QTest::qWaitFor([&] { return answers_.count(context) != 0; }, lobbytest::kPatienceMs);
         return answers_.count(context) && answers_[context];
     }
     static gloox::JID Room(const QByteArray& room)
@@ -480,7 +480,7 @@ TEST_F(LobbyServerTest, SenderCannotClaimAnotherName)
         ASSERT_TRUE(mallory.Enter(malloryNick, "m-secret"));
     }
     ForgingClient forger(*server_, malloryNick, "m-secret");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return forger.connected; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return forger.connected; }, lobbytest::kPatienceMs));
     forger.Send(bobNick, annNick, "INVITE_ACCEPT#NICK=" + annNick + "##");
     forger.Send(bobNick, malloryNick.toUpper(), "CLAIMS_OTHER_CASE");
     forger.Send(bobNick, malloryNick, "OWN_NAME");
@@ -506,7 +506,7 @@ TEST_F(LobbyServerTest, NobodyEntersOrChatsUnderAnotherName)
         ASSERT_TRUE(mallory.Enter(malloryNick, "m-secret"));
     }
     ForgingClient forger(*server_, malloryNick, "m-secret");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return forger.connected; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return forger.connected; }, lobbytest::kPatienceMs));
     forger.JoinRoom(room, annNick);
     forger.Say(room, "forged line");
     // Under the own name, in other case, the same account enters and speaks.
@@ -570,7 +570,7 @@ public:
                                   std::make_shared<TlsCredentials>(server.CaFile().toStdString()));
         tls->init();
         client_->setEncryptionImpl(tls);
-        client_->setConnectionImpl(new QtGlooxConnection(client_.get(), nullptr, "127.0.0.1", server.Port(), 10000));
+        client_->setConnectionImpl(new QtGlooxConnection(client_.get(), nullptr, "127.0.0.1", server.Port(), lobbytest::kPatienceMs));
         client_->registerConnectionListener(this);
         registration_ = std::make_unique<gloox::Registration>(client_.get());
         registration_->registerRegistrationHandler(this);
@@ -583,7 +583,7 @@ public:
     }
     int Wait()
     {
-        (void)QTest::qWaitFor([&] { return result_ >= 0; }, 15000);
+        (void)QTest::qWaitFor([&] { return result_ >= 0; }, lobbytest::kPatienceMs);
         return result_;
     }
 
@@ -624,7 +624,7 @@ std::unique_ptr<ForgingClient> NewForger(const lobbytest::TestLobbyServer& serve
             return nullptr;
     }
     auto forger = std::make_unique<ForgingClient>(server, nick, "m-secret");
-    if (!QTest::qWaitFor([&] { return forger->connected; }, 15000))
+    if (!QTest::qWaitFor([&] { return forger->connected; }, lobbytest::kPatienceMs))
         return nullptr;
     return forger;
 }
@@ -644,7 +644,7 @@ const ForgingClient::Seen* JoinAndWait(ForgingClient& forger, const QByteArray& 
                 }
             return false;
         },
-        15000);
+        lobbytest::kPatienceMs);
     return answer;
 }
 
@@ -777,7 +777,7 @@ TEST_F(LobbyServerTest, RoomMessagesAndRoomsPerSessionAreLimited)
             n += event.first == kChatLine || event.first == kChatNotDelivered;
         return n;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered() == kSent; }, 15000)) << ann.log.Dump().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered() == kSent; }, lobbytest::kPatienceMs)) << ann.log.Dump().toStdString();
     bob.client.KR_PublicMessage("sync");
     ASSERT_TRUE(bob.log.WaitFor(kChatLine, bobNick + " sync"));
     int delivered = 0;
@@ -891,7 +891,7 @@ TEST_F(LobbyServerTest, VersionQueriesLearnNothing)
                     annAddress = entry.jid;
             return !annAddress.empty();
         },
-        15000));
+        lobbytest::kPatienceMs));
     EXPECT_FALSE(forger->Answered(
         forger->Iq(gloox::IQ::Get, gloox::JID(annAddress), new gloox::Tag("query", "xmlns", "jabber:iq:version"))));
     // The client still answers at all.
@@ -952,7 +952,7 @@ TEST(LobbyServerHostile, FloodsBeforeTheLoginEndTheConnection)
         EventLog log(client);
         ASSERT_EQ(client.KR_Connect("127.0.0.1", hostile.Port()), 0);
         client.KR_Login("Victim", "secret", kGame);
-        ASSERT_TRUE(log.WaitFor(kError, {}, 20000)) << c.what << "\n" << log.Dump().toStdString();
+        ASSERT_TRUE(log.WaitFor(kError, {}, lobbytest::kPatienceMs)) << c.what << "\n" << log.Dump().toStdString();
         ASSERT_TRUE(log.WaitFor(kConnectionClosed, {}, 5000)) << c.what;
         ASSERT_TRUE(QTest::qWaitFor([&] { return hostile.closed; }, 5000)) << c.what;
         EXPECT_LT(hostile.sent, 8 * 1024 * 1024) << c.what;

@@ -235,8 +235,8 @@ TEST(NetworkSession, OneHandThroughTheLobbyServer)
     const QByteArray suffix = QByteArray::number(QCoreApplication::applicationPid() % 1000);
     const QByteArray annNick = "Ann" + suffix;
     const QByteArray bobNick = "Bob" + suffix;
-    GlooxLobbyClient ann(LobbyClientOptions{server.CaFile(), "localhost", {}, 10000, 60000});
-    GlooxLobbyClient bob(LobbyClientOptions{server.CaFile(), "localhost", {}, 10000, 60000});
+    GlooxLobbyClient ann(LobbyClientOptions{server.CaFile(), "localhost", {}, lobbytest::kPatienceMs, 60000});
+    GlooxLobbyClient bob(LobbyClientOptions{server.CaFile(), "localhost", {}, lobbytest::kPatienceMs, 60000});
     for (auto [client, nick] : {std::pair{&ann, annNick}, std::pair{&bob, bobNick}}) {
         lobbytest::EventLog log(*client);
         ASSERT_GE(client->KR_Connect("127.0.0.1", server.Port()), 0);
@@ -248,7 +248,7 @@ TEST(NetworkSession, OneHandThroughTheLobbyServer)
     TSide guest(bob);
     guest.Session->StartNetworkGame(nrGuest, bobNick, annNick);
     host.Session->StartNetworkGame(nrHost, annNick, bobNick);
-    PlayOneHand(host, guest, 15000);
+    PlayOneHand(host, guest, lobbytest::kPatienceMs);
     host.Session->EndNetworkGame();
     guest.Session->EndNetworkGame();
 }
