@@ -5,8 +5,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
-#include "app/support/data_module.h"
-#include "app/support/web_services.h"
+#include "support/data_module.h"
+#include "support/web_services.h"
 #include "dialogs/lobby_window.h"
 #include "net/game/network_session.h"
 #include "net/lobby/gloox_lobby_client.h"

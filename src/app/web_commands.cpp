@@ -1,7 +1,7 @@
 #include "app/web_commands.h"
 
-#include "app/support/data_module.h"
-#include "app/support/general_helpers.h"
+#include "support/data_module.h"
+#include "support/general_helpers.h"
 #include "dialogs/check_upgrade.h"
 #include "dialogs/net_settings.h"
 

@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/support/general_helpers.h"
+#include "support/general_helpers.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "app/support/text8.h"
+#include "support/text8.h"
 #include "storage/registry_veltora.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "app/support/font_settings.h"
+#include "support/font_settings.h"
 
 class QLineEdit;
 class QMenu;

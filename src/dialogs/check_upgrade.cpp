@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/support/general_helpers.h"
-#include "app/support/web_services.h"
+#include "support/general_helpers.h"
+#include "support/web_services.h"
 
 TfmCheckUpgrade::TfmCheckUpgrade(THttpClient& client, const QString& webSite, QWidget* parent)
     : QDialog(parent), WebSite_(webSite)

@@ -9,7 +9,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/support/general_helpers.h"
+#include "support/general_helpers.h"
 #include "dialogs/help_contexts.h"
 #include "storage/statistics.h"
 #include "table/card_images.h"

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/support/general_helpers.h"
+#include "support/general_helpers.h"
 #include "dialogs/help_contexts.h"
 #include "dialogs/pattern_dialog.h"
 #include "storage/registry_veltora.h"

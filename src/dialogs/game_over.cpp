@@ -7,7 +7,7 @@
 #include <QLocale>
 #include <QUrlQuery>
 
-#include "app/support/data_module.h"
+#include "support/data_module.h"
 #include "dialogs/scoring.h"
 
 TfmGameOver::TfmGameOver(QWidget* owner)

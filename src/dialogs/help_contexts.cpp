@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "app/support/data_module.h"
+#include "support/data_module.h"
 
 QString WhatsThisText(int context)
 {

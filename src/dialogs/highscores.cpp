@@ -3,7 +3,7 @@
 #include <QGridLayout>
 
 #include "dialogs/help_contexts.h"
-#include "app/support/general_helpers.h"
+#include "support/general_helpers.h"
 
 TfmHighscores::TfmHighscores(THighscoreTable& hand, THighscoreTable& match, TRegistryEnhanced* store,
                              int computerLevel, QWidget* owner)

@@ -11,8 +11,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/support/font_settings.h"
-#include "app/support/general_helpers.h"
+#include "support/font_settings.h"
+#include "support/general_helpers.h"
 
 namespace {
 constexpr char kRegisterEmail[] = "player@veltora.invalid";

@@ -16,7 +16,7 @@
 
 #include <functional>
 
-#include "app/support/text8.h"
+#include "support/text8.h"
 #include "dialogs/radio_group.h"
 #include "net/online/lobby.h"
 #include "storage/registry_veltora.h"

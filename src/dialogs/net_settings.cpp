@@ -12,8 +12,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/support/general_helpers.h"
-#include "app/support/password_store.h"
+#include "support/general_helpers.h"
+#include "support/password_store.h"
 #include "storage/network_settings.h"
 #include "storage/registry_veltora.h"
 #include "storage/store_transaction.h"

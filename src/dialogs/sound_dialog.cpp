@@ -14,7 +14,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/support/general_helpers.h"
+#include "support/general_helpers.h"
 #include "dialogs/help_contexts.h"
 #include "sound/sound_player.h"
 #include "storage/registry_enhanced.h"

@@ -2,7 +2,7 @@
 
 #include <QGridLayout>
 
-#include "app/support/general_helpers.h"
+#include "support/general_helpers.h"
 #include "dialogs/help_contexts.h"
 #include "storage/statistics.h"
 

@@ -15,7 +15,7 @@
 #include <fstream>
 
 #include "app/program.h"
-#include "app/support/data_module.h"
+#include "support/data_module.h"
 #include "dialogs/net_settings.h"
 #include "support/full_disk.h"
 #include "table/main_window.h"

@@ -11,7 +11,7 @@
 #include <ostream>
 
 #include "storage/registry_veltora.h"
-#include "app/support/data_module.h"
+#include "support/data_module.h"
 #include "temp_folder.h"
 
 // Readable QStrings in failure messages.

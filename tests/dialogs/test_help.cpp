@@ -9,7 +9,7 @@
 #include "dialogs/about_box.h"
 #include "dialogs/help_contexts.h"
 #include "dialogs/help_window.h"
-#include "app/support/general_helpers.h"
+#include "support/general_helpers.h"
 
 TEST(Help, EveryNamedContextHasAShortText)
 {

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/support/general_helpers.h"
-#include "app/support/http_client.h"
-#include "app/support/password_store.h"
-#include "app/support/web_services.h"
+#include "support/general_helpers.h"
+#include "support/http_client.h"
+#include "support/password_store.h"
+#include "support/web_services.h"
 #include "dialog_helpers.h"
 #include "dialogs/chat.h"
 #include "dialogs/check_upgrade.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "app/support/password_store.h"
+#include "support/password_store.h"
 #include "net/lobby/lobby_client.h"
 #include "netplay/network_game.h"
 

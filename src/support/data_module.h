@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "app/support/http_client.h"
-#include "app/support/password_store.h"
+#include "support/http_client.h"
+#include "support/password_store.h"
 #include "storage/registry_veltora.h"
 
 class QAction;

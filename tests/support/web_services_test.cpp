@@ -3,10 +3,10 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 
-#include "app/support/font_settings.h"
-#include "app/support/http_client.h"
-#include "app/support/text8.h"
-#include "app/support/web_services.h"
+#include "support/font_settings.h"
+#include "support/http_client.h"
+#include "support/text8.h"
+#include "support/web_services.h"
 #include "storage/registry_veltora.h"
 #include "support/local_http_server.h"
 #include "temp_folder.h"

@@ -1,4 +1,4 @@
-#include "app/support/http_client.h"
+#include "support/http_client.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

@@ -1,4 +1,4 @@
-#include "app/support/general_helpers.h"
+#include "support/general_helpers.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <QSysInfo>
 
-#include "app/support/data_module.h"
+#include "support/data_module.h"
 #include "storage/migration.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-#include "app/support/http_client.h"
+#include "support/http_client.h"
 #include "support/local_http_server.h"
 
 namespace {

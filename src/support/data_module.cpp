@@ -1,10 +1,10 @@
-#include "app/support/data_module.h"
+#include "support/data_module.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
 
-#include "app/support/web_services.h"
+#include "support/web_services.h"
 
 TdmMain* dmMain = nullptr;
 

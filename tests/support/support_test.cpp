@@ -13,8 +13,8 @@
 
 #include <functional>
 
-#include "app/support/data_module.h"
-#include "app/support/general_helpers.h"
+#include "support/data_module.h"
+#include "support/general_helpers.h"
 #include "storage/temp_folder.h"
 
 namespace {

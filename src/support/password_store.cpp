@@ -1,4 +1,4 @@
-#include "app/support/password_store.h"
+#include "support/password_store.h"
 
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>

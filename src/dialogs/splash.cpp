@@ -1,10 +1,10 @@
-#include "app/splash.h"
+#include "dialogs/splash.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 
-#include "app/support/general_helpers.h"
+#include "support/general_helpers.h"
 #include "table/card_images.h"
 
 TfmSplash::TfmSplash(QWidget* parent)

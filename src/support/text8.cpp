@@ -1,4 +1,4 @@
-#include "app/support/text8.h"
+#include "support/text8.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "app/support/font_settings.h"
+#include "support/font_settings.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,11 +1,11 @@
-#include "app/support/web_services.h"
+#include "support/web_services.h"
 
 #include <QBuffer>
 #include <QList>
 
-#include "app/support/general_helpers.h"
-#include "app/support/http_client.h"
-#include "app/support/password_store.h"
+#include "support/general_helpers.h"
+#include "support/http_client.h"
+#include "support/password_store.h"
 #include "storage/network_settings.h"
 
 namespace {
