@@ -8,6 +8,7 @@
 #include "dialogs/game_over.h"
 #include "dialogs/highscores.h"
 #include "dialogs/scoring.h"
+#include "player_turn.h"
 #include "program_fixture.h"
 #include "storage/statistics.h"
 #ifdef VELTORA_HAVE_PLAYERS
@@ -15,40 +16,6 @@
 #endif
 
 namespace {
-
-// One turn of the local player by keys and clicks: draw (or take the pile), meld
-// three of a rank, discard.
-void PlayerTurn(TfmVelMain& w, int turn)
-{
-    TVelEngine& e = w.Engine();
-    if (e.StockExhausted) {
-        w.bnEndHandClick();
-        return;
-    }
-    w.FormKeyDown(turn % 3 == 0 ? Qt::Key_F7 : Qt::Key_F6, Qt::NoModifier);
-    if (!e.HasDrawn)
-        w.FormKeyDown(Qt::Key_F6, Qt::NoModifier);
-    if (e.GameState == gsHandEnded || e.OpponentToMove)
-        return;
-    e.CountRanks();
-    const char* const keys = "..3456789"
-                             "0JQKA";
-    for (int rank = 3; rank <= 13; ++rank)
-        if (e.PlayerHandCounts[static_cast<std::size_t>(rank)] >= 3 && e.PlayerHand.Count > 4) {
-            w.FormKeyDown(Qt::Key_F8, Qt::NoModifier);
-            const QString key(QChar(keys[rank]));
-            for (int n = 0; n < 3; ++n)
-                w.FormKeyDown(key.at(0).toUpper().unicode(), Qt::NoModifier, key);
-            w.FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
-            break;
-        }
-    for (int attempt = 0; attempt < 2 && !e.OpponentToMove && e.GameState != gsHandEnded; ++attempt) {
-        if (attempt == 1)
-            e.miUndoAllClick();
-        const TCard c = e.PlayerHand.Cards[static_cast<std::size_t>(e.PlayerHand.Count - 1)];
-        QTest::mouseClick(w.Table(), Qt::RightButton, {}, QPoint(c.X + 3, c.Y + 3));
-    }
-}
 
 TEST(WholeMatch, AgainstTheComputerThroughTheWindow)
 {
@@ -102,7 +69,7 @@ TEST(WholeMatch, AgainstTheComputerThroughTheWindow)
     int hands = 0;
     for (int turn = 0; turn < 6000 && gameOvers == 0; ++turn) {
         const int before = scorings;
-        PlayerTurn(w, turn);
+        PlayerTurnByKeys(w, turn);
         hands += scorings - before;
     }
     ASSERT_EQ(gameOvers, 1);

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "notation.h"
+#include "player_turn.h"
 #include "table/main_window.h"
 #include "window_fakes.h"
 
@@ -488,36 +489,7 @@ TEST(Smoke, PlaysManyTurns)
     int melds = 0;
     for (int turn = 0; turn < 300; ++turn) {
         ASSERT_FALSE(e.OpponentToMove);
-        if (e.StockExhausted) {
-            w.bnEndHandClick();
-            deals.insert(e.LastDealText());
-            continue;
-        }
-        // Take the pile when the engine allows it, else draw.
-        w.FormKeyDown(turn % 3 == 0 ? Qt::Key_F7 : Qt::Key_F6, Qt::NoModifier);
-        if (!e.HasDrawn)
-            w.FormKeyDown(Qt::Key_F6, Qt::NoModifier);
-        if (e.GameState == gsHandEnded || e.OpponentToMove)
-            continue;
-        // Meld three of a rank by keys, then discard by right clicks.
-        e.CountRanks();
-        const char* const keys = "..3456789" "0JQKA";
-        for (int rank = 3; rank <= 13; ++rank)
-            if (e.PlayerHandCounts[static_cast<std::size_t>(rank)] >= 3 && e.PlayerHand.Count > 4) {
-                w.FormKeyDown(Qt::Key_F8, Qt::NoModifier);
-                const QString key(QChar(keys[rank]));
-                for (int n = 0; n < 3; ++n)
-                    w.FormKeyDown(key.at(0).toUpper().unicode(), Qt::NoModifier, key);
-                w.FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
-                melds += e.PlayerTable.Count > 0;
-                break;
-            }
-        for (int attempt = 0; attempt < 2 && !e.OpponentToMove && e.GameState != gsHandEnded; ++attempt) {
-            if (attempt == 1)
-                e.miUndoAllClick();
-            const TCard c = e.PlayerHand.Cards[static_cast<std::size_t>(e.PlayerHand.Count - 1)];
-            QTest::mouseClick(w.Table(), Qt::RightButton, {}, QPoint(c.X + 3, c.Y + 3));
-        }
+        melds += PlayerTurnByKeys(w, turn);
         deals.insert(e.LastDealText());
     }
     EXPECT_GT(deals.size(), 1u);  // at least one hand ended and the next was dealt
