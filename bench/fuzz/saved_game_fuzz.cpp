@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!CheckSavedGame(CaptureSavedGame(*e), e->Layout.ColumnStride, &problems))
         Fault("a loaded game fails the check:", problems.front());
     // What the table does right after a load.
-    e->CountVisibleCards();
+    (void)e->VisibleCounts();
     (void)e->MeldPoints(true);
     (void)e->IsMeldValid();
 

@@ -59,16 +59,16 @@ void TAutoPlayer::CompletePendingTake()
         if (Hooks.TurnOver() || !E.TakingPile)
             return;
     }
-    E.CountRanks();
-    if (!E.PendingNeedsNaturalPair && E.PlayerColumnCounts[rank] < E.PendingColumnBefore + 3 &&
-        E.PlayerHandCounts[0] + E.PlayerHandCounts[1] > 0 && E.PlayerHand.Count > 1) {
+    const TRankCounts hand = RankCounts(E.PlayerHand);
+    if (!E.PendingNeedsNaturalPair && E.ColumnCounts(E.PlayerTable)[rank] < E.PendingColumnBefore + 3 &&
+        hand[0] + hand[1] > 0 && E.PlayerHand.Count > 1) {
         ClickTableColumn(rank, {}, "add a wild card to the pile's rank");
         if (Hooks.TurnOver() || !E.TakingPile)
             return;
     }
     for (int r = 3; r <= 13 && E.TakingPile && !Hooks.TurnOver(); ++r) {
-        E.CountRanks();
-        if (r != rank && E.PlayerHandCounts[r] >= 3 && E.PlayerHandCounts[r] < E.PlayerHand.Count)
+        const int held = RankCounts(E.PlayerHand)[r];
+        if (r != rank && held >= 3 && held < E.PlayerHand.Count)
             ClickHand(HandIndexOfRank(r), TMouseButton::mbLeft, {true, false, false}, "meld for the opening");
     }
     if (E.TakingPile && !Hooks.TurnOver())
@@ -102,8 +102,7 @@ void TAutoPlayer::Draw()
         return;
     }
     // The stock is exhausted: the forced take, or the End Hand button.
-    E.CountRanks();
-    if (E.IsForced(E.PlayerHand.Count, E.PlayerColumnCounts)) {
+    if (E.IsForced(E.PlayerHand.Count, E.ColumnCounts(E.PlayerTable))) {
         ClickPile("forced take of the top card");
         if (!Hooks.TurnOver() && E.MayDraw)
             throw EPolicyStuck("the forced take was refused");
@@ -117,38 +116,35 @@ void TAutoPlayer::Draw()
 void TAutoPlayer::Melds()
 {
     const int noc = OneOrTwo(E.Rules.NumberOfCanastas);
-    E.CountRanks();
     if (E.MeldPoints(false) == 0) {
         // The opening: every rank held three times or more, when that reaches the minimum.
+        const TRankCounts hand = RankCounts(E.PlayerHand);
         int pts = 0;
         int cards = 0;
         for (int r = 3; r <= 13; ++r)
-            if (E.PlayerHandCounts[r] >= 3) {
-                pts += CardPoints(r) * E.PlayerHandCounts[r];
-                cards += E.PlayerHandCounts[r];
+            if (hand[r] >= 3) {
+                pts += CardPoints(r) * hand[r];
+                cards += hand[r];
             }
         if (pts < E.FirstMeldRequired || cards >= E.PlayerHand.Count || cards == 0)
             return;
         for (int r = 3; r <= 13 && !Hooks.TurnOver(); ++r) {
-            E.CountRanks();
-            if (E.PlayerHandCounts[r] >= 3)
+            if (RankCounts(E.PlayerHand)[r] >= 3)
                 ClickHand(HandIndexOfRank(r), TMouseButton::mbLeft, {true, false, false}, "open with");
         }
         return;
     }
     // Naturals onto melds and new melds of three.
     for (int r = 3; r <= 13 && !Hooks.TurnOver(); ++r) {
-        E.CountRanks();
-        const int h = E.PlayerHandCounts[r];
-        const int c = E.PlayerColumnCounts[r];
+        const int h = RankCounts(E.PlayerHand)[r];
+        const int c = E.ColumnCounts(E.PlayerTable)[r];
         const bool onto = h > 0 && c >= 3;
         if ((onto || h >= 3) && (h < E.PlayerHand.Count || E.PlayerMelds.Count >= noc) && Chance(0.9))
             ClickHand(HandIndexOfRank(r), TMouseButton::mbLeft, {true, false, false}, "meld");
     }
     // Wild cards that complete a canasta and keep the naturals ahead.
     for (int r = 3; r <= 13 && !Hooks.TurnOver(); ++r) {
-        E.CountRanks();
-        const int c = E.PlayerColumnCounts[r];
+        const int c = E.ColumnCounts(E.PlayerTable)[r];
         if (c < 4 || c > 6 || !Chance(0.7))
             continue;
         int naturals = 0;
@@ -156,7 +152,8 @@ void TAutoPlayer::Melds()
             if (E.PlayerTable.Cards[i].X == E.ColumnX(r) && !E.PlayerTable.Cards[i].IsWild())
                 ++naturals;
         const int need = 7 - c;
-        const int wilds = E.PlayerHandCounts[0] + E.PlayerHandCounts[1];
+        const TRankCounts hand = RankCounts(E.PlayerHand);
+        const int wilds = hand[0] + hand[1];
         if (naturals >= c - naturals + need && wilds >= need && E.PlayerHand.Count > need)
             ClickTableColumn(r, {true, false, false}, "complete a canasta");
     }
@@ -165,15 +162,15 @@ void TAutoPlayer::Melds()
 void TAutoPlayer::LastCard()
 {
     // One card left and too few canastas: it goes out only by completing a canasta.
-    E.CountRanks();
+    const TRankCounts columns = E.ColumnCounts(E.PlayerTable);
     const TCard last = E.PlayerHand.At(0);
     if (!last.IsWild()) {
-        if (last.Rank >= 3 && E.PlayerColumnCounts[last.Rank] == 6)
+        if (last.Rank >= 3 && columns[last.Rank] == 6)
             ClickHand(0, TMouseButton::mbLeft, {}, "meld the last card");
         return;
     }
     for (int r = 3; r <= 13; ++r) {
-        if (E.PlayerColumnCounts[r] != 6)
+        if (columns[r] != 6)
             continue;
         int wilds = 0;
         for (int i = 0; i < E.PlayerTable.Count; ++i)
@@ -195,13 +192,13 @@ void TAutoPlayer::Discard()
         return;
     }
     for (int attempt = 0; attempt < 3 && !Hooks.TurnOver(); ++attempt) {
-        E.CountRanks();
+        const TRankCounts hand = RankCounts(E.PlayerHand);
         // A three first, then a single natural, then any natural, then anything.
         int best = -1;
         int bestScore = 1 << 30;
         for (int i = 0; i < E.PlayerHand.Count; ++i) {
             const TCard& c = E.PlayerHand.Cards[i];
-            int score = c.IsWild() ? 1000 : c.Rank == 2 ? 0 : 100 + 10 * E.PlayerHandCounts[c.Rank] + c.Points;
+            int score = c.IsWild() ? 1000 : c.Rank == 2 ? 0 : 100 + 10 * hand[c.Rank] + c.Points;
             score += static_cast<int>(Policy.Random(5));
             if (attempt > 0 && score < 1000)
                 score = static_cast<int>(Policy.Random(100));

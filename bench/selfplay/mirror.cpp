@@ -68,8 +68,6 @@ void MirrorSides(TVelEngine& e)
     e.FirstMeldRequired = TVelEngine::FirstMeldMinimum(e.PlayerTotal);
     e.PlayerDrawsFirst = !e.PlayerDrawsFirst;
     e.WhoWentOut = OtherSeat(e.WhoWentOut);
-    e.CountRanks();
-    e.CountVisibleCards();
 }
 
 bool SameGame(const TGameState& a, const TGameState& b)

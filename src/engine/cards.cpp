@@ -175,3 +175,11 @@ void ClearMeldSummary(TMeldSummary& summary)
 {
     summary = TMeldSummary{};
 }
+
+TRankCounts RankCounts(const TPile& pile)
+{
+    TRankCounts counts{};
+    for (int i = 0; i < pile.Count; ++i)
+        ++counts[pile.Cards[i].Rank];
+    return counts;
+}

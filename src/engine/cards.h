@@ -106,3 +106,5 @@ TCard PileRemoveAt(TPile& pile, TDirection direction, int index, int column, TOr
 void PilePlaceInColumn(TPile& pile, TDirection direction, TOriginUpdate origin, TCard& card);
 void PilePlaceInColumnAt(TPile& pile, TDirection direction, TOriginUpdate origin, TCard& card, int column);
 void ClearMeldSummary(TMeldSummary& summary);
+// How many cards of each rank a pile holds.
+TRankCounts RankCounts(const TPile& pile);

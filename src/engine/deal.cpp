@@ -21,13 +21,13 @@ std::int32_t TVelEngine::FirstMeldMinimum(std::int32_t total)
     return 120;
 }
 
-std::int32_t TVelEngine::MeldPoints(bool allColumns)
+std::int32_t TVelEngine::MeldPoints(bool allColumns) const
 {
-    CountRanks();
+    const TRankCounts columns = ColumnCounts(PlayerTable);
     std::int32_t sum = 0;
     for (int i = 0; i < PlayerTable.Count; ++i) {
         const TCard& c = PlayerTable.Cards[i];
-        if (!allColumns && PlayerColumnCounts[MeldColumn(c)] < 3)
+        if (!allColumns && columns[static_cast<std::size_t>(MeldColumn(c))] < 3)
             continue;
         sum += c.Points;
     }

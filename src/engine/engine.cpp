@@ -101,50 +101,34 @@ TColumnTally TVelEngine::TallyColumn(const TPile& table, int column) const
     return t;
 }
 
-void TVelEngine::CountRanks()
+TRankCounts TVelEngine::ColumnCounts(const TPile& table) const
 {
-    PlayerColumnCounts.fill(0);
-    PlayerHandCounts.fill(0);
-    OpponentHandCounts.fill(0);
-    OpponentColumnCounts.fill(0);
-    for (int i = 0; i < PlayerHand.Count; ++i)
-        ++PlayerHandCounts[PlayerHand.Cards[i].Rank];
-    for (int i = 0; i < OpponentHand.Count; ++i)
-        ++OpponentHandCounts[OpponentHand.Cards[i].Rank];
-    for (int i = 0; i < PlayerTable.Count; ++i)
-        ++PlayerColumnCounts[MeldColumn(PlayerTable.Cards[i])];
-    for (int i = 0; i < OpponentTable.Count; ++i)
-        ++OpponentColumnCounts[MeldColumn(OpponentTable.Cards[i])];
+    TRankCounts counts{};
+    for (int i = 0; i < table.Count; ++i)
+        ++counts[static_cast<std::size_t>(MeldColumn(table.Cards[i]))];
+    return counts;
 }
 
-void TVelEngine::CountVisibleCards()
+TVisibleCounts TVelEngine::VisibleCounts() const
 {
-    PlayerColumnCounts.fill(0);
-    OpponentColumnCounts.fill(0);
-    OpponentHandCounts.fill(0);
-    DiscardCounts.fill(0);
-    KnownByRank.fill(0);
-    PlayerTableByRank.fill(0);
-    OpponentTableByRank.fill(0);
-    for (int i = 0; i < OpponentHand.Count; ++i)
-        ++OpponentHandCounts[OpponentHand.Cards[i].Rank];
+    TVisibleCounts v;
+    v.OpponentHand = RankCounts(OpponentHand);
     for (int i = 0; i < PlayerTable.Count; ++i) {
         const TCard& c = PlayerTable.Cards[i];
-        ++PlayerColumnCounts[MeldColumn(c)];
-        ++PlayerTableByRank[c.Rank];
+        ++v.PlayerColumns[static_cast<std::size_t>(MeldColumn(c))];
+        ++v.PlayerTableByRank[c.Rank];
     }
     for (int i = 0; i < OpponentTable.Count; ++i) {
         const TCard& c = OpponentTable.Cards[i];
-        ++OpponentTableByRank[c.Rank];
-        ++OpponentColumnCounts[MeldColumn(c)];
+        ++v.OpponentTableByRank[c.Rank];
+        ++v.OpponentColumns[static_cast<std::size_t>(MeldColumn(c))];
     }
-    for (int i = 0; i < DiscardPile.Count; ++i)
-        ++DiscardCounts[DiscardPile.Cards[i].Rank];
-    for (int i = 0; i < KnownPlayerCards.Count; ++i)
-        ++KnownByRank[KnownPlayerCards.Cards[i].Rank];
+    v.Discard = RankCounts(DiscardPile);
+    v.Known = RankCounts(KnownPlayerCards);
+    // Wild cards are not counted as seen.
     for (int r = 2; r < RankColumns; ++r)
-        VisibleByRank[r] = OpponentHandCounts[r] + OpponentTableByRank[r] + PlayerTableByRank[r] + KnownByRank[r] +
-                           DiscardCounts[r];
+        v.Seen[r] = v.OpponentHand[r] + v.OpponentTableByRank[r] + v.PlayerTableByRank[r] + v.Known[r] + v.Discard[r];
+    return v;
 }
 
 void TVelEngine::PushUndo(const TCard& card)

@@ -27,6 +27,19 @@ struct TColumnTally {
     int Wilds = 0;
 };
 
+// What the computer sees, counted at one moment: its hand, both tables, the
+// discard pile and the player's cards it knows of.
+struct TVisibleCounts {
+    TRankCounts OpponentHand{};
+    TRankCounts OpponentColumns{};
+    TRankCounts PlayerColumns{};
+    TRankCounts Discard{};
+    TRankCounts Known{};
+    TRankCounts PlayerTableByRank{};
+    TRankCounts OpponentTableByRank{};
+    TRankCounts Seen{};  // natural ranks only: the sum of the above by rank
+};
+
 struct TUndoEntry {
     TCard Card;
     std::int32_t Stride = 0;
@@ -58,9 +71,11 @@ public:
     void SetError(TErrorCode code);
     std::string ErrorText(TErrorCode code) const;
 
-    // Counting
-    void CountRanks();
-    void CountVisibleCards();
+    // Counts, taken from the piles when asked
+    // How many cards lie in each meld column of a table pile.
+    TRankCounts ColumnCounts(const TPile& table) const;
+    // What the computer sees of the table.
+    TVisibleCounts VisibleCounts() const;
 
     // Undo stack of the player's melds
     void PushUndo(const TCard& card);
@@ -75,7 +90,7 @@ public:
     void NewHand(bool startSound);
     void SaveUndoSnapshot();
     static std::int32_t FirstMeldMinimum(std::int32_t total);
-    std::int32_t MeldPoints(bool allColumns);
+    std::int32_t MeldPoints(bool allColumns) const;
     void SetStockExhausted(bool flag);
     // The deal text of the last NewHand (starter character and one slot per card).
     const std::string& LastDealText() const { return LastDealText_; }

@@ -95,17 +95,6 @@ struct TGameState {
     std::uint8_t ConnectionStatus = 0;
     std::string MeldErrorReason;
 
-    // Count tables (caches: recount before reading)
-    TRankCounts PlayerColumnCounts{};
-    TRankCounts PlayerHandCounts{};
-    TRankCounts OpponentHandCounts{};
-    TRankCounts OpponentColumnCounts{};
-    TRankCounts DiscardCounts{};
-    TRankCounts KnownByRank{};
-    TRankCounts PlayerTableByRank{};
-    TRankCounts OpponentTableByRank{};
-    TRankCounts VisibleByRank{};
-
     // Rule variants
     TRuleSettings Rules;
 

@@ -2,8 +2,7 @@
 
 bool TVelEngine::ValidateMelds()
 {
-    CountRanks();
-    const TRankCounts& c = PlayerColumnCounts;
+    const TRankCounts c = ColumnCounts(PlayerTable);
 
     for (int col = 3; col < RankColumns; ++col) {
         if (c[col] != 0 && c[col] < 3) {
@@ -78,10 +77,9 @@ bool TVelEngine::CheckDiscard(const TCard& card)
 
 void TVelEngine::UpdateBlackThreesAllowed()
 {
-    CountRanks();
     if (BlackThreesAllowed)
         return;
-    const int threes = PlayerHandCounts[2];
+    const int threes = RankCounts(PlayerHand)[2];
     BlackThreesAllowed = PlayerMelds.Count >= OneOrTwo(Rules.NumberOfCanastas) && threes >= 3 &&
                          PlayerHand.Count - threes <= 1;
 }
@@ -98,12 +96,12 @@ bool TVelEngine::MustPassDiscard()
     if (PlayerMelds.Count == 0 && noc == 2)
         return true;
 
-    CountRanks();
+    const TRankCounts columns = ColumnCounts(PlayerTable);
     const TCard& last = PlayerHand.Cards[0];
     if (!last.IsWild())
-        return PlayerColumnCounts[last.Rank] != 6;
+        return columns[last.Rank] != 6;
     for (int col = 3; col < RankColumns; ++col) {
-        if (PlayerColumnCounts[col] != 6)
+        if (columns[col] != 6)
             continue;
         if (ColumnWilds(PlayerTable, col) < 3)
             return false;
@@ -242,12 +240,13 @@ bool TVelEngine::PlayerMayTakePile(bool allowForced)
     if (DiscardPile.Count == 0)
         return false;
     const bool frozen = IsPileFrozenForMover();
-    CountRanks();
+    const TRankCounts hand = RankCounts(PlayerHand);
+    const TRankCounts columns = ColumnCounts(PlayerTable);
     const int r = DiscardPile.Top().Rank;
-    const bool verdict = RuleVerdict(r, PlayerHandCounts, PlayerColumnCounts, frozen);
-    const bool forced = allowForced && StockExhausted && IsForced(PlayerHand.Count, PlayerColumnCounts);
+    const bool verdict = RuleVerdict(r, hand, columns, frozen);
+    const bool forced = allowForced && StockExhausted && IsForced(PlayerHand.Count, columns);
     bool result = (verdict || forced) && r >= 3;
-    if (PlayerColumnCounts[r] == 0 && PlayerMelds.Count < OneOrTwo(Rules.NumberOfCanastas))
+    if (columns[r] == 0 && PlayerMelds.Count < OneOrTwo(Rules.NumberOfCanastas))
         result = result && PlayerHand.Count + DiscardPile.Count > 3;
     if (DiscardPile.Count == 1 && PlayerHand.Count == 1)
         result = false;
@@ -256,13 +255,14 @@ bool TVelEngine::PlayerMayTakePile(bool allowForced)
 
 bool TVelEngine::ComputerMayTakePile(const TCard& top, bool frozen, bool allowForced)
 {
-    CountVisibleCards();
+    const TRankCounts hand = RankCounts(OpponentHand);
+    const TRankCounts columns = ColumnCounts(OpponentTable);
     const int r = top.Rank;
     CheckRank(r);
-    const bool verdict = RuleVerdict(r, OpponentHandCounts, OpponentColumnCounts, frozen);
-    const bool forced = allowForced && StockExhausted && IsForced(OpponentHand.Count, OpponentColumnCounts);
+    const bool verdict = RuleVerdict(r, hand, columns, frozen);
+    const bool forced = allowForced && StockExhausted && IsForced(OpponentHand.Count, columns);
     bool result = r >= 3 && (verdict || forced) && !(DiscardPile.Count == 1 && OpponentHand.Count == 1);
-    if (OpponentColumnCounts[r] == 0)
+    if (columns[r] == 0)
         result = result && OpponentHand.Count + DiscardPile.Count > 3;
     return result;
 }

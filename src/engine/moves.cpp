@@ -133,12 +133,12 @@ void TVelEngine::PlaceInPlayerTable(TCard& card, int column)
 
 bool TVelEngine::AutomaticWildCard(int rank)
 {
-    CountRanks();
-    if (PlayerHandCounts[rank] != 0)
+    const TRankCounts hand = RankCounts(PlayerHand);
+    if (hand[rank] != 0)
         return false;
     // Black threes take no wild card: the threes column holds threes only.
-    const bool pair = rank != 2 && PlayerColumnCounts[rank] == 2;
-    if (!pair || PlayerHandCounts[0] + PlayerHandCounts[1] == 0)
+    const bool pair = rank != 2 && ColumnCounts(PlayerTable)[rank] == 2;
+    if (!pair || hand[0] + hand[1] == 0)
         return false;
     if (PlayerHand.Count > 1)
         return true;
@@ -188,8 +188,6 @@ bool TVelEngine::EmptyingMeldGoesOut(const std::vector<int>& handIndices, int co
 
     PlayerHand = hand;
     PlayerTable = table;
-    CountRanks();
-    CountVisibleCards();
     return ok;
 }
 
@@ -251,8 +249,10 @@ void TVelEngine::MeldClick(int index, TShiftState shift)
             return;
         }
     }
-    CountRanks();
-    int n = shift.Ctrl ? std::min(3 - PlayerColumnCounts[rank], PlayerHandCounts[rank]) : PlayerHandCounts[rank];
+    // The counts before the first card goes.
+    const int inHand = RankCounts(PlayerHand)[rank];
+    const int inColumn = ColumnCounts(PlayerTable)[rank];
+    int n = shift.Ctrl ? std::min(3 - inColumn, inHand) : inHand;
     if (n <= 0)
         return;
     // The whole hand goes only when the hand ends with it; else one card stays.
@@ -263,7 +263,7 @@ void TVelEngine::MeldClick(int index, TShiftState shift)
         if (!EmptyingMeldGoesOut(all, rank))
             --n;
     }
-    const bool eachCheck = PlayerColumnCounts[rank] + PlayerHandCounts[rank] == 8 || rank >= 3;
+    const bool eachCheck = inColumn + inHand == 8 || rank >= 3;
     const int columnX = ColumnX(rank);
     int highestY = -1;
     for (int k = 0; k < n; ++k) {
@@ -307,10 +307,10 @@ void TVelEngine::AddWildCardsClick(int index, TShiftState shift)
         return;
     }
     const int column = MeldColumn(PlayerTable.At(index));
-    CountRanks();
-    const int count = PlayerColumnCounts[column];
+    const int count = ColumnCounts(PlayerTable)[column];
     if (shift.Shift) {
-        if (count >= 4 && count <= 6 && count + PlayerHandCounts[0] + PlayerHandCounts[1] >= 7)
+        const TRankCounts hand = RankCounts(PlayerHand);
+        if (count >= 4 && count <= 6 && count + hand[0] + hand[1] >= 7)
             for (int k = 0; k < 7 - count; ++k)
                 if (!AddWildCard(static_cast<std::uint8_t>(column)))
                     break;
@@ -329,9 +329,9 @@ void TVelEngine::WildCanastaClick(TShiftState shift)
         SetError(ecWildCanastaNotAllowed);
         return;
     }
-    CountRanks();
-    const int count = PlayerColumnCounts[1];
-    if (PlayerHandCounts[0] + PlayerHandCounts[1] + count < 7) {
+    const int count = ColumnCounts(PlayerTable)[1];
+    const TRankCounts hand = RankCounts(PlayerHand);
+    if (hand[0] + hand[1] + count < 7) {
         SetError(ecTooFewWildCards);
         return;
     }
@@ -343,7 +343,6 @@ void TVelEngine::WildCanastaClick(TShiftState shift)
 
 bool TVelEngine::AddWildCard(std::uint8_t column)
 {
-    CountRanks();
     int at = -1;
     for (int wildRank = 0; wildRank < 2 && at < 0; ++wildRank)
         for (int i = 0; i < PlayerHand.Count && at < 0; ++i)

@@ -42,13 +42,12 @@ void TVelEngine::TakeDiscardPile()
     MayDraw = false;
     if (DiscardPile.Count > 12)
         Window().PlayEventSound(seTakeHugePile);
-    CountRanks();
     MustMeldTopCard = true;
 
     TCard top = PilePop(DiscardPile);
     Window().InvalidateArea(top.X, top.Y, Layout.CardWidth, Layout.CardHeight + 15);
     const int rank = top.Rank;
-    const int columnBefore = PlayerColumnCounts[rank];
+    const int columnBefore = ColumnCounts(PlayerTable)[rank];
     const int fromX = top.X;
     const int fromY = top.Y;
     top.FaceUp = true;
@@ -81,8 +80,7 @@ void TVelEngine::TakeDiscardPile()
         if (!Rules.TopCardCounts)
             FirstMeldRequired += top.Points;
         PendingColumnBefore = columnBefore;
-        CountVisibleCards();
-        PendingNaturalsBefore = PlayerTableByRank[rank] - 1;
+        PendingNaturalsBefore = RankCounts(PlayerTable)[rank] - 1;
         PendingNeedsNaturalPair = IsPileFrozenForMover() || Rules.NaturalPair;
     }
 
@@ -118,14 +116,12 @@ void TVelEngine::TakeRestOfPile()
 
 bool TVelEngine::PileTakeComplete()
 {
-    CountVisibleCards();
     if (!ValidateMelds())
         return false;
-    // ValidateMelds recounted the columns.
-    if (PlayerColumnCounts[PendingRank] < PendingColumnBefore + 3)
+    if (ColumnCounts(PlayerTable)[PendingRank] < PendingColumnBefore + 3)
         return false;
     if (PendingNeedsNaturalPair) {
-        if (PlayerTableByRank[PendingRank] < PendingNaturalsBefore + 3)
+        if (RankCounts(PlayerTable)[PendingRank] < PendingNaturalsBefore + 3)
             return false;
     }
     return MeldPoints(false) >= FirstMeldRequired || (Rules.BonusCounts && PlayerMelds.Count > 0);
@@ -133,7 +129,6 @@ bool TVelEngine::PileTakeComplete()
 
 void TVelEngine::FinishPileTake()
 {
-    CountVisibleCards();
     if (!TakingPile || !PileTakeComplete())
         return;
 

@@ -312,13 +312,12 @@ void TOpponentReplay::ApplyMeldWildcard(int id, int column)
     TColumnOrigin& origin = E.OpponentTable.Column(column);
     if (E.OpponentMelds.Kind[static_cast<std::size_t>(column)] == ckNone)
         origin.Y -= ColumnStep;
-    E.CountVisibleCards();
     TCard card = E.OpponentHand.At(index);
     const int oldX = card.X;
     const int oldY = card.Y;
     card.FaceUp = true;
     RemoveFromOpponentHand(E, index);
-    const int before = E.OpponentColumnCounts[static_cast<std::size_t>(column)];
+    const int before = E.ColumnCounts(E.OpponentTable)[static_cast<std::size_t>(column)];
     card.X = origin.X;
     card.Y = before >= 7 ? E.Layout.ComputerTableY - ColumnStep : origin.Y;
     LandOnOpponentTable(E, card, oldX, oldY, before);
@@ -447,9 +446,8 @@ void TOpponentReplay::ApplyDrawPileTop()
     TCard card = PilePop(E.DiscardPile);
     const int oldX = card.X;
     const int oldY = card.Y;
-    E.CountVisibleCards();
     card.FaceUp = true;
-    const int before = E.OpponentColumnCounts[card.Rank];
+    const int before = E.ColumnCounts(E.OpponentTable)[card.Rank];
     TColumnOrigin& origin = E.OpponentTable.Column(card.Rank);
     card.X = origin.X;
     if (before >= 7) {
@@ -527,7 +525,6 @@ void TOpponentReplay::ApplyHandOver()
 
 bool TOpponentReplay::OpponentHasGoneOut()
 {
-    E.CountRanks();
     if (E.OpponentHand.Count != 0 || E.OpponentMelds.Count < OneOrTwo(E.Rules.NumberOfCanastas) ||
         OpponentTakingPile_)
         return false;
@@ -546,14 +543,15 @@ bool TOpponentReplay::OpponentHasGoneOut()
         else
             ++naturals[col];
     }
+    const TRankCounts columns = E.ColumnCounts(E.OpponentTable);
     for (int col = 3; col <= 13; ++col) {
         const auto k = static_cast<std::size_t>(col);
-        if (E.OpponentColumnCounts[k] != 0 && E.OpponentColumnCounts[k] < 3)
+        if (columns[k] != 0 && columns[k] < 3)
             return false;
         if (naturals[k] < wilds[k])
             return false;
     }
     if (blackThrees != 0 && blackThrees < 3)
         return false;
-    return E.OpponentColumnCounts[1] == 0 || E.OpponentColumnCounts[1] >= 7;
+    return columns[1] == 0 || columns[1] >= 7;
 }

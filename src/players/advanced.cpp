@@ -45,7 +45,6 @@ void PlayTurn(TVelEngine& e)
 
 bool ShouldTakePile(TVelEngine& e, TTurnContext& ctx)
 {
-    e.CountVisibleCards();
     if (e.DiscardPile.Count == 0)
         return false;
     const TCard top = e.DiscardPile.Top();
@@ -59,10 +58,9 @@ bool ShouldTakePile(TVelEngine& e, TTurnContext& ctx)
     int pairs = 0;
     const bool openingPossible = e.OpponentMeldPoints > 0 || MayOpen(e, ctx, pairs);
     const int wildUsed = e.OpponentMeldPoints > 0 ? 0 : pairs;
-    e.CountVisibleCards();
-    const TRankCounts& h = e.OpponentHandCounts;
-    const TRankCounts& m = e.OpponentColumnCounts;
-    const TRankCounts& d = e.DiscardCounts;
+    const TRankCounts h = RankCounts(e.OpponentHand);
+    const TRankCounts m = e.ColumnCounts(e.OpponentTable);
+    const TRankCounts d = RankCounts(e.DiscardPile);
     const int tr = top.Rank;
     const int wilds = h[0] + h[1];
     const double size = e.DiscardPile.Count;
@@ -106,8 +104,7 @@ bool MayOpen(TVelEngine& e, const TTurnContext& ctx, int& pairs)
 
 bool MayOpenWithCanasta(TVelEngine& e, const TTurnContext& ctx, int& rank)
 {
-    e.CountVisibleCards();
-    const TRankCounts& h = e.OpponentHandCounts;
+    const TRankCounts h = RankCounts(e.OpponentHand);
     bool found = false;
     for (int r = 13; r >= 3; --r) {
         if (h[r] < 4 || h[r] + h[0] + h[1] < 7)
@@ -133,8 +130,7 @@ bool MayOpenWithCanasta(TVelEngine& e, const TTurnContext& ctx, int& rank)
 void MeldCanastaNow(TVelEngine& e, int rank)
 {
     MeldAllOfRank(e, rank);
-    e.CountVisibleCards();
-    const int missing = 7 - e.OpponentColumnCounts[rank];
+    const int missing = 7 - e.ColumnCounts(e.OpponentTable)[rank];
     for (int i = 0; i < missing; ++i)
         MeldWildcard(e, rank);
 }
@@ -150,8 +146,7 @@ void Open(TVelEngine& e, const TTurnContext& ctx)
 void MeldAllOfRank(TVelEngine& e, int rank)
 {
     MeldEveryCardOfRank(e, rank, true, NaturalsToMeld(e, rank, rank > 2));
-    e.CountVisibleCards();
-    if (rank > 2 && e.OpponentColumnCounts[rank] == 2)
+    if (rank > 2 && e.ColumnCounts(e.OpponentTable)[rank] == 2)
         MeldWildcard(e, rank);
 }
 
@@ -164,15 +159,13 @@ void FindCardOfRank(TVelEngine& e, int rank, TCard& card, int& index)
 
 bool PileHasMoreThan5(TVelEngine& e)
 {
-    e.CountVisibleCards();
     return e.DiscardPile.Count > 5;
 }
 
 void MeldNaturals(TVelEngine& e)
 {
-    e.CountVisibleCards();
-    const TRankCounts h = e.OpponentHandCounts;
-    const TRankCounts m = e.OpponentColumnCounts;
+    const TRankCounts h = RankCounts(e.OpponentHand);
+    const TRankCounts m = e.ColumnCounts(e.OpponentTable);
     int budget = e.OpponentMelds.Count >= Noc(e) ? e.OpponentHand.Count : e.OpponentHand.Count - 6;
     for (int r = 13; r >= 3; --r) {
         const bool candidate = h[r] >= 3 || (m[r] > 0 && h[r] > 0);
@@ -185,8 +178,7 @@ void MeldNaturals(TVelEngine& e)
 
 void GoOut(TVelEngine& e)
 {
-    e.CountVisibleCards();
-    const TRankCounts h = e.OpponentHandCounts;
+    const TRankCounts h = RankCounts(e.OpponentHand);
     int blackThrees = 0;
     for (int i = 0; i < e.OpponentHand.Count; ++i)
         if (e.OpponentHand.Cards[i].IsBlackThree())
@@ -208,11 +200,11 @@ void GoOut(TVelEngine& e)
     if (blackThrees >= 3)
         MeldAllOfRank(e, 2);
 
-    e.CountVisibleCards();
+    const TRankCounts columns = e.ColumnCounts(e.OpponentTable);
+    const TRankCounts naturals = RankCounts(e.OpponentTable);
     TRankCounts slack{};
     for (int r = 3; r <= 13; ++r)
-        slack[r] = e.OpponentColumnCounts[r] >= 7 ? 0 : 2 * e.OpponentTableByRank[r] - e.OpponentColumnCounts[r];
-    const TRankCounts columns = e.OpponentColumnCounts;
+        slack[r] = columns[r] >= 7 ? 0 : 2 * naturals[r] - columns[r];
 
     int placed = 0;
     for (int r = 3; r <= 13 && placed != spare; ++r) {
@@ -248,16 +240,14 @@ void MeldPhase(TVelEngine& e, TTurnContext& ctx)
             MeldNaturals(e);
     }
 
-    e.CountVisibleCards();
-    if (e.OpponentTable.Count > 20 && e.OpponentMelds.Count >= noc && e.OpponentHandCounts[2] >= 1)
+    if (e.OpponentTable.Count > 20 && e.OpponentMelds.Count >= noc && RankCounts(e.OpponentHand)[2] >= 1)
         e.BlackThreeStops = true;
 }
 
 TDiscardChoice ChooseDiscard(TVelEngine& e)
 {
-    e.CountVisibleCards();
-    const TRankCounts h = e.OpponentHandCounts;
-    const TRankCounts p = e.PlayerColumnCounts;
+    const TRankCounts h = RankCounts(e.OpponentHand);
+    const TRankCounts p = e.ColumnCounts(e.PlayerTable);
     const int count = e.OpponentHand.Count;
     if (count == 1)
         return HandDiscardOfRank(e, e.OpponentHand.Cards[0].Rank);
@@ -292,7 +282,7 @@ TDiscardChoice ChooseDiscard(TVelEngine& e)
         return HandDiscardOfRank(e, e.OpponentHand.Cards[0].Rank);
     }
 
-    const TRankCounts& m = e.OpponentColumnCounts;
+    const TRankCounts m = e.ColumnCounts(e.OpponentTable);
     for (int level = 1; level <= 15; ++level) {
         const bool up = e.Rng().RandomReal() < 0.8;
         for (int i = 0; i <= 10; ++i) {

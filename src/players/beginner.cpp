@@ -53,11 +53,10 @@ bool ShouldTakePile(TVelEngine& e, TTurnContext& ctx)
     if (!e.ComputerMayTakePile(top, e.IsPileFrozenForMover(), false))
         return false;
 
-    e.CountVisibleCards();
-    TRankCounts h = e.OpponentHandCounts;
+    TRankCounts h = RankCounts(e.OpponentHand);
     ++h[top.Rank];
-    const TRankCounts& m = e.OpponentColumnCounts;
-    const TRankCounts& d = e.DiscardCounts;
+    const TRankCounts m = e.ColumnCounts(e.OpponentTable);
+    const TRankCounts d = RankCounts(e.DiscardPile);
     const int tr = top.Rank;
     const int jokers = h[0];
     const int twos = h[1];
@@ -156,16 +155,14 @@ void Open(TVelEngine& e, const TTurnContext& ctx)
 void MeldAllOfRank(TVelEngine& e, int rank)
 {
     MeldEveryCardOfRank(e, rank, false, NaturalsToMeld(e, rank, true));
-    e.CountVisibleCards();
-    if (e.OpponentColumnCounts[rank] == 2)
+    if (e.ColumnCounts(e.OpponentTable)[rank] == 2)
         MeldWildcard(e, rank);
 }
 
 void MeldNaturals(TVelEngine& e)
 {
-    e.CountVisibleCards();
-    const TRankCounts h = e.OpponentHandCounts;
-    const TRankCounts m = e.OpponentColumnCounts;
+    const TRankCounts h = RankCounts(e.OpponentHand);
+    const TRankCounts m = e.ColumnCounts(e.OpponentTable);
     int budget = e.OpponentHand.Count;
     for (int r = 13; r >= 3; --r) {
         const bool candidate = h[r] >= 3 || (m[r] > 0 && h[r] > 0);
@@ -181,8 +178,7 @@ void MeldNaturals(TVelEngine& e)
 
 void GoOut(TVelEngine& e)
 {
-    e.CountVisibleCards();
-    const TRankCounts h = e.OpponentHandCounts;
+    const TRankCounts h = RankCounts(e.OpponentHand);
     int pairs = 0;
     for (int r = 3; r <= 13; ++r)
         if (h[r] == 2)
@@ -196,13 +192,13 @@ void GoOut(TVelEngine& e)
         if (h[r] == 2)
             MeldAllOfRank(e, r);
 
-    e.CountVisibleCards();
     // Room for wild cards in a meld: as many as it has natural cards, less
     // the wild cards it holds already.
+    const TRankCounts columns = e.ColumnCounts(e.OpponentTable);
+    const TRankCounts naturals = RankCounts(e.OpponentTable);
     TRankCounts slack{};
     for (int r = 3; r <= 13; ++r)
-        slack[r] = e.OpponentColumnCounts[r] >= 7 ? 0 : std::max(0, 2 * e.OpponentTableByRank[r] - e.OpponentColumnCounts[r]);
-    const TRankCounts columns = e.OpponentColumnCounts;
+        slack[r] = columns[r] >= 7 ? 0 : std::max(0, 2 * naturals[r] - columns[r]);
 
     const int total = spare - 1 + rest;
     int placed = 0;
@@ -218,9 +214,8 @@ void GoOut(TVelEngine& e)
 
 bool ShouldFreeze(TVelEngine& e)
 {
-    e.CountVisibleCards();
-    const TRankCounts& h = e.OpponentHandCounts;
-    const TRankCounts& p = e.PlayerColumnCounts;
+    const TRankCounts h = RankCounts(e.OpponentHand);
+    const TRankCounts p = e.ColumnCounts(e.PlayerTable);
     bool rank = false;
     for (int r = 3; r <= 13; ++r)
         if (h[r] > 0 && (p[r] == 5 || p[r] == 6))
@@ -228,41 +223,42 @@ bool ShouldFreeze(TVelEngine& e)
     return rank && h[0] + h[1] > 0 && !e.IsPileFrozenForMover();
 }
 
-int FindDiscardRank(TVelEngine& e, int n, int m)
+int FindDiscardRank(const TRankCounts& hand, const TRankCounts& playerColumns, int n, int m)
 {
     for (int r = 3; r <= 13; ++r)
-        if (e.OpponentHandCounts[r] == n && e.PlayerColumnCounts[r] <= m)
+        if (hand[r] == n && playerColumns[r] <= m)
             return r;
     return NoRank;
 }
 
-int FindCanastaDiscardRank(TVelEngine& e, int n)
+int FindCanastaDiscardRank(const TRankCounts& hand, const TRankCounts& playerColumns, int n)
 {
     for (int r = 3; r <= 13; ++r)
-        if (e.OpponentHandCounts[r] == n && e.PlayerColumnCounts[r] >= 7)
+        if (hand[r] == n && playerColumns[r] >= 7)
             return r;
     return NoRank;
 }
 
 TDiscardChoice ChooseDiscard(TVelEngine& e)
 {
-    e.CountVisibleCards();
+    const TRankCounts h = RankCounts(e.OpponentHand);
+    const TRankCounts p = e.ColumnCounts(e.PlayerTable);
     int rank = NoRank;
-    const int threes = e.OpponentHandCounts[2];
-    const int wilds = e.OpponentHandCounts[0] + e.OpponentHandCounts[1];
+    const int threes = h[2];
+    const int wilds = h[0] + h[1];
     if (ShouldFreeze(e) || wilds + threes == e.OpponentHand.Count) {
         for (int r : {2, 1, 0})
-            if (rank == NoRank && e.OpponentHandCounts[r] > 0)
+            if (rank == NoRank && h[r] > 0)
                 rank = r;
     } else {
         for (int n = 1; n <= 9 && rank == NoRank; ++n) {
             for (int m = 2; m <= 5 && rank == NoRank; ++m)
-                rank = FindDiscardRank(e, n, m);
+                rank = FindDiscardRank(h, p, n, m);
             if (rank == NoRank)
-                rank = FindCanastaDiscardRank(e, n);
+                rank = FindCanastaDiscardRank(h, p, n);
         }
         if (threes > 0 &&
-            (rank == NoRank || e.OpponentHandCounts[rank] >= 2 || e.OpponentHand.Count - threes == 1))
+            (rank == NoRank || h[rank] >= 2 || e.OpponentHand.Count - threes == 1))
             rank = 2;
     }
     if (rank == NoRank && e.OpponentHand.Count > 0)

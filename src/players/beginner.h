@@ -26,9 +26,9 @@ void MeldNaturals(TVelEngine& e);
 void GoOut(TVelEngine& e);
 bool ShouldFreeze(TVelEngine& e);
 // First rank 3..13 held exactly n times whose player column holds at most m cards; NoRank when none.
-int FindDiscardRank(TVelEngine& e, int n, int m);
+int FindDiscardRank(const TRankCounts& hand, const TRankCounts& playerColumns, int n, int m);
 // First rank 3..13 held exactly n times whose player column holds 7 or more; NoRank when none.
-int FindCanastaDiscardRank(TVelEngine& e, int n);
+int FindCanastaDiscardRank(const TRankCounts& hand, const TRankCounts& playerColumns, int n);
 TDiscardChoice ChooseDiscard(TVelEngine& e);
 
 } // namespace Beginner

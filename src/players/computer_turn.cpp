@@ -63,14 +63,13 @@ void RemoveFromOpponentHand(TVelEngine& e, int index)
 
 void MeldOpponentCard(TVelEngine& e, int index, TCard& card)
 {
-    e.CountVisibleCards();
     card = e.OpponentHand.At(index);
     card.FaceUp = true;
     const int oldX = card.X;
     const int oldY = card.Y;
     RemoveFromOpponentHand(e, index);
 
-    const int before = e.OpponentColumnCounts[card.Rank];
+    const int before = e.ColumnCounts(e.OpponentTable)[card.Rank];
     TColumnOrigin& origin = e.OpponentTable.Column(card.Rank);
     card.X = origin.X;
     if (before < 7) {
@@ -147,8 +146,7 @@ void TakeRestOfPile(TVelEngine& e)
 
 bool ComputerForcedTake(TVelEngine& e)
 {
-    e.CountVisibleCards();
-    return e.IsForced(e.OpponentHand.Count, e.OpponentColumnCounts);
+    return e.IsForced(e.OpponentHand.Count, e.ColumnCounts(e.OpponentTable));
 }
 
 void DrawForComputer(TVelEngine& e)

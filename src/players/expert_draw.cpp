@@ -25,10 +25,9 @@ TDrawn DrawPhase(TVelEngine& e)
     e.Aggressive = threshold > static_cast<double>(e.Rng().Random(e.Stock.Count));
     e.PlayerMeldPointsAtTurn = e.MeldPoints(false);
     RequiredOpening = TVelEngine::FirstMeldMinimum(e.OpponentTotal);
-    e.CountVisibleCards();
 
     if (e.DiscardPile.Count == 1) {
-        e.BlackThreeStops = e.BlackThreeStops && e.OpponentHandCounts[2] >= 2;
+        e.BlackThreeStops = e.BlackThreeStops && RankCounts(e.OpponentHand)[2] >= 2;
         e.RememberedDiscardRank = 0;
     }
     const int s = e.Stock.Count;
@@ -40,15 +39,14 @@ TDrawn DrawPhase(TVelEngine& e)
     if (ShouldTakePile(e)) {
         e.RememberedDiscardRank = 0;
         const TCard top = TakeTopOfPile(e);
-        e.CountVisibleCards();
         const std::uint8_t r = top.Rank;
-        if (e.OpponentColumnCounts[r] >= 3) {
+        if (e.ColumnCounts(e.OpponentTable)[r] >= 3) {
             const bool frozen = e.IsPileFrozenForMover();
             MeldAllOfRank(e, r, frozen || (e.Rules.NaturalPair && e.Rules.AddExistingMeld) ? 3 : 1);
         } else if (e.OpponentMeldPoints > 0) {
             MeldAllOfRank(e, r, 3);
         } else {
-            if (e.OpponentHandCounts[r] == 2)
+            if (RankCounts(e.OpponentHand)[r] == 2)
                 --e.PairBudget;
             MeldAllOfRank(e, r, 0);
             Open(e);
@@ -76,7 +74,6 @@ TDrawn DrawPhase(TVelEngine& e)
 
 bool ShouldTakePile(TVelEngine& e)
 {
-    e.CountVisibleCards();
     if (e.DiscardPile.Count == 0)
         return false;
     const TCard top = e.DiscardPile.Top();
@@ -99,15 +96,14 @@ bool ShouldTakePile(TVelEngine& e)
     const TPile savedHand = e.OpponentHand;
     auto putBack = [&](bool take) {
         e.OpponentHand = savedHand;
-        e.CountVisibleCards();
         return take;
     };
     PilePush(e.OpponentHand, top);
-    e.CountVisibleCards();
 
-    const TRankCounts& h = e.OpponentHandCounts;
-    const TRankCounts& c = e.OpponentColumnCounts;
-    const TRankCounts& p = e.DiscardCounts;
+    // The counts with the top card in the hand.
+    const TRankCounts h = RankCounts(e.OpponentHand);
+    const TRankCounts c = e.ColumnCounts(e.OpponentTable);
+    const TRankCounts p = RankCounts(e.DiscardPile);
     const int r = top.Rank;
     const int canastas = e.OpponentMelds.Count;
     std::int32_t budget = 0;
@@ -136,7 +132,6 @@ bool ShouldTakePile(TVelEngine& e)
     MayGoOut(e, after);
     e.OpponentHand = savedHand;
     PilePush(e.OpponentHand, top);
-    e.CountVisibleCards();
     const int w = Wilds(e);
 
     if (e.BlackThreeStops) {
@@ -191,11 +186,11 @@ bool ShouldTakePile(TVelEngine& e)
 
 bool PileCompletesCanasta(TVelEngine& e)
 {
-    e.CountVisibleCards();
-    const TRankCounts& h = e.OpponentHandCounts;
-    const TRankCounts& n = e.OpponentTableByRank;
-    const TRankCounts& p = e.DiscardCounts;
-    const TRankCounts& c = e.OpponentColumnCounts;
+    const TVisibleCounts seen = e.VisibleCounts();
+    const TRankCounts& h = seen.OpponentHand;
+    const TRankCounts& n = seen.OpponentTableByRank;
+    const TRankCounts& p = seen.Discard;
+    const TRankCounts& c = seen.OpponentColumns;
     const int w = Wilds(e);
     for (int r = 3; r <= 13; ++r) {
         const int k = h[r] + n[r] + p[r];
@@ -219,16 +214,15 @@ void MeldAllOfRank(TVelEngine& e, std::uint8_t rank, std::uint8_t count)
             --i;
         }
     }
-    e.CountVisibleCards();
-    if (rank >= 3 && e.OpponentColumnCounts[rank] == 2)
+    if (rank >= 3 && e.ColumnCounts(e.OpponentTable)[rank] == 2)
         MeldWildcard(e, rank);
 }
 
 void Open(TVelEngine& e)
 {
     const int req = RequiredOpening;
-    e.CountVisibleCards();
-    const TRankCounts& h = e.OpponentHandCounts;
+    // Melding one rank leaves the counts of the other ranks as they were.
+    const TRankCounts h = RankCounts(e.OpponentHand);
     std::array<bool, RankColumns> big{};
     for (int r = 13; r >= 3 && e.OpponentMeldPoints < req; --r) {
         big[r] = h[r] >= 3;
@@ -241,27 +235,29 @@ void Open(TVelEngine& e)
     if (e.OpeningMethod == 2) {
         int pairs = 0;
         for (int r = 13; r >= 3 && e.OpponentMeldPoints < req && pairs < e.PairBudget; --r) {
-            // A pair goes down only with a wild card to go with it. Counted
-            // afresh: the last pair's wild card left the hand after its count.
-            e.CountVisibleCards();
-            if (h[r] == 2 && h[0] + h[1] > 0) {
+            // A pair goes down only with a wild card to go with it, counted
+            // afresh: the last pair took one.
+            const TRankCounts now = RankCounts(e.OpponentHand);
+            if (now[r] == 2 && now[0] + now[1] > 0) {
                 MeldAllOfRank(e, static_cast<std::uint8_t>(r), 0);
                 ++pairs;
             }
         }
     }
-    e.CountVisibleCards();
-    int j = h[0];
-    int t = h[1];
-    const TRankCounts& c = e.OpponentColumnCounts;
-    const TRankCounts& p = e.DiscardCounts;
+    // Wild cards join the columns in order of size as counted here; a wild
+    // card changes neither another column nor the naturals.
+    const TVisibleCounts seen = e.VisibleCounts();
+    int j = seen.OpponentHand[0];
+    int t = seen.OpponentHand[1];
+    const TRankCounts& c = seen.OpponentColumns;
+    const TRankCounts& p = seen.Discard;
     for (int size = 8; size >= 3; --size) {
         for (int r = 13; r >= 3 && e.OpponentMeldPoints < req; --r) {
             if (c[r] == 0 || c[r] + p[r] != size)
                 continue;
             for (int added = 0; added < 4 && j + t > 0 && e.OpponentMeldPoints < req; ++added) {
                 // Never more wild cards than naturals in one column.
-                if (e.ColumnWilds(e.OpponentTable, r) + 1 > e.OpponentTableByRank[r])
+                if (e.ColumnWilds(e.OpponentTable, r) + 1 > seen.OpponentTableByRank[r])
                     break;
                 MeldWildcard(e, r);
                 if (j > 0)
@@ -276,9 +272,9 @@ void Open(TVelEngine& e)
 void MeldWildcard(TVelEngine& e, std::int32_t column)
 {
     const TLayout& l = e.Layout;
-    e.CountVisibleCards();
     CheckRank(column);
-    const std::uint8_t wildRank = e.OpponentHandCounts[0] > 0 ? 0 : (e.OpponentHandCounts[1] > 0 ? 1 : 2);
+    const TRankCounts h = RankCounts(e.OpponentHand);
+    const std::uint8_t wildRank = h[0] > 0 ? 0 : (h[1] > 0 ? 1 : 2);
     if (wildRank == 2) {
         ShowTurnError(e, WildcardNotFoundText);
         return;
@@ -290,7 +286,7 @@ void MeldWildcard(TVelEngine& e, std::int32_t column)
     const int oldY = card.Y;
     RemoveFromOpponentHand(e, index);
 
-    const int before = e.OpponentColumnCounts[column];
+    const int before = e.ColumnCounts(e.OpponentTable)[column];
     TColumnOrigin& origin = e.OpponentTable.Column(column);
     card.FaceUp = true;
     card.X = l.ColumnStride * column + LeftMargin;

@@ -34,9 +34,8 @@ struct TOpeningTotals {
 
 // Wild cards onto the ranks held three or more times, at most three each,
 // until the minimum is reached.
-void AddWildsToOpening(const TVelEngine& e, TOpeningTotals& s)
+void AddWildsToOpening(const TRankCounts& h, TOpeningTotals& s)
 {
-    const TRankCounts& h = e.OpponentHandCounts;
     for (int r = 13; r >= 3 && s.Pts < RequiredOpening && s.j + s.t > 0; --r) {
         if (h[r] < 3)
             continue;
@@ -75,10 +74,9 @@ bool EvaluateOpening(TVelEngine& e, std::int32_t& wildsUsed, const TOpeningTake&
 {
     const std::uint8_t topRank = take.TopRank;
     const bool takingPile = take.TakingPile;
-    e.CountVisibleCards();
     CheckRank(topRank);
-    const TRankCounts& h = e.OpponentHandCounts;
-    const TRankCounts& p = e.DiscardCounts;
+    const TRankCounts h = RankCounts(e.OpponentHand);
+    const TRankCounts p = RankCounts(e.DiscardPile);
     const int req = RequiredOpening;
     const int noc = Noc(e);
 
@@ -104,7 +102,7 @@ bool EvaluateOpening(TVelEngine& e, std::int32_t& wildsUsed, const TOpeningTake&
     const std::int32_t baseJ = s.j;
     const std::int32_t baseT = s.t;
 
-    AddWildsToOpening(e, s);
+    AddWildsToOpening(h, s);
     const std::int32_t pts1 = s.Pts;
     const std::int32_t wilds1 = s.Wilds;
 
@@ -121,7 +119,7 @@ bool EvaluateOpening(TVelEngine& e, std::int32_t& wildsUsed, const TOpeningTake&
             s.TakeWild();
         }
     }
-    AddWildsToOpening(e, s);
+    AddWildsToOpening(h, s);
     const std::int32_t pts2 = s.Pts;
     const std::int32_t wilds2 = s.Wilds;
 
@@ -164,9 +162,8 @@ bool StillCanOpenWithout(TVelEngine& e, std::uint8_t rank)
     if (index < 0)
         return false;
 
-    // Trial on a copy: the hand, its counts and the opening plan are put back.
+    // Trial on a copy: the hand and the opening plan are put back.
     const TPile hand = e.OpponentHand;
-    const TCountSnapshot counts(e);
     const std::int32_t method = e.OpeningMethod;
     TPile& h = e.OpponentHand;
     for (int i = index; i + 1 < h.Count; ++i)
@@ -175,16 +172,14 @@ bool StillCanOpenWithout(TVelEngine& e, std::uint8_t rank)
     std::int32_t wilds = 0;
     const bool result = EvaluateOpening(e, wilds);
     e.OpponentHand = hand;
-    counts.Restore(e);
     e.OpeningMethod = method;
     return result;
 }
 
 bool MayGoOut(TVelEngine& e, std::int32_t& leftover)
 {
-    e.CountVisibleCards();
-    const TRankCounts& h = e.OpponentHandCounts;
-    const TRankCounts& c = e.OpponentColumnCounts;
+    const TRankCounts h = RankCounts(e.OpponentHand);
+    const TRankCounts c = e.ColumnCounts(e.OpponentTable);
     const int b = BlackThreesInHand(e);
     int pairs = 0;
     int meldable = 0;
@@ -208,9 +203,9 @@ bool ShouldFreeze(TVelEngine& e)
 {
     if (e.DiscardPile.Count == 0)
         return false;
-    e.CountVisibleCards();
-    const TRankCounts& h = e.OpponentHandCounts;
-    const TRankCounts& c = e.OpponentColumnCounts;
+    const TVisibleCounts seen = e.VisibleCounts();
+    const TRankCounts& h = seen.OpponentHand;
+    const TRankCounts& c = seen.OpponentColumns;
     const int w = Wilds(e);
     const int noc = Noc(e);
     int pairs = 0;
@@ -239,7 +234,7 @@ bool ShouldFreeze(TVelEngine& e)
         if (!canOpen)
             return false;
     }
-    const TRankCounts& ph = e.PlayerHandCounts;
+    const TRankCounts ph = RankCounts(e.PlayerHand);
     if (e.PlayerHand.Count + e.PlayerTable.Count + ph[0] + ph[1] + ph[2] > 25)
         return false;
     if (noc == 2 && pairs >= 5)
@@ -250,9 +245,9 @@ bool ShouldFreeze(TVelEngine& e)
         return true;
     if (e.OpponentHand.Count >= 20 && canastas >= noc)
         return true;
-    const TRankCounts& k = e.KnownByRank;
-    const TRankCounts& pc = e.PlayerColumnCounts;
-    const TRankCounts& p = e.DiscardCounts;
+    const TRankCounts& k = seen.Known;
+    const TRankCounts& pc = seen.PlayerColumns;
+    const TRankCounts& p = seen.Discard;
     if (k[top] + pc[top] + p[top] >= 7 && k[top] + pc[top] < 7)
         return true;
     return false;

@@ -18,9 +18,14 @@ inline int Noc(const TVelEngine& e)
     return OneOrTwo(e.Rules.NumberOfCanastas);
 }
 
+// Wild cards in the computer's hand.
 inline int Wilds(const TVelEngine& e)
 {
-    return e.OpponentHandCounts[0] + e.OpponentHandCounts[1];
+    int n = 0;
+    for (int i = 0; i < e.OpponentHand.Count; ++i)
+        if (e.OpponentHand.Cards[i].IsWild())
+            ++n;
+    return n;
 }
 
 inline int BlackThreesInHand(const TVelEngine& e)
@@ -31,30 +36,5 @@ inline int BlackThreesInHand(const TVelEngine& e)
             ++n;
     return n;
 }
-
-// Every count table that CountVisibleCards writes, to put back after a trial.
-struct TCountSnapshot {
-    TRankCounts PlayerColumnCounts, OpponentColumnCounts, OpponentHandCounts, DiscardCounts, KnownByRank,
-        PlayerTableByRank, OpponentTableByRank, VisibleByRank;
-
-    explicit TCountSnapshot(const TVelEngine& e)
-        : PlayerColumnCounts(e.PlayerColumnCounts), OpponentColumnCounts(e.OpponentColumnCounts),
-          OpponentHandCounts(e.OpponentHandCounts), DiscardCounts(e.DiscardCounts), KnownByRank(e.KnownByRank),
-          PlayerTableByRank(e.PlayerTableByRank), OpponentTableByRank(e.OpponentTableByRank),
-          VisibleByRank(e.VisibleByRank)
-    {
-    }
-    void Restore(TVelEngine& e) const
-    {
-        e.PlayerColumnCounts = PlayerColumnCounts;
-        e.OpponentColumnCounts = OpponentColumnCounts;
-        e.OpponentHandCounts = OpponentHandCounts;
-        e.DiscardCounts = DiscardCounts;
-        e.KnownByRank = KnownByRank;
-        e.PlayerTableByRank = PlayerTableByRank;
-        e.OpponentTableByRank = OpponentTableByRank;
-        e.VisibleByRank = VisibleByRank;
-    }
-};
 
 } // namespace Expert::Detail

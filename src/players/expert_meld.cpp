@@ -79,7 +79,9 @@ private:
     void LastCheck();
 
     TVelEngine& E_;
-    const TRankCounts& H_ = E_.OpponentHandCounts;
+    // The table as counted when the choice begins; no card moves while choosing.
+    TVisibleCounts Seen_;
+    const TRankCounts& H_ = Seen_.OpponentHand;
     int Pref_ = 1;
     int Other_ = 0;
     bool Frozen_ = false;
@@ -93,10 +95,10 @@ TDiscardChoice TDiscardChooser::Choose()
     TVelEngine& e = E_;
     Pref_ = e.Rng().Random(10) < 8 ? 1 : 0;
     Other_ = 1 - Pref_;
-    e.CountVisibleCards();
+    Seen_ = e.VisibleCounts();
     Frozen_ = e.IsPileFrozenForMover();
     for (int r = 0; r < RankColumns; ++r)
-        Exposure_[r] = (Frozen_ ? 0 : e.PlayerColumnCounts[r]) + e.KnownByRank[r];
+        Exposure_[r] = (Frozen_ ? 0 : Seen_.PlayerColumns[r]) + Seen_.Known[r];
     const int noc = Noc(e);
     const int w = Wilds(e);
     const int canastas = e.OpponentMelds.Count;
@@ -109,7 +111,7 @@ TDiscardChoice TDiscardChooser::Choose()
     }
     if (w > 2 * noc + 2 && (Frozen_ || canastas < noc) && PickWild())
         return Choice_;
-    if (e.OpponentColumnCounts[2] > 0 && noc == 2 && e.OpponentMeldPoints == 0 && e.OpponentHand.Count < 14 &&
+    if (Seen_.OpponentColumns[2] > 0 && noc == 2 && e.OpponentMeldPoints == 0 && e.OpponentHand.Count < 14 &&
         e.Rules.ThreeBlock && PickRedThreeFromTable())
         return Choice_;
     const int remembered = e.RememberedDiscardRank;
@@ -121,7 +123,7 @@ TDiscardChoice TDiscardChooser::Choose()
     if (ShouldFreeze(e))
         FreezeChoice();
     if ((w >= 4 || (w > 0 && canastas >= noc)) &&
-        e.PlayerHand.Count - e.KnownByRank[0] - e.KnownByRank[1] - e.KnownByRank[2] <= 7 &&
+        e.PlayerHand.Count - Seen_.Known[0] - Seen_.Known[1] - Seen_.Known[2] <= 7 &&
         e.PlayerTable.Count >= 20 && !Frozen_ && !e.BlackThreeStops)
         PickWild();
     if (!Chosen())
@@ -188,10 +190,10 @@ bool TDiscardChooser::SafeRankSearch()
 bool TDiscardChooser::GeneralChoice()
 {
     TVelEngine& e = E_;
-    const TRankCounts& c = e.OpponentColumnCounts;
-    const TRankCounts& pc = e.PlayerColumnCounts;
-    const TRankCounts& k = e.KnownByRank;
-    const TRankCounts& p = e.DiscardCounts;
+    const TRankCounts& c = Seen_.OpponentColumns;
+    const TRankCounts& pc = Seen_.PlayerColumns;
+    const TRankCounts& k = Seen_.Known;
+    const TRankCounts& p = Seen_.Discard;
     const int noc = Noc(e);
     const bool takeFirst = e.OpponentMelds.Count < noc &&
                            e.PlayerHand.Count + (Frozen_ ? 0 : e.PlayerTable.Count) > 25;
@@ -248,7 +250,7 @@ bool TDiscardChooser::GeneralChoice()
     // discard, also over a choice of that last pass.
     if (minTot > 8) {
         for (int r = 3; r <= 13; ++r)
-            if (H_[r] > 0 && e.PlayerTableByRank[r] != pc[r] && choose(r))
+            if (H_[r] > 0 && Seen_.PlayerTableByRank[r] != pc[r] && choose(r))
                 break;
     }
     return Chosen();
@@ -257,10 +259,11 @@ bool TDiscardChooser::GeneralChoice()
 void TDiscardChooser::LastCheck()
 {
     TVelEngine& e = E_;
-    if (!Chosen() || e.DiscardPile.Count != 0 || e.PlayerHand.Count != 1 || e.PlayerColumnCounts[Rank_] == 0)
+    const TRankCounts& pc = Seen_.PlayerColumns;
+    if (!Chosen() || e.DiscardPile.Count != 0 || e.PlayerHand.Count != 1 || pc[Rank_] == 0)
         return;
     for (int r = 3; r <= 13; ++r)
-        if (H_[r] > 0 && e.PlayerColumnCounts[r] == 0 && Pick(r))
+        if (H_[r] > 0 && pc[r] == 0 && Pick(r))
             return;
     PickHighestHeld();
 }
@@ -321,8 +324,7 @@ void MeldPhase(TVelEngine& e)
             MeldNaturals(e, true);
     }
 
-    e.CountVisibleCards();
-    if (e.Stock.Count <= 3 * noc + 68 && e.OpponentHandCounts[2] >= 2)
+    if (e.Stock.Count <= 3 * noc + 68 && RankCounts(e.OpponentHand)[2] >= 2)
         e.BlackThreeStops = true;
 }
 
@@ -342,10 +344,10 @@ void MeldRedThrees(TVelEngine& e)
 
 void MeldNaturalCanastas(TVelEngine& e)
 {
-    e.CountVisibleCards();
-    const TRankCounts& h = e.OpponentHandCounts;
-    const TRankCounts& c = e.OpponentColumnCounts;
-    const TRankCounts& n = e.OpponentTableByRank;
+    // Melding one rank leaves the counts of the other ranks as they were.
+    const TRankCounts h = RankCounts(e.OpponentHand);
+    const TRankCounts c = e.ColumnCounts(e.OpponentTable);
+    const TRankCounts n = RankCounts(e.OpponentTable);
     for (int r = 3; r <= 13; ++r)
         if (h[r] + c[r] >= 7 && n[r] == c[r] && (e.OpponentMeldPoints > 0 || 7 * Points(r) >= RequiredOpening))
             MeldAllOfRank(e, static_cast<std::uint8_t>(r), 0);
@@ -353,9 +355,8 @@ void MeldNaturalCanastas(TVelEngine& e)
 
 void GoOutPlan(TVelEngine& e)
 {
-    e.CountVisibleCards();
-    const TRankCounts& h = e.OpponentHandCounts;
-    const TRankCounts& c = e.OpponentColumnCounts;
+    const TRankCounts h = RankCounts(e.OpponentHand);
+    const TRankCounts c = e.ColumnCounts(e.OpponentTable);
     const int noc = Noc(e);
     bool ok = true;
     int w = Wilds(e);
@@ -390,11 +391,10 @@ void GoOutPlan(TVelEngine& e)
 namespace {
 // A first meld of the hand must reach the minimum: the naturals of the rank
 // with k wild cards, jokers first (unless the canasta's bonus counts toward it).
-bool ReachesOpening(const TVelEngine& e, int rank, int k)
+bool ReachesOpening(const TVelEngine& e, const TRankCounts& h, int rank, int k)
 {
     if (e.OpponentMeldPoints > 0 || e.Rules.BonusCounts)
         return true;
-    const TRankCounts& h = e.OpponentHandCounts;
     int pts = h[rank] * Points(rank);
     for (int i = 0; i < k; ++i)
         pts += i < h[0] ? 50 : 20;
@@ -407,11 +407,10 @@ void MeldTowardCanastas(TVelEngine& e)
     constexpr int None = -1;
     std::array<int, RankColumns> need;
     need.fill(None);
-    e.CountVisibleCards();
-    const TRankCounts& h = e.OpponentHandCounts;
-    const TRankCounts& c = e.OpponentColumnCounts;
     const int noc = Noc(e);
     {
+        const TRankCounts h = RankCounts(e.OpponentHand);
+        const TRankCounts c = e.ColumnCounts(e.OpponentTable);
         const int w = Wilds(e);
         for (int r = 13; r >= 3; --r) {
             if (h[r] + c[r] + w >= 7 && h[r] + c[r] >= 4 && c[r] < 7) {
@@ -425,17 +424,16 @@ void MeldTowardCanastas(TVelEngine& e)
         for (int r = 13; r >= 3; --r) {
             if (need[r] != k)
                 continue;
-            e.CountVisibleCards();
+            const TRankCounts h = RankCounts(e.OpponentHand);
             // The last cards go only when this canasta is the last one needed.
             const bool emptiesHand = h[r] + k == e.OpponentHand.Count;
             if (Wilds(e) >= k && h[r] + k <= e.OpponentHand.Count &&
-                !(emptiesHand && e.OpponentMelds.Count + 1 < noc) && ReachesOpening(e, r, k)) {
+                !(emptiesHand && e.OpponentMelds.Count + 1 < noc) && ReachesOpening(e, h, r, k)) {
                 LayAllOfRank(e, r);
                 for (int i = 0; i < k; ++i)
                     MeldWildcard(e, r);
             }
         }
-        e.CountVisibleCards();
         const int canastas = e.OpponentMelds.Count;
         std::int32_t leftover = 0;
         if (!(e.Aggressive || canastas < noc || canastas < e.PlayerMelds.Count || Wilds(e) > 5 ||
@@ -446,9 +444,8 @@ void MeldTowardCanastas(TVelEngine& e)
 
 void MeldNaturals(TVelEngine& e, bool keepTwo)
 {
-    e.CountVisibleCards();
-    const TRankCounts h = e.OpponentHandCounts;
-    const TRankCounts c = e.OpponentColumnCounts;
+    const TRankCounts h = RankCounts(e.OpponentHand);
+    const TRankCounts c = e.ColumnCounts(e.OpponentTable);
     const int noc = Noc(e);
     int budget = e.OpponentMelds.Count >= noc ? e.OpponentHand.Count - (keepTwo ? 2 : 0)
                                               : e.OpponentHand.Count - (6 * noc + 2);
@@ -496,8 +493,8 @@ void MeldNaturals(TVelEngine& e, bool keepTwo)
 
 void GoOut(TVelEngine& e)
 {
-    e.CountVisibleCards();
-    const TRankCounts& h = e.OpponentHandCounts;
+    // Melding one rank leaves the counts of the other ranks as they were.
+    const TRankCounts h = RankCounts(e.OpponentHand);
     const int b = BlackThreesInHand(e);
     int pairs = 0;
     for (int r = 3; r <= 13; ++r)
@@ -519,10 +516,11 @@ void GoOut(TVelEngine& e)
     if (b >= 3)
         MeldAllOfRank(e, 2, 0);
 
-    e.CountVisibleCards();
+    const TRankCounts columns = e.ColumnCounts(e.OpponentTable);
+    const TRankCounts naturals = RankCounts(e.OpponentTable);
     std::array<int, RankColumns> room{};
     for (int r = 3; r <= 13; ++r)
-        room[r] = e.OpponentColumnCounts[r] >= 7 ? 0 : 2 * e.OpponentTableByRank[r] - e.OpponentColumnCounts[r];
+        room[r] = columns[r] >= 7 ? 0 : 2 * naturals[r] - columns[r];
     int placed = 0;
     for (int r = 3; r <= 13 && placed < wildsLeft; ++r) {
         const int n = std::min(room[r], wildsLeft - placed);
@@ -533,11 +531,11 @@ void GoOut(TVelEngine& e)
     }
     // The rest go onto canastas, each up to as many wild cards as it has
     // naturals; what finds no room stays in the hand.
-    e.CountVisibleCards();
+    const TRankCounts columnsNow = e.ColumnCounts(e.OpponentTable);
     for (int r = 3; r <= 13 && placed < wildsLeft; ++r) {
-        if (e.OpponentColumnCounts[r] < 7)
+        if (columnsNow[r] < 7)
             continue;
-        const int n = std::min(wildsLeft - placed, e.OpponentTableByRank[r] - e.ColumnWilds(e.OpponentTable, r));
+        const int n = std::min(wildsLeft - placed, naturals[r] - e.ColumnWilds(e.OpponentTable, r));
         for (int i = 0; i < n; ++i)
             MeldWildcard(e, r);
         placed += std::max(n, 0);
@@ -546,9 +544,8 @@ void GoOut(TVelEngine& e)
 
 std::int32_t CountPossibleCanastas(TVelEngine& e, std::int32_t& used)
 {
-    e.CountVisibleCards();
-    const TRankCounts& h = e.OpponentHandCounts;
-    const TRankCounts& c = e.OpponentColumnCounts;
+    const TRankCounts h = RankCounts(e.OpponentHand);
+    const TRankCounts c = e.ColumnCounts(e.OpponentTable);
     int possible = e.OpponentMelds.Count;
     int w = Wilds(e);
     used = w;

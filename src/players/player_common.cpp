@@ -6,8 +6,7 @@ namespace PlayerCommon {
 
 TOpeningPlan PlanOpening(TVelEngine& e, int required)
 {
-    e.CountVisibleCards();
-    const TRankCounts& h = e.OpponentHandCounts;
+    const TRankCounts h = RankCounts(e.OpponentHand);
     TOpeningPlan p;
     p.Pts = e.OpponentMeldPoints;
     for (int r = 3; r <= 13 && p.Pts < required; ++r) {
@@ -39,8 +38,8 @@ void MeldOpeningPairs(TVelEngine& e, int pairs, const TMeldRank& meldAll)
 {
     int r = 13;
     for (int i = 0; i < pairs; ++i) {
-        e.CountVisibleCards();
-        while (r >= 3 && e.OpponentHandCounts[r] != 2)
+        const TRankCounts h = RankCounts(e.OpponentHand);
+        while (r >= 3 && h[r] != 2)
             --r;
         if (r < 3)
             return;
@@ -52,9 +51,8 @@ void MeldOpeningNaturals(TVelEngine& e, const TTurnContext& ctx, const TMeldRank
 {
     int i = 0;
     while (i < e.OpponentHand.Count && e.OpponentMeldPoints < ctx.RequiredOpening) {
-        e.CountVisibleCards();
-        const TRankCounts& h = e.OpponentHandCounts;
-        const TRankCounts& m = e.OpponentColumnCounts;
+        const TRankCounts h = RankCounts(e.OpponentHand);
+        const TRankCounts m = e.ColumnCounts(e.OpponentTable);
         while (i < e.OpponentHand.Count) {
             const int r = e.OpponentHand.Cards[i].Rank;
             if (h[r] + m[r] >= 3)
@@ -85,13 +83,12 @@ bool EmptyHandFallsShort(TVelEngine& e, int column, int cards, int naturals)
 
 int NaturalsToMeld(TVelEngine& e, int rank, bool pairGetsWild)
 {
-    e.CountVisibleCards();
-    const TRankCounts& h = e.OpponentHandCounts;
-    const int before = e.OpponentColumnCounts[rank];
+    const TRankCounts h = RankCounts(e.OpponentHand);
+    const int before = e.ColumnCounts(e.OpponentTable)[rank];
     const int wild = pairGetsWild && before + h[rank] == 2 && h[0] + h[1] > 0 ? 1 : 0;
     const int cards = before + h[rank] + wild;
     if (h[rank] + wild < e.OpponentHand.Count ||
-        !EmptyHandFallsShort(e, rank, cards, e.OpponentTableByRank[rank] + h[rank]))
+        !EmptyHandFallsShort(e, rank, cards, RankCounts(e.OpponentTable)[rank] + h[rank]))
         return h[rank];
     return before + h[rank] - 1 >= 3 ? h[rank] - 1 : 0;
 }
@@ -116,17 +113,16 @@ void MeldEveryCardOfRank(TVelEngine& e, int rank, bool fromEnd, int count)
 
 void MeldWildcard(TVelEngine& e, int column)
 {
-    e.CountVisibleCards();
     const int x = e.ColumnX(column);
-    const TRankCounts& h = e.OpponentHandCounts;
+    const TRankCounts h = RankCounts(e.OpponentHand);
     const int wildRank = h[0] > 0 ? 0 : (h[1] > 0 ? 1 : -1);
     if (wildRank < 0) {
         e.Window().ShowWarning(WildcardNotFoundText);
         return;
     }
-    const int before = e.OpponentColumnCounts[column];
+    const int before = e.ColumnCounts(e.OpponentTable)[column];
     if (e.OpponentHand.Count == 1 && before >= 3 &&
-        EmptyHandFallsShort(e, column, before + 1, e.OpponentTableByRank[column]))
+        EmptyHandFallsShort(e, column, before + 1, RankCounts(e.OpponentTable)[column]))
         return;
     const int index = FirstHandCardOfRank(e, wildRank);
     TCard card = e.OpponentHand.At(index);
@@ -169,9 +165,8 @@ void MeldRedThrees(TVelEngine& e)
 void MeldTowardCanastas(TVelEngine& e)
 {
     for (int r = 13; r > 2; --r) {
-        e.CountVisibleCards();
-        const TRankCounts& h = e.OpponentHandCounts;
-        const TRankCounts& m = e.OpponentColumnCounts;
+        const TRankCounts h = RankCounts(e.OpponentHand);
+        const TRankCounts m = e.ColumnCounts(e.OpponentTable);
         const int wilds = h[0] + h[1];
         while (r > 2 && !(h[r] + m[r] + wilds >= 7 && m[r] < 7))
             --r;
@@ -189,12 +184,12 @@ void MeldTowardCanastas(TVelEngine& e)
 
 void PlaceLeftoverWilds(TVelEngine& e, const TRankCounts& columns, int count)
 {
-    e.CountVisibleCards();
+    const TRankCounts naturals = RankCounts(e.OpponentTable);
     for (int r = 3; r <= 13 && count > 0; ++r) {
         if (columns[r] < 7)
             continue;
         // No more wild cards than naturals, as the player's melds.
-        const int room = std::min(count, e.OpponentTableByRank[r] - e.ColumnWilds(e.OpponentTable, r));
+        const int room = std::min(count, naturals[r] - e.ColumnWilds(e.OpponentTable, r));
         for (int i = 0; i < room; ++i)
             MeldWildcard(e, r);
         count -= std::max(room, 0);

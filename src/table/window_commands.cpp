@@ -80,8 +80,7 @@ void TfmVelMain::BuildMenu()
 
 void TfmVelMain::bnEndHandClick()
 {
-    E.CountRanks();
-    if (E.IsForced(E.PlayerHand.Count, E.PlayerColumnCounts)) {
+    if (E.IsForced(E.PlayerHand.Count, E.ColumnCounts(E.PlayerTable))) {
         QMessageBox::information(this, "Veltora",
                                  "You cannot end this hand now, because you must\n"
                                  "meld the top card of the pile. (You are 'forced').");

@@ -169,23 +169,43 @@ TEST(Counting, VisibleCardsCountWhatTheOpponentSees)
     SetOpponentTable(e, "K: KC KS' KH' JK");
     SetDiscardPile(e, "4S KD' 4H");
     SetKnownPlayerCards(e, "KS");
-    e.VisibleByRank[0] = 77;
-    e.VisibleByRank[1] = 88;
-    e.PlayerHandCounts.fill(9);
-    e.CountVisibleCards();
-    EXPECT_EQ(e.PlayerHandCounts[12], 9);  // untouched
-    EXPECT_EQ(e.PlayerColumnCounts[11], 4);
-    EXPECT_EQ(e.PlayerTableByRank[11], 3);
-    EXPECT_EQ(e.PlayerTableByRank[1], 1);
-    EXPECT_EQ(e.OpponentColumnCounts[12], 4);
-    EXPECT_EQ(e.OpponentTableByRank[0], 1);
-    EXPECT_EQ(e.DiscardCounts[3], 2);
-    // Kings: opponent hand 1, opponent table 3, known 1, discard 1.
-    EXPECT_EQ(e.VisibleByRank[12], 6);
-    EXPECT_EQ(e.VisibleByRank[0], 77);
-    EXPECT_EQ(e.VisibleByRank[1], 88);
+    const TVisibleCounts v = e.VisibleCounts();
+    EXPECT_EQ(v.OpponentHand[12], 1);
+    EXPECT_EQ(v.OpponentHand[0], 1);
+    EXPECT_EQ(v.PlayerColumns[11], 4);
+    EXPECT_EQ(v.PlayerTableByRank[11], 3);
+    EXPECT_EQ(v.PlayerTableByRank[1], 1);
+    EXPECT_EQ(v.OpponentColumns[12], 4);
+    EXPECT_EQ(v.OpponentTableByRank[0], 1);
+    EXPECT_EQ(v.Discard[3], 2);
+    EXPECT_EQ(v.Known[12], 1);
+    // Kings: opponent hand 1, opponent table 3, known 1, discard 1; wild cards are not counted.
+    EXPECT_EQ(v.Seen[12], 6);
+    EXPECT_EQ(v.Seen[0], 0);
+    EXPECT_EQ(v.Seen[1], 0);
+    // The player's hand is no part of it.
+    EXPECT_EQ(RankCounts(e.PlayerHand)[12], 2);
+}
 
-    e.CountRanks();
-    EXPECT_EQ(e.PlayerHandCounts[12], 2);
-    EXPECT_EQ(e.OpponentHandCounts[0], 1);
+TEST(Counting, CountsFollowThePilesWithoutARecount)
+{
+    TVelEngine e;
+    ClearTable(e);
+    SetPlayerHand(e, "KS KH 5D");
+    SetPlayerTable(e, "Q: QS QH QD 2C");
+    EXPECT_EQ(e.ColumnCounts(e.PlayerTable)[11], 4);
+
+    // A card's column is where it lies: the wild card moved to the kings counts there.
+    e.PlayerTable.Cards[3].X = e.ColumnX(12);
+    TRankCounts columns = e.ColumnCounts(e.PlayerTable);
+    EXPECT_EQ(columns[11], 3);
+    EXPECT_EQ(columns[12], 1);
+    EXPECT_EQ(RankCounts(e.PlayerTable)[1], 1);
+
+    TCard king = PileRemoveAt(e.PlayerHand, TDirection::Down, 0, 12, TOriginUpdate::Move);
+    king.X = e.ColumnX(12);
+    PilePush(e.PlayerTable, king);
+    EXPECT_EQ(RankCounts(e.PlayerHand)[12], 1);
+    EXPECT_EQ(e.ColumnCounts(e.PlayerTable)[12], 2);
+    EXPECT_EQ(e.VisibleCounts().PlayerColumns[12], 2);
 }

@@ -117,8 +117,7 @@ struct FullHands : ::testing::Test {
             ClickStock(e);
         }
         for (int rank = 3; rank < RankColumns && !TurnOver(); ++rank) {
-            e.CountRanks();
-            if (e.PlayerHandCounts[rank] >= 3)
+            if (RankCounts(e.PlayerHand)[rank] >= 3)
                 MeldRank(rank);
         }
         if (TurnOver())

@@ -37,9 +37,9 @@ struct TPlayerFixture {
     {
         SetPlayerTable(E, columns);
         E.PlayerMelds = TMeldSummary{};
-        E.CountRanks();
+        const TRankCounts counts = E.ColumnCounts(E.PlayerTable);
         for (int c = 1; c < RankColumns; ++c)
-            if (c != 2 && E.PlayerColumnCounts[c] >= 7)
+            if (c != 2 && counts[c] >= 7)
                 E.CompleteCanasta(TTableSide::Player, c);
     }
     std::string Hand() const { return Describe(E.OpponentHand); }

@@ -16,7 +16,6 @@ struct TAdvancedFixture : TPlayerFixture {
         OpponentTable(table);
         SetDiscardPile(E, pile);
         PlayerTable(playerTable);
-        E.CountVisibleCards();
     }
 };
 

@@ -18,7 +18,6 @@ void Lay(TPlayerFixture& f, const TTable& t)
     f.OpponentTable(t.Table);
     SetDiscardPile(f.E, t.Pile);
     f.PlayerTable(t.PlayerTable);
-    f.E.CountVisibleCards();
 }
 
 TEST(Beginner, ShouldTakePile)
@@ -248,12 +247,14 @@ TEST(Beginner, DiscardRankSearches)
 {
     TPlayerFixture f;
     Lay(f, {"5S 5H 9S 9H 9D KC", "", "", "9: 9C 9C' 9D' | K: KS KH KD KS' KH' KD' KD"});
-    EXPECT_EQ(Beginner::FindDiscardRank(f.E, 1, 5), Beginner::NoRank);  // the king's column is a canasta
-    EXPECT_EQ(Beginner::FindCanastaDiscardRank(f.E, 1), 12);
-    EXPECT_EQ(Beginner::FindDiscardRank(f.E, 2, 2), 4);
-    EXPECT_EQ(Beginner::FindDiscardRank(f.E, 3, 2), Beginner::NoRank);
-    EXPECT_EQ(Beginner::FindDiscardRank(f.E, 3, 3), 8);
-    EXPECT_EQ(Beginner::FindCanastaDiscardRank(f.E, 2), Beginner::NoRank);
+    const TRankCounts hand = RankCounts(f.E.OpponentHand);
+    const TRankCounts columns = f.E.ColumnCounts(f.E.PlayerTable);
+    EXPECT_EQ(Beginner::FindDiscardRank(hand, columns, 1, 5), Beginner::NoRank);  // the king's column is a canasta
+    EXPECT_EQ(Beginner::FindCanastaDiscardRank(hand, columns, 1), 12);
+    EXPECT_EQ(Beginner::FindDiscardRank(hand, columns, 2, 2), 4);
+    EXPECT_EQ(Beginner::FindDiscardRank(hand, columns, 3, 2), Beginner::NoRank);
+    EXPECT_EQ(Beginner::FindDiscardRank(hand, columns, 3, 3), 8);
+    EXPECT_EQ(Beginner::FindCanastaDiscardRank(hand, columns, 2), Beginner::NoRank);
 }
 
 TEST(Beginner, ChooseDiscard)

@@ -34,7 +34,6 @@ struct TTakeFixture : TPlayerFixture {
         OpponentTable("K: KS KH KD KC KS' KH' KD'");
         SetStock(E, Repeat("4C", 40));
         SetPlayerHand(E, "4S 4H 4D 4C 5S 5H");
-        E.CountRanks();
         E.Aggressive = false;
         E.BlackThreeStops = false;
         E.RememberedDiscardRank = 0;
@@ -131,7 +130,6 @@ TEST(ExpertShouldTakePile, KeepsTheOpeningPlanOfTheTake)
     SetOpponentHand(f.E, "QS AS JK 5C");
     SetDiscardPile(f.E, Repeat("9C", 20) + "QC");
     SetPlayerHand(f.E, "4S 4H");
-    f.E.CountRanks();
     Expert::ShouldTakePile(f.E);
     EXPECT_EQ(f.E.OpeningMethod, 1);
     EXPECT_EQ(f.E.PairBudget, 1);

@@ -93,22 +93,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExpertOpening, ::testing::ValuesIn(OpeningCases)
                              return n;
                          });
 
-TEST(ExpertOpeningWithout, LeavesHandCountsAndPlanAsTheyWere)
+TEST(ExpertOpeningWithout, LeavesHandAndPlanAsTheyWere)
 {
     TPlayerFixture f;
     Expert::RequiredOpening = 50;
     SetOpponentHand(f.E, "KS KH KD JK 5C");
     SetDiscardPile(f.E, "2C 9C");
     f.E.OpeningMethod = 2;
-    f.E.CountVisibleCards();
-    f.E.OpponentHandCounts[5] = 99;  // a stale cache stays stale
     const std::string before = Describe(f.E.OpponentHand);
 
     EXPECT_TRUE(Expert::StillCanOpenWithout(f.E, 4));    // the five is spare
     EXPECT_FALSE(Expert::StillCanOpenWithout(f.E, 0));   // without the joker: 30 points
     EXPECT_FALSE(Expert::StillCanOpenWithout(f.E, 10));  // no jack held
     EXPECT_EQ(Describe(f.E.OpponentHand), before);
-    EXPECT_EQ(f.E.OpponentHandCounts[5], 99);
     EXPECT_EQ(f.E.OpeningMethod, 2);
 
     f.E.OpponentMeldPoints = 10;  // after the initial meld any card may go
@@ -152,7 +149,6 @@ struct TFreezeFixture : TPlayerFixture {
         SetOpponentHand(E, "QS QH QD JK JK 5C");
         SetDiscardPile(E, "9C 8D");
         SetPlayerHand(E, "4S 4H");
-        E.CountRanks();
         Expert::PlayerFarAhead = false;
         Expert::RequiredOpening = 50;
     }
@@ -181,7 +177,6 @@ TEST(ExpertShouldFreeze, Table)
              SetDiscardPile(f.E, PileOf(0, 20));
              SetPlayerHand(f.E, "4S 4H 4D 4C 5S 5H 5D 5C 6S 6H 6D 6C 7S 7H 7D 7C 8S 8H 8D 8C 9S 9H");
              SetPlayerTable(f.E, "10: 10S 10H 10D");
-             f.E.CountRanks();
          },
          true},
         {"pile of 20, hidden wilds and threes count twice",
@@ -189,7 +184,6 @@ TEST(ExpertShouldFreeze, Table)
              SetDiscardPile(f.E, PileOf(0, 20));
              SetPlayerHand(f.E, "JK 2S 3S 4C 5S 5H 5D 5C 6S 6H 6D 6C 7S 7H 7D 7C 8S 8H 8D 8C");
              SetPlayerTable(f.E, "10: 10S 10H 10D");
-             f.E.CountRanks();
          },
          false},
         {"two canastas and five pairs",

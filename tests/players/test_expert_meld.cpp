@@ -217,7 +217,6 @@ struct TDiscardFixture : TPlayerFixture {
         SetStock(E, Repeat("4C", 50));
         SetDiscardPile(E, "6D 9H'");
         SetPlayerHand(E, "4S 4H 4D 4C 5S 5H");
-        E.CountRanks();
         E.BlackThreeStops = false;
         E.RememberedDiscardRank = 0;
         Expert::PlayerFarAhead = false;

@@ -206,9 +206,9 @@ void SetOpponentTableRecorded(TVelEngine& e, const std::string& columns)
     SetOpponentTable(e, columns);
     e.OpponentMelds = TMeldSummary{};
     e.OpponentMeldPoints = 0;
-    e.CountVisibleCards();
+    const TRankCounts counts = e.ColumnCounts(e.OpponentTable);
     for (int c = 1; c < RankColumns; ++c)
-        if (c != 2 && e.OpponentColumnCounts[c] >= 7)
+        if (c != 2 && counts[c] >= 7)
             e.CompleteCanasta(TTableSide::Opponent, c);
     for (int i = 0; i < e.OpponentTable.Count; ++i)
         if (!e.OpponentTable.Cards[i].IsRedThree())

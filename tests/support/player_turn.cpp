@@ -17,11 +17,11 @@ bool PlayerTurnByKeys(TfmVelMain& w, int turn)
     if (e.GameState == gsHandEnded || e.OpponentToMove)
         return false;
     bool melded = false;
-    e.CountRanks();
+    const TRankCounts hand = RankCounts(e.PlayerHand);
     const char* const keys = "..3456789"
                              "0JQKA";
     for (int rank = 3; rank <= 13; ++rank)
-        if (e.PlayerHandCounts[static_cast<std::size_t>(rank)] >= 3 && e.PlayerHand.Count > 4) {
+        if (hand[static_cast<std::size_t>(rank)] >= 3 && e.PlayerHand.Count > 4) {
             w.FormKeyDown(Qt::Key_F8, Qt::NoModifier);
             const QString key(QChar(keys[rank]));
             for (int n = 0; n < 3; ++n)

@@ -84,9 +84,8 @@ std::vector<int> Ids(const TPile& p, bool sorted)
 // rules accept.
 void PlayTurn(TVelEngine& e)
 {
-    e.CountRanks();
     if (e.StockExhausted) {
-        if (!e.IsForced(e.PlayerHand.Count, e.PlayerColumnCounts)) {
+        if (!e.IsForced(e.PlayerHand.Count, e.ColumnCounts(e.PlayerTable))) {
             e.SendGameCommand(ntHandOver);
             e.HandOverRequested = true;
             e.EndOfHand();
