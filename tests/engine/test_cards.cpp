@@ -170,21 +170,31 @@ TEST(Counting, VisibleCardsCountWhatTheOpponentSees)
     SetDiscardPile(e, "4S KD' 4H");
     SetKnownPlayerCards(e, "KS");
     const TVisibleCounts v = e.VisibleCounts();
-    EXPECT_EQ(v.OpponentHand[12], 1);
-    EXPECT_EQ(v.OpponentHand[0], 1);
-    EXPECT_EQ(v.PlayerColumns[11], 4);
-    EXPECT_EQ(v.PlayerTableByRank[11], 3);
-    EXPECT_EQ(v.PlayerTableByRank[1], 1);
-    EXPECT_EQ(v.OpponentColumns[12], 4);
-    EXPECT_EQ(v.OpponentTableByRank[0], 1);
-    EXPECT_EQ(v.Discard[3], 2);
-    EXPECT_EQ(v.Known[12], 1);
-    // Kings: opponent hand 1, opponent table 3, known 1, discard 1; wild cards are not counted.
-    EXPECT_EQ(v.Seen[12], 6);
-    EXPECT_EQ(v.Seen[0], 0);
-    EXPECT_EQ(v.Seen[1], 0);
-    // The player's hand is no part of it.
-    EXPECT_EQ(RankCounts(e.PlayerHand)[12], 2);
+    const TRankCounts playerHand = RankCounts(e.PlayerHand);
+    struct TCase {
+        const char* What;
+        const TRankCounts& Counts;
+        int Rank;
+        int Expected;
+    };
+    const TCase cases[] = {
+        {"kings in the computer's hand", v.OpponentHand, 12, 1},
+        {"jokers in the computer's hand", v.OpponentHand, 0, 1},
+        {"the player's queen column, with its two", v.PlayerColumns, 11, 4},
+        {"queens on the player's table", v.PlayerTableByRank, 11, 3},
+        {"twos on the player's table", v.PlayerTableByRank, 1, 1},
+        {"the computer's king column, with its joker", v.OpponentColumns, 12, 4},
+        {"jokers on the computer's table", v.OpponentTableByRank, 0, 1},
+        {"fours in the discard pile", v.Discard, 3, 2},
+        {"known kings of the player", v.Known, 12, 1},
+        // Computer's hand 1, its table 3, known 1, discard 1.
+        {"kings seen", v.Seen, 12, 6},
+        {"wild cards are not counted as seen", v.Seen, 0, 0},
+        {"nor twos", v.Seen, 1, 0},
+        {"kings in the player's hand", playerHand, 12, 2},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(c.Counts[static_cast<std::size_t>(c.Rank)], c.Expected) << c.What;
 }
 
 TEST(Counting, CountsFollowThePilesWithoutARecount)
