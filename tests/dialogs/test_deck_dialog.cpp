@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -124,6 +125,7 @@ TEST(DeckDialog, ApplyChangesOneDecksBacksOnTheTableAtOnce)
 
     // The dialog as the player sees it, kept for the documentation when asked for.
     if (const QString folder = qEnvironmentVariable("VELTORA_ARTIFACT_DIR"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
         d.show();
         EXPECT_TRUE(d.grab().save(folder + "/decks-dialog.png"));
     }
