@@ -5,6 +5,8 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Warnings are errors in the test builds (and so in CI), not in a plain build.
 WERROR ?= OFF
+# The test builds carry the hook the end-to-end tests drive the program through.
+TEST_HOOKS ?= OFF
 
 FUZZ_BUILD ?= build-fuzz
 FUZZ_RUNS ?= 1000000
@@ -16,13 +18,14 @@ deps:
 	bash scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DVELTORA_WERROR=$(WERROR) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DVELTORA_WERROR=$(WERROR) -DVELTORA_TEST_HOOKS=$(TEST_HOOKS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	bash scripts/run-game.sh $(BUILD)
 
 test: WERROR = ON
+test: TEST_HOOKS = ON
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
 

@@ -18,6 +18,9 @@
 #include "app/instance_checker.h"
 #include "app/lobby_commands.h"
 #include "dialogs/splash.h"
+#ifdef VELTORA_TEST_HOOKS
+#include "app/test_hook.h"
+#endif
 #include "table/main_window.h"
 
 #include "support/data_module.h"
@@ -243,6 +246,9 @@ int RunVeltora(TVeltoraApplication& app)
         ConnectChat(chat, network.Session(), window.Engine());
         web.Connect(window);
         shell.AttachLobby(window, network.Session());
+#ifdef VELTORA_TEST_HOOKS
+        std::unique_ptr<QObject> hook = StartTestHook({&window, shell.Lobby.get(), &network.Session(), &chat});
+#endif
         TInstanceChecker::SetActivationHandler([&window] {
             window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
             window.show();
@@ -256,6 +262,9 @@ int RunVeltora(TVeltoraApplication& app)
         inLoop = true;
         rc = app.exec();
         inLoop = false;
+#ifdef VELTORA_TEST_HOOKS
+        hook.reset();
+#endif
         writer.Guard = &exit;
         window.FormDestroy();
         TInstanceChecker::SetActivationHandler({});

@@ -31,6 +31,8 @@ public:
     // The server process dies at once (no goodbye on any stream).
     void Kill();
     quint16 Port() const { return port_; }
+    // The port of the web files (gameserver.txt, version.txt).
+    quint16 HttpPort() const { return httpPort_; }
     QString CaFile() const;
     QString Error() const { return error_; }
 

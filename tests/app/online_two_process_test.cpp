@@ -1,0 +1,331 @@
+// Two copies of the real program, each in its own process with its own
+// settings folder and a keyring kept for the run only, on one virtual X
+// display, meet on a real lobby server started by scripts/lobby-server.sh
+// (prosody and its web files on 127.0.0.1) and play. The test drives each
+// copy through its test hook: lobby window, login, invitation, the question,
+// keys on the table, the chat window and the Disconnect menu item.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "lobby_server.h"
+#include "storage/registry_veltora.h"
+#include "storage/web_site.h"
+
+namespace {
+
+using TState = QMap<QByteArray, QByteArray>;
+
+// "ok name=value ..." with percent-encoded values.
+TState ParseState(const QByteArray& answer)
+{
+    TState state;
+    const QList<QByteArray> words = answer.split(' ');
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const qsizetype eq = words[i].indexOf('=');
+        if (eq > 0)
+            state.insert(words[i].left(eq), QByteArray::fromPercentEncoding(words[i].mid(eq + 1)));
+    }
+    return state;
+}
+
+QString Describe(const TState& state)
+{
+    QString text;
+    for (auto it = state.cbegin(); it != state.cend(); ++it)
+        text += QString::fromLatin1(it.key()) + "=" + QString::fromUtf8(it.value()).replace('\n', " / ") + "\n";
+    return text;
+}
+
+// A private X server on the first free display.
+class TVirtualDisplay {
+public:
+    ~TVirtualDisplay()
+    {
+        if (Process_.state() != QProcess::NotRunning) {
+            Process_.terminate();
+            if (!Process_.waitForFinished(10000))
+                Process_.kill();
+            Process_.waitForFinished();
+        }
+    }
+    bool Start()
+    {
+        Process_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        if (!Process_.waitForStarted(10000))
+            return false;
+        (void)QTest::qWaitFor([this] { return Process_.canReadLine() || Process_.state() == QProcess::NotRunning; },
+                              lobbytest::kPatienceMs);
+        Name_ = ":" + QString::fromLatin1(Process_.readLine().trimmed());
+        return Name_.size() > 1;
+    }
+    QString Name() const { return Name_; }
+    QString Error() { return QString::fromLocal8Bit(Process_.readAllStandardError()); }
+
+private:
+    QProcess Process_;
+    QString Name_;
+};
+
+QString ArtifactFolder()
+{
+    QString dir = qEnvironmentVariable("VELTORA_ARTIFACT_DIR");
+    if (dir.isEmpty())
+        dir = QDir::currentPath() + "/artifacts";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// One running copy of the program and the line to its test hook.
+class TCopy {
+public:
+    TCopy(const QByteArray& nick, const QString& folder) : Nick(nick), Folder_(folder) {}
+    ~TCopy()
+    {
+        if (Process.state() != QProcess::NotRunning) {
+            Process.kill();
+            Process.waitForFinished();
+        }
+    }
+
+    // Settings of a fresh install that point at the test's lobby: its web
+    // site (for gameserver.txt) and its CA file.
+    void WriteSettings(const lobbytest::TestLobbyServer& server)
+    {
+        QDir().mkpath(Folder_ + "/config");
+        TRegistryVeltora store(
+            TStoreFiles{(Folder_ + "/config/user.db").toStdString(), (Folder_ + "/config/machine.db").toStdString()});
+        store.Key = kVeltoraKey;
+        store.WriteValue(kWebSiteValue, "http://127.0.0.1:" + std::to_string(server.HttpPort()) + "/");
+        store.WriteValue("Network\\Lobby CA File", server.CaFile().toStdString());
+    }
+
+    bool Start(const QString& display)
+    {
+        const QString socket = Folder_ + "/hook";
+        Hook_.setSocketOptions(QLocalServer::UserAccessOption);
+        if (!Hook_.listen(socket))
+            return false;
+        QDir().mkpath(Folder_ + "/run");
+        QFile::setPermissions(Folder_ + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("SDL_AUDIODRIVER", "dummy");
+        env.insert("VELTORA_FAKE_KEYRING", "1");
+        env.insert("VELTORA_CONFIG_DIR", Folder_ + "/config");
+        env.insert("VELTORA_DATA_DIR", Folder_ + "/data");
+        env.insert("XDG_RUNTIME_DIR", Folder_ + "/run");
+        env.insert("VELTORA_TEST_HOOK", socket);
+        Process.setProcessEnvironment(env);
+        Process.setProcessChannelMode(QProcess::ForwardedChannels);
+        Process.start(QStringLiteral(VELTORA_PROGRAM), {});
+        if (!Process.waitForStarted(10000))
+            return false;
+        if (!QTest::qWaitFor([this] { return Hook_.hasPendingConnections() || Process.state() == QProcess::NotRunning; },
+                             lobbytest::kPatienceMs))
+            return false;
+        Line_.reset(Hook_.nextPendingConnection());
+        return Line_ != nullptr;
+    }
+
+    // Sends one command; the hook's answer ("ok..." or "error ...").
+    QByteArray Ask(const QByteArray& command)
+    {
+        if (!Line_ || Line_->state() != QLocalSocket::ConnectedState)
+            return "error the program is gone";
+        Line_->write(command + '\n');
+        if (!QTest::qWaitFor([this] { return Line_->canReadLine() || Line_->state() != QLocalSocket::ConnectedState; },
+                             lobbytest::kPatienceMs))
+            return "error no answer";
+        return Line_->canReadLine() ? Line_->readLine().trimmed() : QByteArray("error the program is gone");
+    }
+    // Asks and expects "ok".
+    void Do(const QByteArray& command)
+    {
+        const QByteArray answer = Ask(command);
+        EXPECT_EQ(answer.toStdString(), "ok") << Nick.constData() << ": " << command.constData();
+    }
+    TState State()
+    {
+        Last = ParseState(Ask("state"));
+        return Last;
+    }
+    // Until the state satisfies Ready; on a timeout the last state is printed.
+    bool WaitFor(const std::function<bool(const TState&)>& ready, const char* what)
+    {
+        if (QTest::qWaitFor([&] { return ready(State()); }, lobbytest::kPatienceMs))
+            return true;
+        // The table as it stood, kept beside the screenshots.
+        const QString picture = ArtifactFolder() + "/" + QString::fromLatin1(Nick) + "-at-failure.png";
+        Ask("shot table " + QFile::encodeName(picture));
+        ADD_FAILURE() << Nick.constData() << " never reached: " << what << "\n"
+                      << Describe(Last).toStdString() << "table: " << picture.toStdString();
+        return false;
+    }
+
+    QByteArray Nick;
+    QProcess Process;
+    TState Last;
+
+private:
+    QString Folder_;
+    QLocalServer Hook_;
+    std::unique_ptr<QLocalSocket> Line_;
+};
+
+// A hand or the melds as a sorted list of card faces: each side keeps its own order.
+QList<int> Cards(const QByteArray& list)
+{
+    QList<int> faces;
+    for (const QByteArray& id : list.split(','))
+        if (!id.isEmpty())
+            faces << id.toInt();
+    std::sort(faces.begin(), faces.end());
+    return faces;
+}
+
+// What both tables must show alike: the stock, the discard pile, and each
+// side's hand and melds seen from the other side.
+bool TablesAgree(const TState& a, const TState& b)
+{
+    const std::pair<const char*, const char*> alike[] = {
+        {"hand", "opphand"}, {"opphand", "hand"}, {"table", "opptable"}, {"opptable", "table"}};
+    for (const auto& [mine, theirs] : alike)
+        if (Cards(a[mine]) != Cards(b[theirs]))
+            return false;
+    return a["stock"] == b["stock"] && a["discard"] == b["discard"];
+}
+
+// Until both tables agree; on a timeout both states are printed.
+bool WaitForAgreement(TCopy& a, TCopy& b, const char* what)
+{
+    if (QTest::qWaitFor([&] { return TablesAgree(a.State(), b.State()); }, lobbytest::kPatienceMs))
+        return true;
+    ADD_FAILURE() << "the tables never agreed: " << what << "\n"
+                  << a.Nick.constData() << ":\n" << Describe(a.Last).toStdString() << b.Nick.constData() << ":\n"
+                  << Describe(b.Last).toStdString();
+    return false;
+}
+
+// A card to discard: any natural from four to ace in the hand (rank keys).
+char DiscardKey(const QByteArray& keys)
+{
+    for (char k : keys)
+        if (QByteArray("4567890JQKA").contains(k))
+            return k;
+    return 0;
+}
+
+} // namespace
+
+TEST(OnlineTwoProcesses, MeetPlayChatAndOneDisconnects)
+{
+    lobbytest::TestLobbyServer server;
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    TVirtualDisplay display;
+    ASSERT_TRUE(display.Start()) << display.Error().toStdString();
+    QTemporaryDir folder;
+    const QString artifacts = ArtifactFolder();
+    std::printf("screenshots in %s\n", qPrintable(artifacts));
+
+    TCopy ann("Ann", folder.filePath("ann")), bob("Bob", folder.filePath("bob"));
+    for (TCopy* copy : {&ann, &bob}) {
+        copy->WriteSettings(server);
+        ASSERT_TRUE(copy->Start(display.Name())) << copy->Nick.constData() << " did not start";
+    }
+    // Each is up once its start-up is over and the first hand against the
+    // computer lies on the table, as a player would wait for it.
+    for (TCopy* copy : {&ann, &bob})
+        ASSERT_TRUE(copy->WaitFor([](const TState& s) { return s["stock"].toInt() > 0; }, "the start-up"));
+
+    // Both log in through the lobby window (a fresh install finds the server
+    // through the web site's gameserver.txt) and see each other.
+    for (TCopy* copy : {&ann, &bob}) {
+        copy->Do("lobby");
+        ASSERT_TRUE(copy->WaitFor([](const TState& s) { return s["lobbywindow"] == "1"; }, "the lobby window"));
+        copy->Do("login " + copy->Nick + " secret-" + copy->Nick);
+    }
+    const auto lists = [](const QByteArray& other) {
+        return [other](const TState& s) { return s["lobby"] == "2" && s["players"].split(',').contains(other); };
+    };
+    ASSERT_TRUE(ann.WaitFor(lists("Bob"), "Bob in the lobby"));
+    ASSERT_TRUE(bob.WaitFor(lists("Ann"), "Ann in the lobby"));
+    EXPECT_TRUE(ann.Last["lobbychat"].contains("Connected with the Veltora game lobby.")) << ann.Last["lobbychat"].data();
+    ann.Do("shot lobby " + QFile::encodeName(artifacts + "/lobby-window.png"));
+
+    // Bob hides the window and stays available; Ann invites him and he
+    // accepts in the question over his table.
+    bob.Do("close");
+    ASSERT_TRUE(bob.WaitFor([](const TState& s) { return s["lobbywindow"] == "0" && s["lobby"] == "2"; }, "hidden"));
+    ann.Do("invite Bob");
+    ASSERT_TRUE(bob.WaitFor([](const TState& s) { return s["modal"].startsWith("Ann invites you"); }, "the invitation"));
+    bob.Do("answer Yes");
+
+    // The first hand is dealt alike on both tables; the lobby windows are gone.
+    const auto playing = [](const TState& s) { return s["net"] == "1" && s["lobbywindow"] == "0"; };
+    ASSERT_TRUE(ann.WaitFor(playing, "the network game"));
+    ASSERT_TRUE(bob.WaitFor(playing, "the network game"));
+    ASSERT_TRUE(WaitForAgreement(ann, bob, "the first deal"));
+    EXPECT_EQ(ann.Last["lobby"], "6");
+    EXPECT_EQ(bob.Last["lobby"], "6");
+    ASSERT_NE(ann.Last["tomove"], bob.Last["tomove"]);
+
+    // Two turns each, by the keys: F6 draws, F10 and a rank key discard a card
+    // of that rank. Each turn ends with both tables alike and the turn passed.
+    for (int turn = 0; turn < 4; ++turn) {
+        TCopy& mover = ann.State()["tomove"] == "me" ? ann : bob;
+        TCopy& other = &mover == &ann ? bob : ann;
+        SCOPED_TRACE(mover.Nick.toStdString() + "'s turn " + std::to_string(turn));
+        const int stock = mover.State()["stock"].toInt();
+        mover.Do("key F6");
+        ASSERT_TRUE(mover.WaitFor([](const TState& s) { return s["drawn"] == "1"; }, "drawn"));
+        EXPECT_LT(mover.Last["stock"].toInt(), stock);
+        const char key = DiscardKey(mover.Last["keys"]);
+        ASSERT_NE(key, 0) << mover.Last["keys"].data();
+        mover.Do("key F10");
+        mover.Do(QByteArray("key ") + key);
+        ASSERT_TRUE(mover.WaitFor([](const TState& s) { return s["tomove"] == "opponent"; }, "the turn passed"));
+        ASSERT_TRUE(other.WaitFor([](const TState& s) { return s["tomove"] == "me"; }, "the partner's discard"));
+        ASSERT_TRUE(WaitForAgreement(mover, other, "after the discard"));
+    }
+
+    // A chat line typed in Ann's chat window reaches Bob's.
+    ann.Do("chat hello Bob");
+    ASSERT_TRUE(bob.WaitFor([](const TState& s) { return s["chat"].contains("Ann: hello Bob"); }, "the chat line"));
+    ann.Do("shot table " + QFile::encodeName(artifacts + "/table-host.png"));
+    bob.Do("shot table " + QFile::encodeName(artifacts + "/table-guest.png"));
+
+    // Ann disconnects: Bob's game is saved and he is told where.
+    ann.Do("disconnect");
+    ASSERT_TRUE(ann.WaitFor([](const TState& s) { return s["modal"].contains("disconnect"); }, "the question"));
+    ann.Do("answer Yes");
+    ASSERT_TRUE(ann.WaitFor([](const TState& s) { return s["net"] == "0" && s["lobby"] == "0"; }, "offline"));
+    const QByteArray told = "Connection with Ann has been terminated.\rThe game has been saved as\r";
+    ASSERT_TRUE(bob.WaitFor([&](const TState& s) { return s["modal"].startsWith(told); }, "the report"));
+    const QString saved = QString::fromUtf8(bob.Last["modal"].mid(told.size()));
+    EXPECT_TRUE(saved.startsWith(folder.filePath("bob/data/"))) << saved.toStdString();
+    EXPECT_TRUE(QFile::exists(saved)) << saved.toStdString();
+    EXPECT_EQ(bob.Last["net"], "0");
+    EXPECT_EQ(bob.Last["lobby"], "0");
+    bob.Do("answer OK");
+
+    // Both end normally.
+    for (TCopy* copy : {&ann, &bob}) {
+        copy->Do("quit");
+        EXPECT_TRUE(copy->Process.waitForFinished(lobbytest::kPatienceMs)) << copy->Nick.constData();
+        EXPECT_EQ(copy->Process.exitStatus(), QProcess::NormalExit) << copy->Nick.constData();
+        EXPECT_EQ(copy->Process.exitCode(), 0) << copy->Nick.constData();
+    }
+}
