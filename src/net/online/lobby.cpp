@@ -109,6 +109,36 @@ void TLobby::AgreeMatch(TNetworkRole role, const QByteArray& opponent)
     State = lsInMatch;
     NetworkRole = role;
     OpponentName = opponent;
+    const int match = ++MatchCount_;
+    // A partner who drops before coming into our game room leaves no trace in it.
+    if (role == nrGuest && !PartnerCameIn_)
+        QTimer::singleShot(PartnerArrivalWait, this, [this, match] {
+            if (match == MatchCount_ && State == lsInMatch && !PartnerCameIn_)
+                PartnerGone();
+        });
+}
+
+void TLobby::SetGameRoom(const QByteArray& room)
+{
+    GameRoom = room;
+    PartnerCameIn_ = false;
+}
+
+void TLobby::FollowGameRoom(int code, const QByteArray& text)
+{
+    // A game room lives only while one of its two players is in it: joining
+    // it (rather than making it) finds the partner there.
+    const bool joined = code == lobby::kJoinedRoom && text == GameRoom;
+    const bool cameIn =
+        code == lobby::kUserEntered && CurrentRoom_ == GameRoom && SameNickname(FirstWord(text), Opponent);
+    if (!GameRoom.isEmpty() && (joined || cameIn))
+        PartnerCameIn_ = true;
+}
+
+void TLobby::PartnerGone()
+{
+    if (Host_)
+        Host_->ConnectionDropped();
 }
 
 void TLobby::Invite(const QByteArray& nickname)
@@ -142,7 +172,7 @@ QByteArray TLobby::HandlePrivateCommand(const QByteArray& text)
         }
         BeingInvited = true;
         Opponent = nick;
-        GameRoom = "Veltora#" + Nickname + "#" + Opponent + "#";
+        SetGameRoom("Veltora#" + Nickname + "#" + Opponent + "#");
         if (Client_)
             Client_->KR_CreateRoom(GameRoom, "2");
         if (Host_)
@@ -154,8 +184,8 @@ QByteArray TLobby::HandlePrivateCommand(const QByteArray& text)
         if (sender.isEmpty() || sender != nick)
             return {};
         if (State == lsInviting && nick == Opponent) {
+            SetGameRoom("Veltora#" + Opponent + "#" + Nickname + "#");
             AgreeMatch(nrHost, nick);
-            GameRoom = "Veltora#" + Opponent + "#" + Nickname + "#";
             Send(nick, "INVITE_CONFIRMED##");
             JoinRoom(GameRoom);
         } else {
@@ -240,6 +270,7 @@ void TLobby::WMLobbyEvent(int code, const QByteArray& text)
         CurrentRoom_ = text;
     else if (code == lobby::kConnectionClosed)
         CurrentRoom_.clear();
+    FollowGameRoom(code, text);
     if (Host_ && Host_->LobbyWindowOpen()) {
         Host_->ForwardToLobbyWindow(code, text);
         return;
@@ -260,13 +291,17 @@ void TLobby::WMLobbyEvent(int code, const QByteArray& text)
         break;
     case lobby::kJoinFailed:
         // The invited side creates the game room when the invitation comes;
-        // an acceptance can overtake that creation.
-        if (State == lsInMatch && text == GameRoom && GameRoomRetries_ < 20) {
-            ++GameRoomRetries_;
-            QTimer::singleShot(250, this, [this, room = GameRoom] {
-                if (State == lsInMatch && GameRoom == room)
+        // an acceptance can overtake that creation. A room that never comes,
+        // or went with its maker, means the partner is gone.
+        if (State != lsInMatch || text != GameRoom)
+            break;
+        if (++GameRoomRetries_ < GameRoomJoins) {
+            QTimer::singleShot(GameRoomRetryDelay, this, [this, room = GameRoom, match = MatchCount_] {
+                if (State == lsInMatch && GameRoom == room && match == MatchCount_)
                     JoinRoom(room);
             });
+        } else {
+            PartnerGone();
         }
         break;
     case lobby::kPrivateCommand: {

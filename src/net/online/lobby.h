@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <cstdint>
 
 #include "support/password_store.h"
@@ -78,6 +79,14 @@ public:
     // The agreed match: our role and the opponent's nickname.
     TNetworkRole NetworkRole = nrNone;
     QByteArray OpponentName;
+    // The inviting side joins the game room the invited side makes, again
+    // after each failure up to GameRoomJoins times in all; the invited side
+    // waits for the partner in it for PartnerArrivalWait, longer than all the
+    // joins take. A partner who does not come is gone: the match ends as if
+    // the connection had dropped, on both sides.
+    static constexpr int GameRoomJoins = 21;
+    std::chrono::milliseconds GameRoomRetryDelay{250};
+    std::chrono::milliseconds PartnerArrivalWait{30000};
 
     void SetNickname(const QByteArray& name) { Nickname = name; }
     // The lobby password of Nickname on Server, kept in Passwords (the
@@ -115,6 +124,11 @@ private:
     void Send(const QByteArray& to, const QByteArray& command);
     void JoinRoom(const QByteArray& room);
     void AgreeMatch(TNetworkRole role, const QByteArray& opponent);
+    void SetGameRoom(const QByteArray& room);
+    // Notes the partner found in the game room or coming into it (a partner
+    // who leaves it again ends the match through 2072).
+    void FollowGameRoom(int code, const QByteArray& text);
+    void PartnerGone();
     void AnswerDuringMatch(const QByteArray& text);
 
     QPointer<lobby::ILobbyClient> Client_;
@@ -124,4 +138,8 @@ private:
     QByteArray CurrentRoom_;
     // Joins of a game room the partner has not made yet.
     int GameRoomRetries_ = 0;
+    // Whether the partner was in the game room with us in this match.
+    bool PartnerCameIn_ = false;
+    // Counts agreed matches: a wait that outlived its match does nothing.
+    int MatchCount_ = 0;
 };

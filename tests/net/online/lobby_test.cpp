@@ -34,6 +34,9 @@ struct Side : ILobbyHost {
         Settle();
         lobby.SetNickname(nick);
         lobby.State = lsInLobby;
+        // No waiting: a partner not yet in the game room counts as gone at
+        // once, so a match where the partner is missed ends in Dropped.
+        lobby.GameRoomRetryDelay = lobby.PartnerArrivalWait = std::chrono::milliseconds(0);
     }
 
     void PostInvitation() override
@@ -114,6 +117,9 @@ TEST(LobbyInvitation, AcceptedInvitationPairsBothSidesInOneGameRoom)
     EXPECT_EQ(bob.Lines, QByteArrayList{"[Your opponent accepted, starting match...]"});
     EXPECT_EQ(ann.lobby.GameRoom, "Veltora#Bob#Ann#");
     EXPECT_EQ(server.Occupants("Veltora#Bob#Ann#"), (QByteArrayList{"Bob", "Ann"}));
+    // Each found the other in the game room.
+    EXPECT_EQ(ann.Dropped, 0);
+    EXPECT_EQ(bob.Dropped, 0);
 }
 
 TEST(LobbyInvitation, RacesEndWithBothSidesAgreeing)
@@ -199,6 +205,7 @@ TEST(LobbyInvitation, RacesEndWithBothSidesAgreeing)
         EXPECT_EQ(bob.Lines, c.bobLines);
         EXPECT_EQ(cid.Lines, c.cidLines);
         for (Side* side : {&ann, &bob, &cid}) {
+            EXPECT_EQ(side->Dropped, 0);
             EXPECT_FALSE(side->lobby.BeingInvited);
             // Nobody waits for an answer that will not come.
             EXPECT_NE(side->lobby.State, lsAccepted);
@@ -287,4 +294,71 @@ TEST(LobbyRouting, WithTheWindowClosedOnlyTheMatchPartnerCanEndTheGame)
     Settle();
     EXPECT_EQ(bob.lobby.State, lsOffline);
     EXPECT_FALSE(bob.PanelShown);
+}
+
+// The partner drops in the first moments of a match, before both are in the
+// game room, so no 2072 of the partner can come: the match still ends.
+TEST(LobbyRouting, APartnerGoneBeforeTheGameRoomEndsTheMatch)
+{
+    struct Case {
+        const char* name;
+        TNetworkRole ownRole;
+        // What the partner Bob does after Ann's first step, on a bare client.
+        std::function<void(FakeLobbyServer&, FakeLobbyClient& bob)> partner;
+        int joins;  // Ann's joins of the game room
+    };
+    const Case cases[] = {
+        {"Ann invites; Bob accepts and is gone before making the game room", nrHost,
+         [](FakeLobbyServer& server, FakeLobbyClient& bob) {
+             bob.KR_PrivateGameCommand("Ann", "INVITE_ACCEPT#NICK=Bob##");
+             server.Drop("Bob");
+         },
+         TLobby::GameRoomJoins},
+        {"Ann invites; Bob makes the game room, accepts and is gone", nrHost,
+         [](FakeLobbyServer& server, FakeLobbyClient& bob) {
+             bob.KR_CreateRoom("Veltora#Bob#Ann#", "2");
+             Settle();
+             bob.KR_PrivateGameCommand("Ann", "INVITE_ACCEPT#NICK=Bob##");
+             server.Drop("Bob");
+         },
+         TLobby::GameRoomJoins},
+        {"Bob invites; Ann accepts, Bob confirms and is gone before coming in", nrGuest,
+         [](FakeLobbyServer& server, FakeLobbyClient& bob) {
+             bob.KR_PrivateGameCommand("Ann", "INVITE_CONFIRMED##");
+             server.Drop("Bob");
+         },
+         0},
+        {"Bob invites; Ann accepts, Bob confirms, comes in and leaves at once", nrGuest,
+         [](FakeLobbyServer& server, FakeLobbyClient& bob) {
+             bob.KR_PrivateGameCommand("Ann", "INVITE_CONFIRMED##");
+             bob.KR_JoinRoom("Veltora#Ann#Bob#");
+             server.Drop("Bob");
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLobbyServer server;
+        Side ann(server, "Ann");
+        ann.WindowOpen = c.ownRole == nrHost;  // the inviter waits in the lobby window
+        FakeLobbyClient bob(server);
+        ASSERT_EQ(bob.KR_Connect("lobby.test", 5222), 0);
+        bob.KR_Register("Bob", "pw", "a", "a", "x@y", 0, "a", "a", "a", "a", "a", kGameIdentifier);
+        Settle();
+        if (c.ownRole == nrHost) {
+            ann.lobby.Invite("Bob");
+        } else {
+            ann.Answers = {true};
+            bob.KR_PrivateGameCommand("Ann", "INVITE_REQUEST#NICK=Bob##");
+        }
+        Settle();
+        c.partner(server, bob);
+        for (int i = 0; i < 4; ++i)
+            Settle();
+
+        EXPECT_EQ(ann.lobby.State, lsInMatch);
+        EXPECT_EQ(ann.Started.size(), 1);
+        EXPECT_EQ(ann.Dropped, 1);
+        EXPECT_EQ(ann.client.Calls().count("KR_JoinRoom " + ann.lobby.GameRoom), c.joins);
+    }
 }
