@@ -67,7 +67,10 @@ struct TDialogShellServices : IShellServices {
     {
         return Dialogs->SavedGames.LoadGivenFile(file);
     }
-    void SaveGame(TVelEngine& /*engine*/, const std::string& file) override { Dialogs->SavedGames.SaveGivenFile(file); }
+    bool SaveGame(TVelEngine& /*engine*/, const std::string& file) override
+    {
+        return Dialogs->SavedGames.SaveGivenFile(file);
+    }
     void Rules(int /*page*/) override { Dialogs->miRulesClick(); }
     void RaiseResultDialogs() override { Dialogs->Dialogs.RaiseResultDialogs(); }
     void EndNetworkGame(TVelEngine& engine) override;

@@ -3,7 +3,6 @@
 #include <QDir>
 
 #include "engine/consistency.h"
-#include "engine/saved_game.h"
 #include "table/main_window.h"
 
 TNetworkCommands::TNetworkCommands() = default;
@@ -66,12 +65,12 @@ void TNetworkCommands::EndNetworkGame()
 std::string TNetworkCommands::SaveInterruptedGame(const std::string& fileName)
 {
     TVelEngine& e = Window_->Engine();
-    // A meld left invalid, or no game dealt yet: nothing that could be loaded
-    // again; the player is told the game ended unsaved.
-    if (!e.IsMeldValid() || !CheckConsistency(e).empty())
+    // No game dealt yet: nothing that could be loaded again. The save refuses a
+    // meld left invalid itself. Either way the player is told the game ended unsaved.
+    if (!CheckConsistency(e).empty())
         return {};
     const std::string folder = Shell_->UserDataFolder();
     QDir().mkpath(QString::fromStdString(folder));
     const std::string path = folder + fileName;
-    return WriteFileAtomically(path, WriteSavedGame(e, e.Rng())) ? path : std::string();
+    return Shell_->SaveGame(e, path) ? path : std::string();
 }

@@ -155,31 +155,37 @@ bool TSavedGameCommands::Load()
     return loaded;
 }
 
-void TSavedGameCommands::SaveGivenFile(const std::string& file)
+bool TSavedGameCommands::SaveGivenFile(const std::string& file)
 {
     Window_->GameFileName = file;
     Window_->FileGiven = true;
     Window_->KeepGivenName = true;
-    miSaveClick();
+    const bool saved = Save();
     Window_->KeepGivenName = false;
+    return saved;
 }
 
 void TSavedGameCommands::miSaveClick()
 {
+    Save();
+}
+
+bool TSavedGameCommands::Save()
+{
     TfmVelMain& w = *Window_;
     TVelEngine& e = w.Engine();
-    [&] {
+    const bool saved = [&] {
         if (e.TakingPile) {
             if (!w.FileGiven) {
                 w.ShowInfo("A game cannot be saved while taking the discard pile");
-                return;
+                return false;
             }
             // A pending take is saved as it stands: after a load it is finished
             // or undone like any other.
         } else if (!e.IsMeldValid()) {
             if (!w.FileGiven)
                 w.ShowInfo("This game cannot be saved now because your meld is incorrect");
-            return;
+            return false;
         }
         if (w.FileGiven && !w.KeepGivenName) {
             w.GameFileName = Shell_->UserDataFolder() + "autosave.vel";
@@ -192,21 +198,24 @@ void TSavedGameCommands::miSaveClick()
             const QString chosen =
                 FileDialogs_->SaveFileName(&w, DialogFolder() + "/" + QString::fromStdString(proposal));
             if (chosen.isEmpty())
-                return;
+                return false;
             w.GameFileName = NativeName(chosen);
             w.FileGiven = true;
             RememberFolder(w.GameFileName);
         }
-        WriteGame(w.GameFileName);
+        return WriteGame(w.GameFileName);
     }();
     w.FileGiven = false;
+    return saved;
 }
 
-void TSavedGameCommands::WriteGame(const std::string& file)
+bool TSavedGameCommands::WriteGame(const std::string& file)
 {
     std::string why;
     // The old file stays whole until the new one is complete.
-    if (!WriteFileAtomically(file, WriteSavedGame(Window_->Engine(), Window_->Engine().Rng()), &why))
-        QMessageBox::critical(Window_, Title,
-                              "The game could not be saved as " + ShownName(file) + ": " + QString::fromLocal8Bit(why));
+    if (WriteFileAtomically(file, WriteSavedGame(Window_->Engine(), Window_->Engine().Rng()), &why))
+        return true;
+    QMessageBox::critical(Window_, Title,
+                          "The game could not be saved as " + ShownName(file) + ": " + QString::fromLocal8Bit(why));
+    return false;
 }

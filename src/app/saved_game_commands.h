@@ -46,15 +46,17 @@ public:
 
     // A load given without a dialog; true when the game was replaced.
     bool LoadGivenFile(const std::string& file);
-    // A save given without a dialog or refusal box, written to `file` as it stands.
-    void SaveGivenFile(const std::string& file);
+    // A save given without a dialog or refusal box, written to `file` as it stands;
+    // true when the file was written.
+    bool SaveGivenFile(const std::string& file);
 
     // The folder the file dialogs open in: the last one used, at first the data folder.
     QString DialogFolder() const;
 
 private:
     bool Load();
-    void WriteGame(const std::string& file);
+    bool Save();
+    bool WriteGame(const std::string& file);
     void RememberFolder(const std::string& file);
 
     TfmVelMain* Window_ = nullptr;

@@ -17,10 +17,11 @@ struct IShellServices {
     virtual ~IShellServices() = default;
 
     // Saved games: whether the file exists and carries the saved-game tag; the load
-    // of a given file (true when the game was replaced) and the save to one.
+    // of a given file (true when the game was replaced) and the save to one (true
+    // when the file was written).
     virtual bool CheckSavedGameTag(const std::string& /*file*/) { return false; }
     virtual bool LoadGame(TVelEngine& /*engine*/, const std::string& /*file*/) { return false; }
-    virtual void SaveGame(TVelEngine& /*engine*/, const std::string& /*file*/) {}
+    virtual bool SaveGame(TVelEngine& /*engine*/, const std::string& /*file*/) { return false; }
 
     // Settings migration and the ICQ entries, then the settings read by their own modules.
     virtual void MigrateSettings() {}

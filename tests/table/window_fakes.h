@@ -67,7 +67,11 @@ struct TFakeShell : IShellServices {
         Loaded.push_back(file);
         return LoadAnswer;
     }
-    void SaveGame(TVelEngine&, const std::string& file) override { Saved.push_back(file); }
+    bool SaveGame(TVelEngine&, const std::string& file) override
+    {
+        Saved.push_back(file);
+        return true;
+    }
     void SelectPlayer() override { ++PlayerSelections; }
     void OpenLobby(bool) override { ++LobbyOpens; }
     void MenuCommand(const QString& name) override { Commands.push_back(name); }
