@@ -18,6 +18,8 @@ namespace {
 
 // Reads wait briefly: in WAL mode only a checkpoint or an exclusive holder blocks them.
 constexpr int kReadWaitMs = 200;
+// How long the erase of old versions waits for readers of other processes.
+constexpr int kEraseWaitMs = 1000;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS reg_keys("
@@ -173,6 +175,7 @@ public:
         if (rc != SQLITE_OK)
             Fail(what, rc);
         Active_ = false;
+        Db_.EmptyLogIfOwed();
     }
 
     void Undo()
@@ -242,6 +245,8 @@ void TRegistryDatabase::Close()
     for (auto& [sql, stmt] : Statements_)
         sqlite3_finalize(stmt);
     Statements_.clear();
+    if (Db_ && Writable_ && !Broken_)
+        EmptyLogIfOwed();
     if (Db_)
         sqlite3_close_v2(Db_);
     Db_ = nullptr;
@@ -412,9 +417,29 @@ bool TRegistryDatabase::EraseOldVersions()
 {
     if (!UserRoot_ || InTransaction() || !ForWrite())
         return false;
-    // Copies the log into the file and empties it; a reader of another process that
-    // still needs old pages makes it fail, and the old versions stay until the next.
-    return sqlite3_wal_checkpoint_v2(Db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
+    return EmptyLog(kEraseWaitMs);
+}
+
+bool TRegistryDatabase::EmptyLog(int waitMs)
+{
+    // Copies the log into the file and empties it. A reader of another process that
+    // still uses the log keeps it whole (its pages past the reader's view stay in the
+    // log, never lost); nothing is changed but what the reader allows.
+    sqlite3_busy_timeout(Db_, waitMs);
+    const int rc = sqlite3_wal_checkpoint_v2(Db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(Db_, LockWaitMs_);
+    EraseOwed_ = rc != SQLITE_OK;
+    return !EraseOwed_;
+}
+
+void TRegistryDatabase::EmptyLogIfOwed()
+{
+    if (!EraseOwed_ || InTransaction())
+        return;
+    // A cached query not reset yet would keep a read of our own on the log.
+    for (auto& [sql, stmt] : Statements_)
+        sqlite3_reset(stmt);
+    EmptyLog(0);
 }
 
 void TRegistryDatabase::Raise(const std::string& what, int rc)
@@ -697,6 +722,7 @@ void TRegistryDatabase::EndGroup(bool commit)
         Check(rc);
         throw ERegistryException(message);
     }
+    EmptyLogIfOwed();
 }
 
 bool TRegistryDatabase::CreateStoreFile(const std::string& file)

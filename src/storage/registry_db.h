@@ -80,8 +80,11 @@ public:
     void EndGroup(bool commit);
 
     // The user's file keeps no earlier version of a changed value: the write-ahead log
-    // goes into the file (whose freed space is overwritten) and is emptied. False when
-    // that could not be done now (inside a group, another process reading).
+    // goes into the file (whose freed space is overwritten) and is emptied. A reader of
+    // another process that still uses the log is waited for briefly. False when that
+    // could not be done now (inside a group, the file read-only, the reader still
+    // there); the log is then emptied by the first later commit or close that finds
+    // it free.
     bool EraseOldVersions();
 
     // Why the last dropped write was dropped.
@@ -108,6 +111,10 @@ private:
     [[noreturn]] void Raise(const std::string& what, int rc);
     bool StillSameFile() const;
     bool InTransaction() const;
+    // Empties the log, waiting up to waitMs for readers; false when it could not.
+    bool EmptyLog(int waitMs);
+    // After a commit, or before a close: an erase still owed is tried without waiting.
+    void EmptyLogIfOwed();
 
     std::string File_;
     bool UserRoot_;
@@ -120,6 +127,8 @@ private:
     unsigned long long Inode_ = 0;
     std::string Problem_;
     int GroupDepth_ = 0;
+    // EraseOldVersions could not empty the log yet.
+    bool EraseOwed_ = false;
     bool GroupFailed_ = false;
     std::unordered_map<const char*, sqlite3_stmt*> Statements_;
 };

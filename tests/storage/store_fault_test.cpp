@@ -9,7 +9,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "storage/store_transaction.h"
@@ -38,10 +41,34 @@ public:
     TOtherConnection(const TOtherConnection&) = delete;
     TOtherConnection& operator=(const TOtherConnection&) = delete;
     int Exec(const std::string& sql) { return sqlite3_exec(Db_, sql.c_str(), nullptr, nullptr, nullptr); }
+    // The first column of the first row, or -1.
+    int Number(const std::string& sql)
+    {
+        int n = -1;
+        sqlite3_exec(
+            Db_, sql.c_str(),
+            [](void* out, int, char** row, char**) {
+                *static_cast<int*>(out) = row[0] ? std::atoi(row[0]) : -1;
+                return 0;
+            },
+            &n, nullptr);
+        return n;
+    }
 
 private:
     sqlite3* Db_ = nullptr;
 };
+
+// Every byte the store has put on disk for the user's file.
+std::string FileBytes(const std::string& file)
+{
+    std::string all;
+    for (const char* suffix : {"", "-wal"}) {
+        std::ifstream in(file + suffix, std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(in), {});
+    }
+    return all;
+}
 
 TEST_F(StoreTest, GroupOfWritesIsOneCommitAllOrNothing)
 {
@@ -179,6 +206,44 @@ TEST_F(StoreTest, WriteWaitsForALockHeldElsewhereAndRaisesPastTheWait)
         other.Exec("ROLLBACK");
         s->WriteValue("Settings\\Sound", std::int32_t{8});
         EXPECT_EQ(NewStore()->ReadValue("Settings\\Sound", std::int32_t{0}).Integer(), 8);
+    }
+}
+
+// A value emptied to get rid of it (a password moved out of the store) leaves no
+// trace in the files, also when another process was reading the file then: the
+// erase waits a moment, says it could not finish, loses nothing, and the next
+// commit after the reader is gone finishes it.
+TEST_F(StoreTest, OldVersionsGoOnceAReaderOfAnotherProcessLetsThem)
+{
+    const std::string secret = "old pr0xy s3cret";
+    const std::string count = "SELECT count(*) FROM reg_values WHERE data = '" + secret + "'";
+    for (const bool readerSeesTheOldValue : {true, false}) {
+        SCOPED_TRACE(readerSeesTheOldValue ? "the reader began before the change" : "the reader began after it");
+        auto s = NewStore();
+        s->WriteValue("Network\\Proxy Pass", secret);
+        TOtherConnection reader(Files.UserFile);
+        auto startReading = [&] {
+            ASSERT_EQ(reader.Exec("BEGIN"), SQLITE_OK);
+            ASSERT_GE(reader.Number(count), 0);
+        };
+        if (readerSeesTheOldValue)
+            startReading();
+        s->WriteValue("Network\\Proxy Pass", std::string());
+        if (!readerSeesTheOldValue)
+            startReading();
+
+        EXPECT_FALSE(s->EraseOldVersions());
+        EXPECT_EQ(NewStore()->ReadString("Network\\Proxy Pass", "?"), "");
+        EXPECT_EQ(reader.Number(count), readerSeesTheOldValue ? 1 : 0);
+        EXPECT_NE(FileBytes(Files.UserFile).find(secret), std::string::npos);
+
+        ASSERT_EQ(reader.Exec("COMMIT"), SQLITE_OK);
+        const std::int32_t next = readerSeesTheOldValue ? 1 : 2;
+        s->WriteValue("Settings\\Sound", next);
+        EXPECT_EQ(FileBytes(Files.UserFile).find(secret), std::string::npos);
+        EXPECT_EQ(NewStore()->ReadString("Network\\Proxy Pass", "?"), "");
+        EXPECT_EQ(NewStore()->ReadValue("Settings\\Sound", std::int32_t{0}).Integer(), next);
+        EXPECT_TRUE(s->EraseOldVersions());
     }
 }
 
