@@ -71,6 +71,10 @@ void TLobbyCommands::OpenLobby(bool autoLogin)
     if (!Window_)
         return;
     Client();
+    // Offline, the window asks the web site for the server: through the proxy
+    // as it is stored now.
+    if (Lobby.State == lsOffline && dmMain)
+        dmMain->LoadProxySettings();
     TVelEngine& e = Window_->Engine();
     // Game commands that come while the lobby is open, or while it closes
     // into a game, wait.

@@ -7,10 +7,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 #include <sstream>
 
+#include "app/lobby_commands.h"
+#include "app/network_commands.h"
+#include "net/lobby/fake_lobby.h"
+#include "program_fixture.h"
+#include "support/data_module.h"
 #include "support/general_helpers.h"
 #include "support/http_client.h"
 #include "support/password_store.h"
@@ -297,6 +303,46 @@ TEST_F(ProxySettings, PasswordInClearMovesToTheKeyringAndReachesTheProxy)
     LoadProxySettings(fresh, S.Store, Keyring);
     fresh.URL = QStringLiteral("http://veltora.invalid/version.txt");
     EXPECT_THROW(fresh.Get(), EHttpException);
+}
+
+// The lobby window opened offline asks the web site for the lobby server
+// through the proxy as stored now, not as the program started with.
+TEST_F(ProxySettings, LobbyOpenedOfflineAsksForItsServerThroughTheStoredProxy)
+{
+    TProgramFixture program;
+    program.Start();
+    TNetworkCommands network;
+    network.Connect(*program.Window, program.Shell);
+    TdmMain data(TStoreFiles{S.Folder / "data-user.db", S.Folder / "data-machine.db"}, nullptr);
+    data.Passwords = &Keyring;
+    TRegistryVeltora& store = *data.rfMain;
+    store.WriteValue("Network\\Username", std::string("Ann"));
+    store.WriteValue(kWebSiteValue, std::string("http://veltora.invalid/"));
+    store.WriteValue(kProxyServerValue, std::string("127.0.0.1"));
+    store.WriteValue(kProxyPortValue, std::to_string(Proxy.Port()));
+    store.WriteValue(kProxyUserValue, std::string("ann"));
+    Keyring.Write(kProxyPasswordKey, "old secret");
+    Proxy.Pages["/lobby/gameserver.txt"] = {200, "server=lobby.test\nport=5333\n"};
+
+    lobby::FakeLobbyServer server;
+    lobby::FakeLobbyClient client(server);
+    TLobbyCommands lobby(&store, &Keyring);
+    lobby.Connect(*program.Window, network.Session());
+    lobby.SetClient(&client);
+    QString chat;
+    lobby.BeforeShow = [&chat](TfmLobbyKR& w) {
+        QTimer::singleShot(0, &w, [&w, &chat] {
+            w.btLogin->click();
+            chat = w.mmChat->toPlainText();
+            w.reject();
+        });
+    };
+    lobby.OpenLobby(false);
+    EXPECT_TRUE(Proxy.LastRequest.startsWith("GET http://veltora.invalid/lobby/gameserver.txt HTTP/1.1\r\n"))
+        << Proxy.LastRequest.toStdString() << chat.toStdString();
+    EXPECT_TRUE(Proxy.LastRequest.contains("Proxy-Authorization: Basic " + QByteArray("ann:old secret").toBase64()));
+    EXPECT_EQ(lobby.Lobby.Server, "lobby.test");
+    EXPECT_EQ(lobby.Lobby.Port, 5333);
 }
 
 TEST_F(ProxySettings, TypedValuesAreStoredAndThePasswordNeverInClear)
