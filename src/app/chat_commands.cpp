@@ -2,12 +2,26 @@
 
 #include <QAction>
 
+#include "net/game/network_session.h"
 #include "storage/registry_veltora.h"
 #include "table/main_window.h"
 
 TChatCommands::~TChatCommands()
 {
     delete fmChat_.data();
+}
+
+void TChatCommands::Connect(TfmVelMain& window, TNetworkSession& session)
+{
+    Window_ = &window;
+    TVelEngine& e = window.Engine();
+    CanSend = [&session] { return session.Game().Role() != nrNone; };
+    OwnNickname = [&e] { return QByteArray::fromStdString(e.OwnNickname); };
+    SendChat = [&e](const QByteArray& line) { e.SendGameCommand(ntChat, line.toStdString()); };
+    QObject::connect(&session, &TNetworkSession::chatOpened, &session, [this] { OpenChat(); });
+    QObject::connect(&session, &TNetworkSession::chatClosed, &session, [this] { CloseChat(); });
+    QObject::connect(&session, &TNetworkSession::chatLine, &session,
+                     [this](const QByteArray& line) { ChatLine(line); });
 }
 
 void TChatCommands::OpenChat()

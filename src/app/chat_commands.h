@@ -12,6 +12,7 @@
 #include "dialogs/chat.h"
 
 class TfmVelMain;
+class TNetworkSession;
 class TRegistryVeltora;
 
 class TChatCommands {
@@ -19,7 +20,10 @@ public:
     explicit TChatCommands(TRegistryVeltora& store) : Store_(store) {}
     ~TChatCommands();
 
-    void Connect(TfmVelMain& window) { Window_ = &window; }
+    // Once the main window and its network game exist: the chat window follows
+    // the game, opening at its start, showing the partner's lines and closing at
+    // its end; lines typed in it go to the partner.
+    void Connect(TfmVelMain& window, TNetworkSession& session);
 
     // The network game's side: whether a partner is there to send to, our own
     // nickname, and the sending of a "CHAT" line. Given to every chat window.

@@ -139,19 +139,6 @@ struct TProgramShell : TDialogShellServices {
     }
 };
 
-// The chat window follows the network game: it opens at the start, shows the
-// partner's lines and closes at the end; lines typed in it go to the partner.
-void ConnectChat(TChatCommands& chat, TNetworkSession& session, TVelEngine& e)
-{
-    chat.CanSend = [&session] { return session.Game().Role() != nrNone; };
-    chat.OwnNickname = [&e] { return QByteArray::fromStdString(e.OwnNickname); };
-    chat.SendChat = [&e](const QByteArray& line) { e.SendGameCommand(ntChat, line.toStdString()); };
-    QObject::connect(&session, &TNetworkSession::chatOpened, &session, [&chat] { chat.OpenChat(); });
-    QObject::connect(&session, &TNetworkSession::chatClosed, &session, [&chat] { chat.CloseChat(); });
-    QObject::connect(&session, &TNetworkSession::chatLine, &session,
-                     [&chat](const QByteArray& line) { chat.ChatLine(line); });
-}
-
 QIcon ProgramIcon()
 {
     QIcon icon;
@@ -242,8 +229,7 @@ int RunVeltora(TVeltoraApplication& app)
         shell.Window = &window;
         dialogs.Connect(window, shell);
         network.Connect(window, shell);
-        chat.Connect(window);
-        ConnectChat(chat, network.Session(), window.Engine());
+        chat.Connect(window, network.Session());
         web.Connect(window);
         shell.AttachLobby(window, network.Session());
 #ifdef VELTORA_TEST_HOOKS

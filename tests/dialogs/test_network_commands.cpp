@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "app/chat_commands.h"
 #include "app/network_commands.h"
 #include "dialogs/rules.h"
 #include "engine/saved_game.h"
@@ -32,6 +33,7 @@ struct TNetworkWindow : TProgramFixture {
     FakeLobbyClient Ann{Server};  // the window's side
     FakeLobbyClient Bob{Server};  // the partner, played by the test
     TNetworkCommands Network;
+    TChatCommands Chat{S.Store};
     QByteArrayList BobGot;  // frames from Ann, by name
     QStringList Infos;
     bool ConfirmAnswer = true;
@@ -48,8 +50,10 @@ struct TNetworkWindow : TProgramFixture {
                 BobGot << FrameName(text.mid(4));
         });
         Commands.Network = &Network;
+        Commands.Chat = &Chat;
         Start();
         Network.Connect(*Window, Shell);
+        Chat.Connect(*Window, Network.Session());
         TNetworkSession& s = Network.Session();
         s.SetLobbyClient(&Ann);
         s.Inform = [this](const QString& t) { Infos << t; };
@@ -125,6 +129,37 @@ TEST(NetworkInTheWindow, StatusMenusRulesAndDisconnect)
     f.Shell.MenuCommand("miRulesClick");
     QTest::qWait(20);
     EXPECT_TRUE(f.BobGot.isEmpty());
+}
+
+// "Chat window always on top" during a game: the open chat window, the window's
+// flag and the stored setting follow the item, and the next game's chat window
+// starts as it was left.
+TEST(NetworkInTheWindow, ChatWindowOnTopFollowsTheMenuItem)
+{
+    TNetworkWindow f;
+    QAction* item = f.Window->miChatWindowontop;
+    auto onTop = [](const QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+    f.Handshake();
+    TfmChat* chat = f.Chat.fmChat();
+    ASSERT_NE(chat, nullptr);
+    EXPECT_TRUE(onTop(chat));
+    for (const bool on : {false, true, false}) {
+        SCOPED_TRACE(on);
+        item->trigger();
+        EXPECT_EQ(item->isChecked(), on);
+        EXPECT_EQ(onTop(chat), on);
+        EXPECT_TRUE(chat->isVisible());
+        EXPECT_EQ(f.Window->ChatOnTop, on);
+        EXPECT_EQ(f.S.Store.ReadBool("Network\\Chat on Top", !on), on);
+    }
+
+    f.Shell.MenuCommand("miStopWaitingClick");
+    EXPECT_EQ(f.Chat.fmChat(), nullptr);
+    EXPECT_FALSE(item->isEnabled());
+
+    f.Network.Session().StartNetworkGame(nrGuest, "Ann", "Bob");
+    ASSERT_NE(f.Chat.fmChat(), nullptr);
+    EXPECT_FALSE(onTop(f.Chat.fmChat()));
 }
 
 // A dropped connection and a flood both end the game and leave it, loadable,
