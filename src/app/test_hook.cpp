@@ -77,7 +77,7 @@ void ClickLater(QAbstractButton* button)
 
 class TTestHook : public QObject {
 public:
-    TTestHook(const TTestHookTargets& t) : T(t) {}
+    explicit TTestHook(const TTestHookTargets& t) : T(t) {}
 
     bool Open(const QString& path)
     {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/saved_game.h"
 #include "lobby_server.h"
 #include "storage/registry_veltora.h"
 #include "storage/web_site.h"
@@ -308,6 +309,7 @@ TEST(OnlineTwoProcesses, MeetPlayChatAndOneDisconnects)
     bob.Do("shot table " + QFile::encodeName(artifacts + "/table-guest.png"));
 
     // Ann disconnects: Bob's game is saved and he is told where.
+    const TState beforeLeaving = bob.State();
     ann.Do("disconnect");
     ASSERT_TRUE(ann.WaitFor([](const TState& s) { return s["modal"].contains("disconnect"); }, "the question"));
     ann.Do("answer Yes");
@@ -316,7 +318,25 @@ TEST(OnlineTwoProcesses, MeetPlayChatAndOneDisconnects)
     ASSERT_TRUE(bob.WaitFor([&](const TState& s) { return s["modal"].startsWith(told); }, "the report"));
     const QString saved = QString::fromUtf8(bob.Last["modal"].mid(told.size()));
     EXPECT_TRUE(saved.startsWith(folder.filePath("bob/data/"))) << saved.toStdString();
-    EXPECT_TRUE(QFile::exists(saved)) << saved.toStdString();
+    // The file holds the game as it stood on Bob's table when Ann left (the
+    // computer may take her seat and play on after that).
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(saved.toStdString(), bytes)) << saved.toStdString();
+    TSavedGame game;
+    std::string why;
+    ASSERT_EQ(ReadSavedGame(bytes, 3, 1280, game, &why), TSavedGameError::None) << why;
+    const auto ids = [](const TPile& pile) {
+        QByteArrayList list;
+        for (int i = 0; i < pile.Count; ++i)
+            list << QByteArray::number(pile.Cards[static_cast<std::size_t>(i)].Id);
+        return list.join(',');
+    };
+    // Seen from Ann's seat, so that it must agree with Bob's table as hers did.
+    TState file{{"stock", QByteArray::number(game.Stock.Count)}, {"discard", ids(game.DiscardPile)},
+                {"hand", ids(game.OpponentHand)},                {"opphand", ids(game.PlayerHand)},
+                {"table", ids(game.OpponentTable)},              {"opptable", ids(game.PlayerTable)}};
+    EXPECT_TRUE(TablesAgree(file, beforeLeaving)) << Describe(file).toStdString() << "table:\n"
+                                                  << Describe(beforeLeaving).toStdString();
     EXPECT_EQ(bob.Last["net"], "0");
     EXPECT_EQ(bob.Last["lobby"], "0");
     bob.Do("answer OK");
