@@ -61,6 +61,12 @@ inline int ColumnAt(const TLayout& layout, int x)
     const int stride = layout.ColumnStride > 0 ? layout.ColumnStride : 1;
     return (x - LeftMargin) / stride;
 }
+// The width of a row of the table from x to the window's right edge: what a
+// hand row repaints when the card at x leaves it and the cards right of it close up.
+inline int RowWidthFrom(const TLayout& layout, int x)
+{
+    return layout.WindowWidth > x ? layout.WindowWidth - x : 0;
+}
 // A box holds the points on its right and bottom edges too.
 inline bool InsideBox(int x, int y, int left, int top, int width, int height)
 {

@@ -379,7 +379,7 @@ void TOpponentReplay::ApplyDiscard(int id)
     w.AnimateCardMove(card, oldX, oldY, card.X, card.Y, false);
     if (card.IsWild() || card.IsRedThree())
         E.PileFrozen = true;
-    w.InvalidateArea(oldX, oldY, 640, E.Layout.CardHeight);
+    w.InvalidateArea(oldX, oldY, RowWidthFrom(E.Layout, oldX), E.Layout.CardHeight);
     if (E.DiscardPileSpread)
         E.CollapseDiscardPile();
     else

@@ -63,14 +63,19 @@ void RemoveFromOpponentHand(TVelEngine& e, int index)
 
 void MeldOpponentCard(TVelEngine& e, int index, TCard& card)
 {
-    card = e.OpponentHand.At(index);
+    card = MeldOpponentCardOnColumn(e, index, e.OpponentHand.At(index).Rank);
+}
+
+TCard MeldOpponentCardOnColumn(TVelEngine& e, int index, int column)
+{
+    TCard card = e.OpponentHand.At(index);
     card.FaceUp = true;
     const int oldX = card.X;
     const int oldY = card.Y;
     RemoveFromOpponentHand(e, index);
 
-    const int before = e.ColumnCounts(e.OpponentTable)[card.Rank];
-    TColumnOrigin& origin = e.OpponentTable.Column(card.Rank);
+    const int before = e.ColumnCounts(e.OpponentTable)[column];
+    TColumnOrigin& origin = e.OpponentTable.Column(column);
     card.X = origin.X;
     if (before < 7) {
         origin.Y -= ColumnStep;
@@ -79,6 +84,7 @@ void MeldOpponentCard(TVelEngine& e, int index, TCard& card)
         card.Y = e.Layout.ComputerTableY - ColumnStep;
     }
     LandOnOpponentTable(e, card, oldX, oldY, before);
+    return card;
 }
 
 void LandOnOpponentTable(TVelEngine& e, const TCard& card, int fromX, int fromY, int before)
@@ -88,7 +94,7 @@ void LandOnOpponentTable(TVelEngine& e, const TCard& card, int fromX, int fromY,
         e.OpponentMeldPoints += CardPoints(card.Id);
 
     IGameWindow& w = e.Window();
-    w.InvalidateArea(fromX, fromY, 640, e.Layout.CardHeight);
+    w.InvalidateArea(fromX, fromY, RowWidthFrom(e.Layout, fromX), e.Layout.CardHeight);
     w.AnimateCardMove(card, fromX, fromY, card.X, card.Y, false);
     w.InvalidateArea(card.X, card.Y, e.Layout.CardWidth, e.Layout.CardHeight);
     w.Delay(e.MoveDelay);

@@ -30,6 +30,10 @@ void AddToOpponentHand(TVelEngine& e, TCard& card, bool animate);
 void RemoveFromOpponentHand(TVelEngine& e, int index);
 // Moves the hand card at index onto its rank column; card returns it as placed.
 void MeldOpponentCard(TVelEngine& e, int index, TCard& card);
+// Moves the hand card at index onto a column of the computer's table, above
+// the column's cards or on its canasta row once it holds seven, and lands it
+// there (LandOnOpponentTable); returns the card as placed.
+TCard MeldOpponentCardOnColumn(TVelEngine& e, int index, int column);
 // Pushes a hand card already placed onto the opponent's table: its points, the
 // slide from the hand and the pause; a column that held six or more cards
 // (before) is checked for a canasta.

@@ -271,7 +271,6 @@ void Open(TVelEngine& e)
 
 void MeldWildcard(TVelEngine& e, std::int32_t column)
 {
-    const TLayout& l = e.Layout;
     CheckRank(column);
     const TRankCounts h = RankCounts(e.OpponentHand);
     const std::uint8_t wildRank = h[0] > 0 ? 0 : (h[1] > 0 ? 1 : 2);
@@ -279,28 +278,7 @@ void MeldWildcard(TVelEngine& e, std::int32_t column)
         ShowTurnError(e, WildcardNotFoundText);
         return;
     }
-    TCard card;
-    std::int32_t index = -1;
-    FindCardOfRank(e, wildRank, card, index);
-    const int oldX = card.X;
-    const int oldY = card.Y;
-    RemoveFromOpponentHand(e, index);
-
-    const int before = e.ColumnCounts(e.OpponentTable)[column];
-    TColumnOrigin& origin = e.OpponentTable.Column(column);
-    card.FaceUp = true;
-    card.X = l.ColumnStride * column + LeftMargin;
-    card.Y = (before >= 7 ? l.ComputerTableY : origin.Y) - ColumnStep;
-    PilePush(e.OpponentTable, card);
-    origin.Y = card.Y;
-    e.OpponentMeldPoints += card.Points;
-
-    e.Window().InvalidateArea(oldX, oldY, 640, l.CardHeight);
-    e.Window().AnimateCardMove(card, oldX, oldY, card.X, card.Y, false);
-    e.Window().InvalidateArea(card.X, card.Y, l.CardWidth, l.CardHeight);
-    e.Window().Delay(e.MoveDelay);
-    if (before >= 6)
-        e.CompleteCanasta(TTableSide::Opponent, column);
+    MeldOpponentCardOnColumn(e, FirstHandCardOfRank(e, wildRank), column);
 }
 
 } // namespace Expert

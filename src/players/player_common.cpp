@@ -113,7 +113,6 @@ void MeldEveryCardOfRank(TVelEngine& e, int rank, bool fromEnd, int count)
 
 void MeldWildcard(TVelEngine& e, int column)
 {
-    const int x = e.ColumnX(column);
     const TRankCounts h = RankCounts(e.OpponentHand);
     const int wildRank = h[0] > 0 ? 0 : (h[1] > 0 ? 1 : -1);
     if (wildRank < 0) {
@@ -124,27 +123,7 @@ void MeldWildcard(TVelEngine& e, int column)
     if (e.OpponentHand.Count == 1 && before >= 3 &&
         EmptyHandFallsShort(e, column, before + 1, RankCounts(e.OpponentTable)[column]))
         return;
-    const int index = FirstHandCardOfRank(e, wildRank);
-    TCard card = e.OpponentHand.At(index);
-    const int oldX = card.X;
-    const int oldY = card.Y;
-    RemoveFromOpponentHand(e, index);
-
-    TColumnOrigin& origin = e.OpponentTable.Column(column);
-    card.X = x;
-    card.Y = (before >= 7 ? e.Layout.ComputerTableY : origin.Y) - ColumnStep;
-    card.FaceUp = true;
-    PilePush(e.OpponentTable, card);
-    origin.Y = card.Y;
-    e.OpponentMeldPoints += card.Points;
-
-    IGameWindow& w = e.Window();
-    w.InvalidateArea(oldX, oldY, 640, e.Layout.CardHeight);
-    w.AnimateCardMove(card, oldX, oldY, card.X, card.Y, false);
-    w.InvalidateArea(card.X, card.Y, e.Layout.CardWidth, e.Layout.CardHeight);
-    w.Delay(e.MoveDelay);
-    if (before >= 6)
-        e.CompleteCanasta(TTableSide::Opponent, column);
+    MeldOpponentCardOnColumn(e, FirstHandCardOfRank(e, wildRank), column);
 }
 
 void MeldRedThrees(TVelEngine& e)

@@ -4,6 +4,7 @@
 
 #include "player_fixture.h"
 #include "players/computer_players.h"
+#include "players/expert.h"
 #include "players/player_common.h"
 
 namespace {
@@ -104,6 +105,43 @@ TEST(OpponentHand, SeventhCardMakesACanastaAndLaterCardsLieOnIt)
     EXPECT_EQ(f.E.OpponentTable.Columns[8].Y, squared);
     EXPECT_EQ(f.E.OpponentMelds.Count, 1);
     EXPECT_EQ(f.E.OpponentMelds.Kind[8], ckNatural);  // the kind stays that of its first recording
+}
+
+// Every way a computer card reaches its table: the hand row it left is
+// repainted from the card's place up to the window's right edge, whatever the
+// window's size.
+TEST(OpponentHand, TableMovesRepaintTheHandRowToTheWindowEdge)
+{
+    struct Move {
+        const char* Name;
+        std::function<void(TVelEngine&)> Play;
+        int From;          // the hand position of the card that leaves
+        const char* Left;  // the hand afterwards
+    };
+    const Move moves[] = {
+        {"natural", [](TVelEngine& e) { TCard c; MeldOpponentCard(e, 1, c); }, 1, "4C JK 5D"},
+        {"wild card", [](TVelEngine& e) { PlayerCommon::MeldWildcard(e, 8); }, 2, "4C 9C 5D"},
+        {"Expert's wild card", [](TVelEngine& e) { Expert::MeldWildcard(e, 8); }, 2, "4C 9C 5D"},
+    };
+    for (const Move& m : moves) {
+        for (TScreenClass screen = 0; screen < ScreenClassCount; ++screen) {
+            TPlayerFixture f;
+            f.E.ScreenClass = screen;
+            f.E.Layout = LayoutFor(screen);
+            ClearTable(f.E);
+            f.OpponentTable("9: 9S 9H 9D");
+            SetOpponentHand(f.E, "4C 9C JK 5D");
+            const int fromX = f.E.OpponentHand.Cards[m.From].X;
+            m.Play(f.E);
+            EXPECT_EQ(f.Hand(), m.Left) << m.Name;
+            EXPECT_EQ(f.Column(8).size(), std::string("9S 9H 9D 9C").size()) << m.Name;
+            ASSERT_FALSE(f.Window.Areas.empty()) << m.Name;
+            const TRecordingWindow::Area& row = f.Window.Areas.front();
+            EXPECT_EQ(row.X, fromX) << m.Name << " " << screen;
+            EXPECT_EQ(row.Y, 5) << m.Name << " " << screen;
+            EXPECT_EQ(row.X + row.Width, WindowSizes[screen].Width) << m.Name << " " << screen;
+        }
+    }
 }
 
 // A player whose choices the test sets.

@@ -19,12 +19,20 @@ struct TRecordingWindow : IGameWindow {
     std::vector<std::string> WhoseTurn;
     std::vector<std::string> Fatal;
     int Beeps = 0;
+    struct Area {
+        int X, Y, Width, Height;
+    };
+    std::vector<Area> Areas;  // every InvalidateArea, in order
     int Invalidations = 0;
     int Animations = 0;
     bool EndHandVisible = false;
     bool EndHandEnabled = false;
 
-    void InvalidateArea(int, int, int, int) override { ++Invalidations; }
+    void InvalidateArea(int x, int y, int width, int height) override
+    {
+        Areas.push_back({x, y, width, height});
+        ++Invalidations;
+    }
     void InvalidateAll() override { ++Invalidations; }
     void AnimateCardMove(const TCard&, int, int, int, int, bool) override { ++Animations; }
     void Delay(int ms) override { Delays.push_back(ms); }
