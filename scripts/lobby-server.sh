@@ -145,6 +145,9 @@ start() {
   write_config
   local probe=$bind; [ "$probe" = "0.0.0.0" ] && probe=127.0.0.1
   if port_open "$probe" "$port"; then die "port $port is already in use"; fi
+  # Only what this start writes to the log counts.
+  local logged=0
+  [ -f "$dir/prosody.log" ] && logged=$(stat -c %s "$dir/prosody.log")
   nohup prosody --config "$dir/prosody.cfg.lua" >"$dir/console.log" 2>&1 </dev/null &
   local pid=$!
   echo "$pid" > "$pidfile"
@@ -157,6 +160,12 @@ start() {
     if ! kill -0 "$pid" 2>/dev/null; then
       tail -n 20 "$dir/console.log" "$dir/prosody.log" 2>/dev/null >&2 || true
       rm -f "$pidfile"; die "prosody ended at start"
+    fi
+    # Another program that took a port after the check above would answer
+    # in prosody's place.
+    if tail -c +$((logged + 1)) "$dir/prosody.log" 2>/dev/null | grep -q "Failed to open server port"; then
+      kill "$pid" 2>/dev/null || true
+      rm -f "$pidfile"; die "port $port or $http_port is already in use"
     fi
     if port_open "$probe" "$port" && port_open "$probe" "$http_port"; then
       echo "lobby-server: running (pid $pid) for $domain on $bind port $port, web files on port $http_port"

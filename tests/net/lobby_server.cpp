@@ -66,9 +66,17 @@ bool TestLobbyServer::Start()
         error_ = "no temporary folder";
         return false;
     }
-    port_ = FreePort();
-    httpPort_ = FreePort();
-    running_ = RunScript("start");
+    // A port found free can be taken by another test before the server
+    // opens it; the script then refuses and the server starts on others.
+    for (int attempt = 0; attempt < 5 && !running_; ++attempt) {
+        port_ = FreePort();
+        do
+            httpPort_ = FreePort();
+        while (httpPort_ == port_);
+        running_ = RunScript("start");
+        if (!error_.contains("already in use"))
+            break;
+    }
     return running_;
 }
 

@@ -1030,6 +1030,22 @@ TEST(LobbyServerScript, KeepsAForeignFolderAndProcessAlone)
     other.waitForFinished();
 }
 
+// Another program holding the web port: prosody cannot open it, and the
+// script must say so rather than report the other program as the lobby.
+TEST(LobbyServerScript, APortTakenByAnotherProgramIsReported)
+{
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
+    lobbytest::TestLobbyServer server;
+    server.SetEnv("VELTORA_LOBBY_PORT", QString::number(lobbytest::FreePort()));
+    server.SetEnv("VELTORA_LOBBY_HTTP_PORT", QString::number(squatter.serverPort()));
+    QString output;
+    EXPECT_FALSE(server.RunScript("start", &output));
+    EXPECT_TRUE(output.contains("already in use")) << output.toStdString();
+    EXPECT_FALSE(server.RunScript("status", &output));
+    EXPECT_TRUE(output.contains("not running")) << output.toStdString();
+}
+
 TEST(LobbyServerSilent, LoginGivesUpAfterTheConnectTimeout)
 {
     // A server that takes the connection and never says a word.
