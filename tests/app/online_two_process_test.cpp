@@ -246,10 +246,12 @@ TEST(OnlineTwoProcesses, MeetPlayChatAndOneDisconnects)
         copy->WriteSettings(server);
         ASSERT_TRUE(copy->Start(display.Name())) << copy->Nick.constData() << " did not start";
     }
-    // Each is up once its start-up is over and the first hand against the
-    // computer lies on the table, as a player would wait for it.
+    // Each is up once its start-up is over, the first hand against the
+    // computer lies on the table and the computer has played, as a player
+    // would wait for it.
     for (TCopy* copy : {&ann, &bob})
-        ASSERT_TRUE(copy->WaitFor([](const TState& s) { return s["stock"].toInt() > 0; }, "the start-up"));
+        ASSERT_TRUE(copy->WaitFor([](const TState& s) { return s["stock"].toInt() > 0 && s["tomove"] == "me"; },
+                                  "the start-up"));
 
     // Both log in through the lobby window (a fresh install finds the server
     // through the web site's gameserver.txt) and see each other.
