@@ -121,6 +121,7 @@ struct TCheckedComputer : IComputerPlayer {
     TRunner* Runner = nullptr;
     TComputerPlayers Players;
     void PlayTurn(TVelEngine& e, TComputerLevel level) override;
+    void NewHand() override { Players.NewHand(); }
 };
 
 // ---------------------------------------------------------------- the runner

@@ -12,56 +12,21 @@
 #include "harness.h"
 #include "mirror.h"
 #include "players/computer_players.h"
-#include "players/expert.h"
 
 namespace SelfPlay {
 
 namespace {
 
 // What a seat remembers between its turns while the other seat sits on the
-// computer's side: the cards it saw in the other hand and the Expert's values.
+// computer's side: the cards it saw in the other hand. Each seat's player
+// object keeps its own memory.
 struct TSeatMemory {
     TPile Known;
-    bool Aggressive = false;
-    bool BlackThreeStops = false;
-    bool PileBringsCanasta = false;
-    std::uint8_t RememberedDiscardRank = 0;
-    std::int32_t PairBudget = 0;
-    std::int32_t OpeningMethod = 0;
-    std::int32_t RequiredOpening = 50;
-    bool PlayerFarAhead = false;
 
-    void Store(const TVelEngine& e)
-    {
-        Known = e.KnownPlayerCards;
-        Aggressive = e.Aggressive;
-        BlackThreeStops = e.BlackThreeStops;
-        PileBringsCanasta = e.PileBringsCanasta;
-        RememberedDiscardRank = e.RememberedDiscardRank;
-        PairBudget = e.PairBudget;
-        OpeningMethod = e.OpeningMethod;
-        RequiredOpening = Expert::RequiredOpening;
-        PlayerFarAhead = Expert::PlayerFarAhead;
-    }
-    void Load(TVelEngine& e) const
-    {
-        e.KnownPlayerCards = Known;
-        e.Aggressive = Aggressive;
-        e.BlackThreeStops = BlackThreeStops;
-        e.PileBringsCanasta = PileBringsCanasta;
-        e.RememberedDiscardRank = RememberedDiscardRank;
-        e.PairBudget = PairBudget;
-        e.OpeningMethod = OpeningMethod;
-        Expert::RequiredOpening = RequiredOpening;
-        Expert::PlayerFarAhead = PlayerFarAhead;
-    }
+    void Store(const TVelEngine& e) { Known = e.KnownPlayerCards; }
+    void Load(TVelEngine& e) const { e.KnownPlayerCards = Known; }
     // What a deal forgets.
-    void NewDeal()
-    {
-        Known.Count = 0;
-        BlackThreeStops = false;
-        RememberedDiscardRank = 0;
-    }
+    void NewDeal() { Known.Count = 0; }
 };
 
 struct TVersusWindow : IGameWindow {
@@ -95,7 +60,14 @@ struct TVersusDialogs : IGameDialogs {
 
 struct TVersusComputer : IComputerPlayer {
     std::function<void(TComputerLevel)> Turn;
+    // Both seats' players; each hears of every new hand.
+    TComputerPlayers Seats[2];
     void PlayTurn(TVelEngine&, TComputerLevel level) override { Turn(level); }
+    void NewHand() override
+    {
+        for (TComputerPlayers& seat : Seats)
+            seat.NewHand();
+    }
 };
 
 std::uint64_t HandSeed(std::uint64_t seed, int hand)
@@ -138,7 +110,6 @@ private:
     TVersusWindow Window;
     TVersusDialogs Dialogs;
     TVersusComputer Computer;
-    TComputerPlayers Players;
     TRandom Rng;
     TVersusResult R;
 
@@ -236,7 +207,7 @@ void TVersusRunner::Turn(TComputerLevel level)
     Move = std::string("turn of ") + LevelName(level);
     Opening.Begin(E);
     InTurn = true;
-    Players.PlayTurn(E, level);
+    Computer.Seats[OppSeat].PlayTurn(E, level);
     InTurn = false;
     if (Deals == deals) {
         std::vector<std::string> problems;
@@ -279,6 +250,8 @@ void TVersusRunner::PlayMatch(std::uint64_t seed, TComputerLevel levelSeat0, TCo
     OppSeat = 0;
     Stash[0] = TSeatMemory{};
     Stash[1] = TSeatMemory{};
+    for (TComputerPlayers& seat : Computer.Seats)
+        seat = TComputerPlayers{};
     Stash[0].Load(E);
     E.KnownPlayerCards.Count = 0;
     HandIndex = 0;

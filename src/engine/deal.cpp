@@ -92,8 +92,8 @@ void TVelEngine::NewHand(bool startSound)
     }
     w.SetRulesHint("|Adjust the rules of Canasta to your local variant");
 
-    BlackThreeStops = false;
-    RememberedDiscardRank = 0;
+    if (Computer_)
+        Computer_->NewHand();
 
     w.SetUndoMenus(false);
     ClearUndoStack();

@@ -113,14 +113,6 @@ struct TGameState {
     std::int32_t RightClickIndex = -1;
     TCard RightClickCard;  // the card that the counted clicks hit
 
-    // The Expert's values kept between its routines
-    bool Aggressive = false;
-    bool BlackThreeStops = false;
-    bool PileBringsCanasta = false;
-    std::uint8_t RememberedDiscardRank = 0;
-    std::int32_t PairBudget = 0;
-    std::int32_t OpeningMethod = 0;
-
     // Display state the engine steers
     bool DiscardPileSpread = false;
     // How far a spread discard pile reaches below its first card.

@@ -160,4 +160,6 @@ class TVelEngine;
 struct IComputerPlayer {
     virtual ~IComputerPlayer() = default;
     virtual void PlayTurn(TVelEngine& engine, TComputerLevel level) = 0;
+    // A new hand is dealt: a player forgets what it remembered of the last one.
+    virtual void NewHand() = 0;
 };

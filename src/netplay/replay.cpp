@@ -175,7 +175,8 @@ void TOpponentReplay::Apply(const TGameCommand& c)
 
 void TOpponentReplay::ResetHandState()
 {
-    E.RememberedDiscardRank = 0;
+    if (IComputerPlayer* computer = E.Computer())
+        computer->NewHand();
     E.Window().SetUndoMenus(false);
     E.ClearUndoStack();
     E.MustMeldTopCard = false;
@@ -241,8 +242,9 @@ void TOpponentReplay::ApplyDeal(const std::string& deal)
         w.ShowWhoseTurn(E.PlayerDrawsFirst ? std::string("It's your turn to draw first.")
                                            : "It's " + E.OpponentName + "'s turn to draw first.");
     w.SetRulesHint("|Adjust the rules of Canasta to your local variant");
-    E.Aggressive = static_cast<std::int32_t>(E.Rng().Random(100)) < E.Aggression;
-    E.BlackThreeStops = false;
+    // The dealer's side draws the computer's aggression here; no computer plays a
+    // network hand, but the draw keeps the generator's sequence as it was.
+    static_cast<void>(E.Rng().Random(100));
     ResetHandState();
     // The agreed rule, as the dealer's side uses it.
     E.PileFrozen = E.Rules.InitialBlock;

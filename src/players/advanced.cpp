@@ -239,9 +239,6 @@ void MeldPhase(TVelEngine& e, TTurnContext& ctx)
         if (e.PlayerMelds.Count >= noc && e.OpponentMeldPoints > 0 && e.PlayerHand.Count < 7)
             MeldNaturals(e);
     }
-
-    if (e.OpponentTable.Count > 20 && e.OpponentMelds.Count >= noc && RankCounts(e.OpponentHand)[2] >= 1)
-        e.BlackThreeStops = true;
 }
 
 TDiscardChoice ChooseDiscard(TVelEngine& e)

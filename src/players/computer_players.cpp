@@ -2,7 +2,6 @@
 
 #include "players/advanced.h"
 #include "players/beginner.h"
-#include "players/expert.h"
 
 void TComputerPlayers::PlayTurn(TVelEngine& engine, TComputerLevel level)
 {
@@ -14,7 +13,7 @@ void TComputerPlayers::PlayTurn(TVelEngine& engine, TComputerLevel level)
         Advanced::PlayTurn(engine);
         break;
     case clExpert:
-        Expert::PlayTurn(engine);
+        ExpertPlayer.PlayTurn(engine);
         break;
     default:
         break;

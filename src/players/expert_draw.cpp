@@ -7,7 +7,7 @@ namespace Expert {
 
 using namespace Detail;
 
-void PlayTurn(TVelEngine& e)
+void TPlayer::PlayTurn(TVelEngine& e)
 {
     BeginComputerTurn(e);
     if (DrawPhase(e) != TDrawn::HandEnd) {
@@ -18,17 +18,23 @@ void PlayTurn(TVelEngine& e)
     FinishComputerTurn(e);
 }
 
-TDrawn DrawPhase(TVelEngine& e)
+void TPlayer::NewHand()
+{
+    BlackThreeStops = false;
+    RememberedDiscardRank = 0;
+}
+
+TDrawn TPlayer::DrawPhase(TVelEngine& e)
 {
     const TLayout& l = e.Layout;
     const double threshold = 0.6 * e.Aggression + 10;
-    e.Aggressive = threshold > static_cast<double>(e.Rng().Random(e.Stock.Count));
+    Aggressive = threshold > static_cast<double>(e.Rng().Random(e.Stock.Count));
     e.PlayerMeldPointsAtTurn = e.MeldPoints(false);
     RequiredOpening = TVelEngine::FirstMeldMinimum(e.OpponentTotal);
 
     if (e.DiscardPile.Count == 1) {
-        e.BlackThreeStops = e.BlackThreeStops && RankCounts(e.OpponentHand)[2] >= 2;
-        e.RememberedDiscardRank = 0;
+        BlackThreeStops = BlackThreeStops && RankCounts(e.OpponentHand)[2] >= 2;
+        RememberedDiscardRank = 0;
     }
     const int s = e.Stock.Count;
     const int d = e.DiscardPile.Count;
@@ -37,7 +43,7 @@ TDrawn DrawPhase(TVelEngine& e)
     const int handBefore = e.OpponentHand.Count;
 
     if (ShouldTakePile(e)) {
-        e.RememberedDiscardRank = 0;
+        RememberedDiscardRank = 0;
         const TCard top = TakeTopOfPile(e);
         const std::uint8_t r = top.Rank;
         if (e.ColumnCounts(e.OpponentTable)[r] >= 3) {
@@ -47,11 +53,11 @@ TDrawn DrawPhase(TVelEngine& e)
             MeldAllOfRank(e, r, 3);
         } else {
             if (RankCounts(e.OpponentHand)[r] == 2)
-                --e.PairBudget;
+                --PairBudget;
             MeldAllOfRank(e, r, 0);
             Open(e);
         }
-        e.PileBringsCanasta = false;
+        PileBringsCanasta = false;
         e.Window().InvalidateArea(LeftMargin, 5, handBefore * e.OpponentHandSpacing, l.CardHeight);
         TakeRestOfPile(e);
         e.PileFrozen = false;
@@ -72,7 +78,7 @@ TDrawn DrawPhase(TVelEngine& e)
     return TDrawn::Stock;
 }
 
-bool ShouldTakePile(TVelEngine& e)
+bool TPlayer::ShouldTakePile(TVelEngine& e)
 {
     if (e.DiscardPile.Count == 0)
         return false;
@@ -88,7 +94,7 @@ bool ShouldTakePile(TVelEngine& e)
     // card alone: the draw makes that one, never a take of the whole pile.
     if (!e.ComputerMayTakePile(top, frozen, false))
         return false;
-    e.PileBringsCanasta = PileCompletesCanasta(e);
+    PileBringsCanasta = PileCompletesCanasta(e);
     std::int32_t before = 0;
     MayGoOut(e, before);
 
@@ -109,8 +115,8 @@ bool ShouldTakePile(TVelEngine& e)
     std::int32_t budget = 0;
     bool openOk = e.OpponentMeldPoints > 0;
     if (!openOk) {
-        openOk = EvaluateOpening(e, budget, {.TopRank = top.Rank, .PileBringsCanasta = e.PileBringsCanasta, .TakingPile = true});
-        e.PairBudget = budget;
+        openOk = EvaluateOpening(e, budget, {.TopRank = top.Rank, .PileBringsCanasta = PileBringsCanasta, .TakingPile = true});
+        PairBudget = budget;
     }
 
     if (ShouldFreeze(e)) {
@@ -134,16 +140,16 @@ bool ShouldTakePile(TVelEngine& e)
     PilePush(e.OpponentHand, top);
     const int w = Wilds(e);
 
-    if (e.BlackThreeStops) {
+    if (BlackThreeStops) {
         bool goOutOk = true;
-        if (e.Aggressive && canastas >= noc && before <= 2)
+        if (Aggressive && canastas >= noc && before <= 2)
             goOutOk = after <= before + 1;
         bool take = false;
         if (openOk) {
             const bool fits = h[r] >= 3 || (c[r] > 0 && !frozen);
-            const bool a = h[2] == 0 && e.RememberedDiscardRank == 0 && goOutOk &&
+            const bool a = h[2] == 0 && RememberedDiscardRank == 0 && goOutOk &&
                            (fits || (canastas >= noc && d >= 8 / noc));
-            const bool b = e.PileBringsCanasta && fits;
+            const bool b = PileBringsCanasta && fits;
             take = a || b;
         }
         return putBack(take);
@@ -166,7 +172,7 @@ bool ShouldTakePile(TVelEngine& e)
         take = openOk && reach;
         if (openOk && !reach)
             take = 25.0 / (static_cast<double>(d) * d) < e.Rng().RandomReal();
-    } else if (e.Aggressive && canastas >= noc && before <= 2) {
+    } else if (Aggressive && canastas >= noc && before <= 2) {
         take = openOk && after <= before + 1;
     } else if (const int sum = h[r] + c[r] + p[r]; sum >= 5 && c[r] < 7 && sum + w >= 8) {
         take = openOk;
@@ -184,7 +190,7 @@ bool ShouldTakePile(TVelEngine& e)
     return putBack(take);
 }
 
-bool PileCompletesCanasta(TVelEngine& e)
+bool TPlayer::PileCompletesCanasta(TVelEngine& e)
 {
     const TVisibleCounts seen = e.VisibleCounts();
     const TRankCounts& h = seen.OpponentHand;
@@ -200,7 +206,7 @@ bool PileCompletesCanasta(TVelEngine& e)
     return false;
 }
 
-void MeldAllOfRank(TVelEngine& e, std::uint8_t rank, std::uint8_t count)
+void TPlayer::MeldAllOfRank(TVelEngine& e, std::uint8_t rank, std::uint8_t count)
 {
     int melded = 0;
     int i = e.OpponentHand.Count - 1;
@@ -218,7 +224,7 @@ void MeldAllOfRank(TVelEngine& e, std::uint8_t rank, std::uint8_t count)
         MeldWildcard(e, rank);
 }
 
-void Open(TVelEngine& e)
+void TPlayer::Open(TVelEngine& e)
 {
     const int req = RequiredOpening;
     // Melding one rank leaves the counts of the other ranks as they were.
@@ -232,9 +238,9 @@ void Open(TVelEngine& e)
     for (int r = 13; r >= 3 && e.OpponentMeldPoints < req; --r)
         if (big[r])
             MeldAllOfRank(e, static_cast<std::uint8_t>(r), 0);
-    if (e.OpeningMethod == 2) {
+    if (OpeningMethod == TOpeningMethod::Pairs) {
         int pairs = 0;
-        for (int r = 13; r >= 3 && e.OpponentMeldPoints < req && pairs < e.PairBudget; --r) {
+        for (int r = 13; r >= 3 && e.OpponentMeldPoints < req && pairs < PairBudget; --r) {
             // A pair goes down only with a wild card to go with it, counted
             // afresh: the last pair took one.
             const TRankCounts now = RankCounts(e.OpponentHand);
@@ -269,7 +275,7 @@ void Open(TVelEngine& e)
     }
 }
 
-void MeldWildcard(TVelEngine& e, std::int32_t column)
+void TPlayer::MeldWildcard(TVelEngine& e, std::int32_t column)
 {
     CheckRank(column);
     const TRankCounts h = RankCounts(e.OpponentHand);

@@ -4,9 +4,6 @@
 
 namespace Expert {
 
-std::int32_t RequiredOpening = 50;
-bool PlayerFarAhead = false;
-
 using namespace Detail;
 
 namespace {
@@ -33,13 +30,13 @@ struct TOpeningTotals {
 };
 
 // Wild cards onto the ranks held three or more times, at most three each,
-// until the minimum is reached.
-void AddWildsToOpening(const TRankCounts& h, TOpeningTotals& s)
+// until the minimum req is reached.
+void AddWildsToOpening(const TRankCounts& h, int req, TOpeningTotals& s)
 {
-    for (int r = 13; r >= 3 && s.Pts < RequiredOpening && s.j + s.t > 0; --r) {
+    for (int r = 13; r >= 3 && s.Pts < req && s.j + s.t > 0; --r) {
         if (h[r] < 3)
             continue;
-        for (int added = 0; added < 3 && s.j + s.t > 0 && s.Pts < RequiredOpening; ++added)
+        for (int added = 0; added < 3 && s.j + s.t > 0 && s.Pts < req; ++added)
             s.TakeWild();
     }
 }
@@ -58,7 +55,7 @@ int WildAllowance(int req, int d)
 
 } // namespace
 
-void FindCardOfRank(TVelEngine& e, std::uint8_t rank, TCard& card, std::int32_t& index)
+void TPlayer::FindCardOfRank(TVelEngine& e, std::uint8_t rank, TCard& card, std::int32_t& index)
 {
     index = -1;
     for (int i = 0; i < e.OpponentHand.Count; ++i) {
@@ -70,7 +67,7 @@ void FindCardOfRank(TVelEngine& e, std::uint8_t rank, TCard& card, std::int32_t&
     }
 }
 
-bool EvaluateOpening(TVelEngine& e, std::int32_t& wildsUsed, const TOpeningTake& take)
+bool TPlayer::EvaluateOpening(TVelEngine& e, std::int32_t& wildsUsed, const TOpeningTake& take)
 {
     const std::uint8_t topRank = take.TopRank;
     const bool takingPile = take.TakingPile;
@@ -102,7 +99,7 @@ bool EvaluateOpening(TVelEngine& e, std::int32_t& wildsUsed, const TOpeningTake&
     const std::int32_t baseJ = s.j;
     const std::int32_t baseT = s.t;
 
-    AddWildsToOpening(h, s);
+    AddWildsToOpening(h, req, s);
     const std::int32_t pts1 = s.Pts;
     const std::int32_t wilds1 = s.Wilds;
 
@@ -119,7 +116,7 @@ bool EvaluateOpening(TVelEngine& e, std::int32_t& wildsUsed, const TOpeningTake&
             s.TakeWild();
         }
     }
-    AddWildsToOpening(h, s);
+    AddWildsToOpening(h, req, s);
     const std::int32_t pts2 = s.Pts;
     const std::int32_t wilds2 = s.Wilds;
 
@@ -127,18 +124,18 @@ bool EvaluateOpening(TVelEngine& e, std::int32_t& wildsUsed, const TOpeningTake&
     const bool ok2 = pts2 >= req;
     std::int32_t points = 0;
     if (ok1 && (!ok2 || wilds1 <= wilds2)) {
-        e.OpeningMethod = 1;
+        OpeningMethod = TOpeningMethod::Naturals;
         points = pts1;
     } else if (ok2) {
-        e.OpeningMethod = 2;
+        OpeningMethod = TOpeningMethod::Pairs;
         points = pts2;
     } else {
         // Neither plan reaches the minimum: the pair plan's points are weighed,
         // so an opening a few points short can still count when not taking.
-        e.OpeningMethod = 0;
+        OpeningMethod = TOpeningMethod::Short;
         points = pts2;
     }
-    wildsUsed = e.OpeningMethod == 1 ? wilds1 : wilds2;
+    wildsUsed = OpeningMethod == TOpeningMethod::Naturals ? wilds1 : wilds2;
 
     const bool budgetOk = !takingPile ||
                           e.OpponentHand.Count + e.DiscardPile.Count - 9 - 3 * noc >= s.Naturals + wildsUsed ||
@@ -152,7 +149,7 @@ bool EvaluateOpening(TVelEngine& e, std::int32_t& wildsUsed, const TOpeningTake&
     return budgetOk && pointsOk && wildsOk;
 }
 
-bool StillCanOpenWithout(TVelEngine& e, std::uint8_t rank)
+bool TPlayer::StillCanOpenWithout(TVelEngine& e, std::uint8_t rank)
 {
     if (e.OpponentMeldPoints > 0)
         return true;
@@ -164,7 +161,7 @@ bool StillCanOpenWithout(TVelEngine& e, std::uint8_t rank)
 
     // Trial on a copy: the hand and the opening plan are put back.
     const TPile hand = e.OpponentHand;
-    const std::int32_t method = e.OpeningMethod;
+    const TOpeningMethod method = OpeningMethod;
     TPile& h = e.OpponentHand;
     for (int i = index; i + 1 < h.Count; ++i)
         h.Cards[static_cast<std::size_t>(i)] = h.Cards[static_cast<std::size_t>(i + 1)];
@@ -172,11 +169,11 @@ bool StillCanOpenWithout(TVelEngine& e, std::uint8_t rank)
     std::int32_t wilds = 0;
     const bool result = EvaluateOpening(e, wilds);
     e.OpponentHand = hand;
-    e.OpeningMethod = method;
+    OpeningMethod = method;
     return result;
 }
 
-bool MayGoOut(TVelEngine& e, std::int32_t& leftover)
+bool TPlayer::MayGoOut(TVelEngine& e, std::int32_t& leftover)
 {
     const TRankCounts h = RankCounts(e.OpponentHand);
     const TRankCounts c = e.ColumnCounts(e.OpponentTable);
@@ -199,7 +196,7 @@ bool MayGoOut(TVelEngine& e, std::int32_t& leftover)
     return result;
 }
 
-bool ShouldFreeze(TVelEngine& e)
+bool TPlayer::ShouldFreeze(TVelEngine& e)
 {
     if (e.DiscardPile.Count == 0)
         return false;
@@ -225,12 +222,12 @@ bool ShouldFreeze(TVelEngine& e)
 
     if (PlayerFarAhead)
         return false;
-    if (e.OpponentMeldPoints == 0 && e.RememberedDiscardRank == 0) {
+    if (e.OpponentMeldPoints == 0 && RememberedDiscardRank == 0) {
         // Only a look ahead: the opening plan of the take decision stays.
-        const std::int32_t method = e.OpeningMethod;
+        const TOpeningMethod method = OpeningMethod;
         std::int32_t wilds = 0;
         const bool canOpen = EvaluateOpening(e, wilds);
-        e.OpeningMethod = method;
+        OpeningMethod = method;
         if (!canOpen)
             return false;
     }

@@ -47,7 +47,7 @@ int TablePoints(const TPile& table)
 // The choice of a discard as it is being made.
 class TDiscardChooser {
 public:
-    explicit TDiscardChooser(TVelEngine& e) : E_(e) {}
+    TDiscardChooser(TPlayer& expert, TVelEngine& e) : Expert_(expert), E_(e) {}
 
     TDiscardChoice Choose();
 
@@ -57,7 +57,7 @@ private:
     {
         TCard card;
         std::int32_t index = -1;
-        FindCardOfRank(E_, static_cast<std::uint8_t>(rank), card, index);
+        Expert_.FindCardOfRank(E_, static_cast<std::uint8_t>(rank), card, index);
         if (index < 0)
             return false;
         Choice_ = TDiscardChoice{TDiscardSource::Hand, index, card};
@@ -78,6 +78,7 @@ private:
     }
     void LastCheck();
 
+    TPlayer& Expert_;
     TVelEngine& E_;
     // The table as counted when the choice begins; no card moves while choosing.
     TVisibleCounts Seen_;
@@ -103,7 +104,7 @@ TDiscardChoice TDiscardChooser::Choose()
     const int w = Wilds(e);
     const int canastas = e.OpponentMelds.Count;
 
-    if (e.BlackThreeStops && H_[2] > 0 && Pick(2))
+    if (Expert_.BlackThreeStops && H_[2] > 0 && Pick(2))
         return Choice_;
     if (e.OpponentHand.Count == 1) {
         Choice_ = TDiscardChoice{TDiscardSource::Hand, 0, e.OpponentHand.Cards[0]};
@@ -114,17 +115,17 @@ TDiscardChoice TDiscardChooser::Choose()
     if (Seen_.OpponentColumns[2] > 0 && noc == 2 && e.OpponentMeldPoints == 0 && e.OpponentHand.Count < 14 &&
         e.Rules.ThreeBlock && PickRedThreeFromTable())
         return Choice_;
-    const int remembered = e.RememberedDiscardRank;
-    if (remembered > 0 && H_[remembered] > 0 && StillCanOpenWithout(e, e.RememberedDiscardRank) &&
+    const int remembered = Expert_.RememberedDiscardRank;
+    if (remembered > 0 && H_[remembered] > 0 && Expert_.StillCanOpenWithout(e, Expert_.RememberedDiscardRank) &&
         Pick(remembered))
         return Choice_;
-    e.RememberedDiscardRank = 0;
+    Expert_.RememberedDiscardRank = 0;
 
-    if (ShouldFreeze(e))
+    if (Expert_.ShouldFreeze(e))
         FreezeChoice();
     if ((w >= 4 || (w > 0 && canastas >= noc)) &&
         e.PlayerHand.Count - Seen_.Known[0] - Seen_.Known[1] - Seen_.Known[2] <= 7 &&
-        e.PlayerTable.Count >= 20 && !Frozen_ && !e.BlackThreeStops)
+        e.PlayerTable.Count >= 20 && !Frozen_ && !Expert_.BlackThreeStops)
         PickWild();
     if (!Chosen())
         GeneralChoice();
@@ -157,9 +158,9 @@ bool TDiscardChooser::FreezeChoice()
     if (H_[2] > 0 && Pick(2))
         return true;
     if (e.OpponentHand.Count >= 12 && e.PlayerHand.Count <= 20 && Wilds(e) > 0) {
-        if (H_[Pref_] > 0 && StillCanOpenWithout(e, static_cast<std::uint8_t>(Pref_)) && Pick(Pref_))
+        if (H_[Pref_] > 0 && Expert_.StillCanOpenWithout(e, static_cast<std::uint8_t>(Pref_)) && Pick(Pref_))
             return true;
-        return H_[Other_] > 0 && StillCanOpenWithout(e, static_cast<std::uint8_t>(Other_)) && Pick(Other_);
+        return H_[Other_] > 0 && Expert_.StillCanOpenWithout(e, static_cast<std::uint8_t>(Other_)) && Pick(Other_);
     }
     return SafeRankSearch();
 }
@@ -178,8 +179,8 @@ bool TDiscardChooser::SafeRankSearch()
         for (int r = 3; r <= 13; ++r) {
             if (H_[r] != largest || (Frozen_ && H_[r] == 2))
                 continue;
-            if (Exposure_[r] < 2 && StillCanOpenWithout(e, static_cast<std::uint8_t>(r)) && Pick(r)) {
-                e.RememberedDiscardRank = static_cast<std::uint8_t>(r);
+            if (Exposure_[r] < 2 && Expert_.StillCanOpenWithout(e, static_cast<std::uint8_t>(r)) && Pick(r)) {
+                Expert_.RememberedDiscardRank = static_cast<std::uint8_t>(r);
                 return true;
             }
         }
@@ -200,7 +201,7 @@ bool TDiscardChooser::GeneralChoice()
     auto choose = [&](int r) {
         if (!Pick(r))
             return false;
-        e.RememberedDiscardRank = static_cast<std::uint8_t>(r);
+        Expert_.RememberedDiscardRank = static_cast<std::uint8_t>(r);
         return true;
     };
 
@@ -270,7 +271,7 @@ void TDiscardChooser::LastCheck()
 
 } // namespace
 
-void MeldPhase(TVelEngine& e)
+void TPlayer::MeldPhase(TVelEngine& e)
 {
     const int noc = Noc(e);
     MeldRedThrees(e);
@@ -303,7 +304,7 @@ void MeldPhase(TVelEngine& e)
         const bool frozen = e.IsPileFrozenForMover();
         const int own = e.OpponentHand.Count + (frozen ? 0 : e.OpponentTable.Count);
         const int playerCards = e.PlayerHand.Count + e.PlayerTable.Count;
-        const bool tryOut = e.Aggressive ? (e.PlayerMelds.Count >= noc - 1 || playerCards >= 35 || own < 15)
+        const bool tryOut = Aggressive ? (e.PlayerMelds.Count >= noc - 1 || playerCards >= 35 || own < 15)
                                          : (playerCards >= 35 || own < 7 ||
                                             (e.PlayerMelds.Count >= noc && e.PlayerHand.Count <= 3));
         std::int32_t leftover = 0;
@@ -312,7 +313,7 @@ void MeldPhase(TVelEngine& e)
             MeldTowardCanastas(e);
             GoOut(e);
         } else if (e.PlayerHand.Count <= 5 || e.Stock.Count <= 4 ||
-                   (e.Stock.Count < 60 && e.PlayerTable.Count == RedThreesOnPlayerTable(e) && e.Aggressive)) {
+                   (e.Stock.Count < 60 && e.PlayerTable.Count == RedThreesOnPlayerTable(e) && Aggressive)) {
             MeldTowardCanastas(e);
             if (e.Stock.Count <= 4 || (e.PlayerHand.Count <= 5 && e.PlayerMelds.Count >= noc))
                 MeldNaturals(e, true);
@@ -325,10 +326,10 @@ void MeldPhase(TVelEngine& e)
     }
 
     if (e.Stock.Count <= 3 * noc + 68 && RankCounts(e.OpponentHand)[2] >= 2)
-        e.BlackThreeStops = true;
+        BlackThreeStops = true;
 }
 
-void MeldRedThrees(TVelEngine& e)
+void TPlayer::MeldRedThrees(TVelEngine& e)
 {
     for (int i = e.OpponentHand.Count - 1; i >= 0;) {
         if (e.OpponentHand.Cards[static_cast<std::size_t>(i)].IsRedThree()) {
@@ -342,7 +343,7 @@ void MeldRedThrees(TVelEngine& e)
     }
 }
 
-void MeldNaturalCanastas(TVelEngine& e)
+void TPlayer::MeldNaturalCanastas(TVelEngine& e)
 {
     // Melding one rank leaves the counts of the other ranks as they were.
     const TRankCounts h = RankCounts(e.OpponentHand);
@@ -353,7 +354,7 @@ void MeldNaturalCanastas(TVelEngine& e)
             MeldAllOfRank(e, static_cast<std::uint8_t>(r), 0);
 }
 
-void GoOutPlan(TVelEngine& e)
+void TPlayer::GoOutPlan(TVelEngine& e)
 {
     const TRankCounts h = RankCounts(e.OpponentHand);
     const TRankCounts c = e.ColumnCounts(e.OpponentTable);
@@ -381,7 +382,7 @@ void GoOutPlan(TVelEngine& e)
         }
     }
     ok = ok && singles <= 1 && (h[2] == 0 || h[2] >= 3 || (singles == 1 && h[2] == 1));
-    if (projected >= noc && ok && e.Aggressive) {
+    if (projected >= noc && ok && Aggressive) {
         MeldTowardCanastas(e);
         MeldNaturals(e, false);
         GoOut(e);
@@ -391,18 +392,18 @@ void GoOutPlan(TVelEngine& e)
 namespace {
 // A first meld of the hand must reach the minimum: the naturals of the rank
 // with k wild cards, jokers first (unless the canasta's bonus counts toward it).
-bool ReachesOpening(const TVelEngine& e, const TRankCounts& h, int rank, int k)
+bool ReachesOpening(const TVelEngine& e, const TRankCounts& h, int rank, int k, int required)
 {
     if (e.OpponentMeldPoints > 0 || e.Rules.BonusCounts)
         return true;
     int pts = h[rank] * Points(rank);
     for (int i = 0; i < k; ++i)
         pts += i < h[0] ? 50 : 20;
-    return pts >= RequiredOpening;
+    return pts >= required;
 }
 } // namespace
 
-void MeldTowardCanastas(TVelEngine& e)
+void TPlayer::MeldTowardCanastas(TVelEngine& e)
 {
     constexpr int None = -1;
     std::array<int, RankColumns> need;
@@ -428,7 +429,7 @@ void MeldTowardCanastas(TVelEngine& e)
             // The last cards go only when this canasta is the last one needed.
             const bool emptiesHand = h[r] + k == e.OpponentHand.Count;
             if (Wilds(e) >= k && h[r] + k <= e.OpponentHand.Count &&
-                !(emptiesHand && e.OpponentMelds.Count + 1 < noc) && ReachesOpening(e, h, r, k)) {
+                !(emptiesHand && e.OpponentMelds.Count + 1 < noc) && ReachesOpening(e, h, r, k, RequiredOpening)) {
                 LayAllOfRank(e, r);
                 for (int i = 0; i < k; ++i)
                     MeldWildcard(e, r);
@@ -436,13 +437,13 @@ void MeldTowardCanastas(TVelEngine& e)
         }
         const int canastas = e.OpponentMelds.Count;
         std::int32_t leftover = 0;
-        if (!(e.Aggressive || canastas < noc || canastas < e.PlayerMelds.Count || Wilds(e) > 5 ||
+        if (!(Aggressive || canastas < noc || canastas < e.PlayerMelds.Count || Wilds(e) > 5 ||
               MayGoOut(e, leftover)))
             return;
     }
 }
 
-void MeldNaturals(TVelEngine& e, bool keepTwo)
+void TPlayer::MeldNaturals(TVelEngine& e, bool keepTwo)
 {
     const TRankCounts h = RankCounts(e.OpponentHand);
     const TRankCounts c = e.ColumnCounts(e.OpponentTable);
@@ -491,7 +492,7 @@ void MeldNaturals(TVelEngine& e, bool keepTwo)
     }
 }
 
-void GoOut(TVelEngine& e)
+void TPlayer::GoOut(TVelEngine& e)
 {
     // Melding one rank leaves the counts of the other ranks as they were.
     const TRankCounts h = RankCounts(e.OpponentHand);
@@ -542,7 +543,7 @@ void GoOut(TVelEngine& e)
     }
 }
 
-std::int32_t CountPossibleCanastas(TVelEngine& e, std::int32_t& used)
+std::int32_t TPlayer::CountPossibleCanastas(TVelEngine& e, std::int32_t& used)
 {
     const TRankCounts h = RankCounts(e.OpponentHand);
     const TRankCounts c = e.ColumnCounts(e.OpponentTable);
@@ -561,23 +562,23 @@ std::int32_t CountPossibleCanastas(TVelEngine& e, std::int32_t& used)
     return possible;
 }
 
-bool ShouldGoOutNow(TVelEngine& e)
+bool TPlayer::ShouldGoOutNow(TVelEngine& e)
 {
     const int playerScore = e.PlayerTotal + 300 * e.PlayerMelds.Count + TablePoints(e.PlayerTable);
     const int computerScore = e.OpponentTotal + 300 * e.OpponentMelds.Count + TablePoints(e.OpponentTable);
     return playerScore < computerScore || playerScore < 5000;
 }
 
-void ChooseDiscard(TVelEngine& e, std::int32_t& index, TCard& card)
+void TPlayer::ChooseDiscard(TVelEngine& e, std::int32_t& index, TCard& card)
 {
-    const TDiscardChoice choice = TDiscardChooser(e).Choose();
+    const TDiscardChoice choice = TDiscardChooser(*this, e).Choose();
     index = choice.Index;
     card = choice.Card;
 }
 
-void DiscardPhase(TVelEngine& e)
+void TPlayer::DiscardPhase(TVelEngine& e)
 {
-    ComputerDiscardStep(e, [&e] { return TDiscardChooser(e).Choose(); });
+    ComputerDiscardStep(e, [this, &e] { return TDiscardChooser(*this, e).Choose(); });
 }
 
 } // namespace Expert

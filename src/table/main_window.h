@@ -189,6 +189,11 @@ private:
         explicit TComputerTurnGuard(TfmVelMain& owner) : Owner_(owner) {}
         IComputerPlayer* Inner = nullptr;
         void PlayTurn(TVelEngine& engine, TComputerLevel level) override;
+        void NewHand() override
+        {
+            if (Inner)
+                Inner->NewHand();
+        }
 
     private:
         TfmVelMain& Owner_;

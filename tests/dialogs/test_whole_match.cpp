@@ -26,6 +26,7 @@ TEST(WholeMatch, AgainstTheComputerThroughTheWindow)
     struct TBeginner : IComputerPlayer {
         TComputerPlayers* P;
         void PlayTurn(TVelEngine& e, TComputerLevel) override { P->PlayTurn(e, clBeginner); }
+        void NewHand() override { P->NewHand(); }
     } beginner;
     beginner.P = &players;
     TProgramFixture f;

@@ -130,11 +130,14 @@ TEST(Deal, PlayerBeginsOrComputerPlaysItsTurnInsideTheDeal)
     EXPECT_EQ(f.E.FirstMeldRequired, 90);
     EXPECT_TRUE(f.E.DiscardPileSpread);
     EXPECT_EQ(f.Computer.Turns, 0);
+    EXPECT_EQ(f.Computer.NewHands, 1);
 
     f.E.ComputerLevel = clExpert;
     int stateDuringTurn = -1;
+    int newHandsBeforeTurn = -1;  // the computer hears of the hand before it plays in it
     f.Computer.Play = [&](TVelEngine& e) {
         stateDuringTurn = e.GameState;
+        newHandsBeforeTurn = f.Computer.NewHands;
         e.OpponentToMove = false;
         e.SetGameState(gsDraw);
     };
@@ -143,6 +146,7 @@ TEST(Deal, PlayerBeginsOrComputerPlaysItsTurnInsideTheDeal)
     EXPECT_EQ(f.Computer.Turns, 1);
     EXPECT_EQ(f.Computer.Levels.back(), 2);
     EXPECT_EQ(stateDuringTurn, 8);
+    EXPECT_EQ(newHandsBeforeTurn, 2);
     EXPECT_EQ(f.E.GameState, gsDraw);
     EXPECT_TRUE(f.E.PlayerDrawsFirst);
 }

@@ -168,6 +168,22 @@ TEST(Dispatcher, TheEndOfAHandHoldsTheBuffer)
     EXPECT_EQ(f.E.OpponentHand.Count, 16);
 }
 
+// The partner's deal: the computer player hears of the new hand, and the deal
+// draws exactly one number (the dealer side's aggression draw), so the
+// generator's sequence stays as the saved results and the other copy expect.
+TEST(Dispatcher, ADealTellsTheComputerAndDrawsOneNumber)
+{
+    TGuestFixture f('\0');
+    ASSERT_EQ(f.Computer.NewHands, 0);
+    TRandom expected = f.Random;
+    expected.Random(100);
+    f.Feed(Frame("DEAL", IdentityDeal('1')));
+    EXPECT_EQ(f.E.OpponentHand.Count, 15);
+    EXPECT_EQ(f.Computer.NewHands, 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(f.Random.Random(1000000), expected.Random(1000000)) << i;
+}
+
 // ---------------------------------------------------------------- hostile commands
 
 std::string DealWith(const std::function<void(std::string&)>& change)

@@ -8,6 +8,7 @@
 #include "fakes.h"
 #include "notation.h"
 #include "players/computer_turn.h"
+#include "players/expert.h"
 
 struct TPlayerFixture {
     TVelEngine E;
@@ -15,6 +16,8 @@ struct TPlayerFixture {
     TRecordingComputer Computer;
     TRecordingDialogs Dialogs;
     TRandom Random{777};
+    // The Expert whose routines a test calls, with its memory.
+    Expert::TPlayer ExpertPlayer;
 
     TPlayerFixture()
     {

@@ -145,17 +145,6 @@ TEST(Advanced, GoingOutChanceFollowsThePlayersHand)
     }
 }
 
-TEST(Advanced, MeldPhaseMarksBlackThreesAsStops)
-{
-    TAdvancedFixture f;
-    f.Lay("3S 4C 5D 6H 7C", "K: KS KH KD KC KS' KH' KD' | A: AS AH AD AC AS' AH' AD' | 9: 9S 9H 9D 9C 9S' 9H' 9D'");
-    SetPlayerHand(f.E, "4H 5H 6H 7H 8H 9H 10H JH QH KH");
-    f.NextReal(0.99, 1.0);
-    TTurnContext ctx{50};
-    Advanced::MeldPhase(f.E, ctx);
-    EXPECT_TRUE(f.E.BlackThreeStops);
-}
-
 TEST(Advanced, GoOut)
 {
     struct Case {

@@ -121,7 +121,7 @@ TEST(OpponentHand, TableMovesRepaintTheHandRowToTheWindowEdge)
     const Move moves[] = {
         {"natural", [](TVelEngine& e) { TCard c; MeldOpponentCard(e, 1, c); }, 1, "4C JK 5D"},
         {"wild card", [](TVelEngine& e) { PlayerCommon::MeldWildcard(e, 8); }, 2, "4C 9C 5D"},
-        {"Expert's wild card", [](TVelEngine& e) { Expert::MeldWildcard(e, 8); }, 2, "4C 9C 5D"},
+        {"Expert's wild card", [](TVelEngine& e) { Expert::TPlayer().MeldWildcard(e, 8); }, 2, "4C 9C 5D"},
     };
     for (const Move& m : moves) {
         for (TScreenClass screen = 0; screen < ScreenClassCount; ++screen) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "player_fixture.h"
+#include "players/computer_players.h"
 #include "players/expert.h"
 
 namespace {
@@ -34,10 +35,10 @@ struct TTakeFixture : TPlayerFixture {
         OpponentTable("K: KS KH KD KC KS' KH' KD'");
         SetStock(E, Repeat("4C", 40));
         SetPlayerHand(E, "4S 4H 4D 4C 5S 5H");
-        E.Aggressive = false;
-        E.BlackThreeStops = false;
-        E.RememberedDiscardRank = 0;
-        Expert::PlayerFarAhead = false;
+        ExpertPlayer.Aggressive = false;
+        ExpertPlayer.BlackThreeStops = false;
+        ExpertPlayer.RememberedDiscardRank = 0;
+        ExpertPlayer.PlayerFarAhead = false;
     }
 };
 
@@ -65,9 +66,9 @@ TEST(ExpertShouldTakePile, Cascade)
         {"three of the rank, pile of 7", "QS QH 5C 6C", "9C 9D 9H 9S 8C 8D QC", 40, none, false},
         {"one canasta: never from a stock of 68", "QS QH QD JK JK JK' 5C", "9C QC'", 68, none, false},
         {"black-three stop ignores the stock of 68", "QS QH QD 5C", "9C QC", 68,
-         [](TTakeFixture& f) { f.E.BlackThreeStops = true; }, true},
+         [](TTakeFixture& f) { f.ExpertPlayer.BlackThreeStops = true; }, true},
         {"black-three stop with a three in hand", "QS QH QD 3S 5C", "9C QC", 40,
-         [](TTakeFixture& f) { f.E.BlackThreeStops = true; }, false},
+         [](TTakeFixture& f) { f.ExpertPlayer.BlackThreeStops = true; }, false},
         {"two canastas: a pair and a wild card from a pile of 6", "QS JK 5C 6C", "9C 9D 9H 8C 8D QC", 40,
          [](TTakeFixture& f) {
              f.E.Rules.NumberOfCanastas = 2;
@@ -75,9 +76,9 @@ TEST(ExpertShouldTakePile, Cascade)
          },
          true},
         {"aggressive: the pile must not spoil going out", "QS QH JK 5C", "9C 8D 7H 6S 4D QC", 40,
-         [](TTakeFixture& f) { f.E.Aggressive = true; }, false},
+         [](TTakeFixture& f) { f.ExpertPlayer.Aggressive = true; }, false},
         {"aggressive: going out stays as near", "QS QH JK 5C", "QC' QC", 40,
-         [](TTakeFixture& f) { f.E.Aggressive = true; }, true},
+         [](TTakeFixture& f) { f.ExpertPlayer.Aggressive = true; }, true},
     };
     for (const auto& c : cases) {
         TTakeFixture f;
@@ -87,7 +88,7 @@ TEST(ExpertShouldTakePile, Cascade)
         c.Setup(f);
         const TPile hand = f.E.OpponentHand;
         const TPile pile = f.E.DiscardPile;
-        EXPECT_EQ(Expert::ShouldTakePile(f.E), c.Take) << c.Name;
+        EXPECT_EQ(f.ExpertPlayer.ShouldTakePile(f.E), c.Take) << c.Name;
         // The take is only tried: hand and pile are exactly as before, positions included.
         EXPECT_TRUE(SameHand(f.E.OpponentHand, hand)) << c.Name << ": " << Describe(f.E.OpponentHand);
         EXPECT_TRUE(SameHand(f.E.DiscardPile, pile)) << c.Name;
@@ -114,7 +115,7 @@ TEST(ExpertShouldTakePile, CanastaRuleGamblesOnLargerPiles)
         f.Random.LockSeed(SeedWithFirstReal(c.Low, c.High));
         SetOpponentHand(f.E, "QS QH QD JK JK 5C");
         SetDiscardPile(f.E, c.Pile);
-        EXPECT_EQ(Expert::ShouldTakePile(f.E), c.Take) << c.Pile << " " << c.Low;
+        EXPECT_EQ(f.ExpertPlayer.ShouldTakePile(f.E), c.Take) << c.Pile << " " << c.Low;
     }
 }
 
@@ -125,14 +126,14 @@ TEST(ExpertShouldTakePile, KeepsTheOpeningPlanOfTheTake)
     // card, would choose the pair plan.
     TPlayerFixture f;
     f.E.Rules.NaturalPair = false;
-    Expert::PlayerFarAhead = false;
+    f.ExpertPlayer.PlayerFarAhead = false;
     SetStock(f.E, Repeat("4C", 40));
     SetOpponentHand(f.E, "QS AS JK 5C");
     SetDiscardPile(f.E, Repeat("9C", 20) + "QC");
     SetPlayerHand(f.E, "4S 4H");
-    Expert::ShouldTakePile(f.E);
-    EXPECT_EQ(f.E.OpeningMethod, 1);
-    EXPECT_EQ(f.E.PairBudget, 1);
+    f.ExpertPlayer.ShouldTakePile(f.E);
+    EXPECT_EQ(f.ExpertPlayer.OpeningMethod, Expert::TOpeningMethod::Naturals);
+    EXPECT_EQ(f.ExpertPlayer.PairBudget, 1);
 }
 
 TEST(ExpertDrawPhase, AggressionAgainstTheStock)
@@ -146,8 +147,8 @@ TEST(ExpertDrawPhase, AggressionAgainstTheStock)
         SetDiscardPile(f.E, "9D");
         TRandom probe = f.Random;
         const bool expected = probe.Random(77) < 10;
-        Expert::DrawPhase(f.E);
-        EXPECT_EQ(f.E.Aggressive, expected) << seed;
+        f.ExpertPlayer.DrawPhase(f.E);
+        EXPECT_EQ(f.ExpertPlayer.Aggressive, expected) << seed;
     }
     // An empty stock makes every turn aggressive.
     TPlayerFixture f;
@@ -155,8 +156,8 @@ TEST(ExpertDrawPhase, AggressionAgainstTheStock)
     SetStock(f.E, "");
     SetOpponentHand(f.E, "5C 6C 7C");
     SetDiscardPile(f.E, "9D");
-    EXPECT_EQ(Expert::DrawPhase(f.E), Expert::TDrawn::HandEnd);
-    EXPECT_TRUE(f.E.Aggressive);
+    EXPECT_EQ(f.ExpertPlayer.DrawPhase(f.E), Expert::TDrawn::HandEnd);
+    EXPECT_TRUE(f.ExpertPlayer.Aggressive);
     EXPECT_TRUE(f.E.HandOverRequested);
 }
 
@@ -178,11 +179,11 @@ TEST(ExpertDrawPhase, OneCardPileResetsTheDiscardMemory)
         SetStock(f.E, Repeat("4C", 50));
         SetOpponentHand(f.E, c.Hand);
         SetDiscardPile(f.E, c.Pile);
-        f.E.BlackThreeStops = true;
-        f.E.RememberedDiscardRank = 6;
-        Expert::DrawPhase(f.E);
-        EXPECT_EQ(f.E.BlackThreeStops, c.Stops) << c.Hand << " / " << c.Pile;
-        EXPECT_EQ(f.E.RememberedDiscardRank, c.Remembered) << c.Hand << " / " << c.Pile;
+        f.ExpertPlayer.BlackThreeStops = true;
+        f.ExpertPlayer.RememberedDiscardRank = 6;
+        f.ExpertPlayer.DrawPhase(f.E);
+        EXPECT_EQ(f.ExpertPlayer.BlackThreeStops, c.Stops) << c.Hand << " / " << c.Pile;
+        EXPECT_EQ(f.ExpertPlayer.RememberedDiscardRank, c.Remembered) << c.Hand << " / " << c.Pile;
     }
 }
 
@@ -196,8 +197,8 @@ TEST(ExpertDrawPhase, PlayerFarAhead)
         SetOpponentHand(f.E, "5C 6C 7C");
         SetPlayerHand(f.E, Repeat("6D", cards - 3));
         SetPlayerTable(f.E, "10: 10S 10H 10D");
-        Expert::DrawPhase(f.E);
-        EXPECT_EQ(Expert::PlayerFarAhead, cards >= 34) << cards;
+        f.ExpertPlayer.DrawPhase(f.E);
+        EXPECT_EQ(f.ExpertPlayer.PlayerFarAhead, cards >= 34) << cards;
     }
 }
 
@@ -208,7 +209,7 @@ TEST(ExpertDrawPhase, ExhaustedStockForcedTakeMovesOnlyTheTopCard)
     SetStock(f.E, "");
     SetOpponentHand(f.E, "QS QH QD JK JK");
     SetDiscardPile(f.E, "5C 6D KC");
-    EXPECT_EQ(Expert::DrawPhase(f.E), Expert::TDrawn::Pile);
+    EXPECT_EQ(f.ExpertPlayer.DrawPhase(f.E), Expert::TDrawn::Pile);
     EXPECT_EQ(Describe(f.E.DiscardPile), "5C 6D");
     EXPECT_EQ(f.Column(12), "KS KH KD KC");
     EXPECT_EQ(f.Hand(), "QS QH QD JK JK");
@@ -235,7 +236,7 @@ TEST(ExpertDrawPhase, ExhaustedStockTakesTheWholePileOnlyWhereTheRulesAllowIt)
         SetStock(f.E, "");
         SetOpponentHand(f.E, "QS QH QD JK JK");
         SetDiscardPile(f.E, "5C 6D 7H 8S KC");
-        EXPECT_EQ(Expert::DrawPhase(f.E), Expert::TDrawn::Pile) << c.AddExistingMeld;
+        EXPECT_EQ(f.ExpertPlayer.DrawPhase(f.E), Expert::TDrawn::Pile) << c.AddExistingMeld;
         EXPECT_EQ(Describe(f.E.DiscardPile), c.PileLeft) << c.AddExistingMeld;
         EXPECT_EQ(f.Column(12), "KS KH KD KC") << c.AddExistingMeld;
         EXPECT_EQ(int(f.E.OpponentHand.Count), c.HandCount) << c.AddExistingMeld;
@@ -250,13 +251,13 @@ TEST(ExpertDrawPhase, UnmeldedTakeLaysThePairWithItsWildCardFirst)
     SetOpponentHand(f.E, "QS AS AH JK 2C");
     SetDiscardPile(f.E, Repeat("9D", 15) + "QC");
     SetPlayerHand(f.E, "4S 4H");
-    EXPECT_EQ(Expert::DrawPhase(f.E), Expert::TDrawn::Pile);
+    EXPECT_EQ(f.ExpertPlayer.DrawPhase(f.E), Expert::TDrawn::Pile);
     EXPECT_EQ(f.Column(11), "QC QS JK");
-    EXPECT_EQ(f.E.PairBudget, 0);
+    EXPECT_EQ(f.ExpertPlayer.PairBudget, 0);
     EXPECT_EQ(f.E.OpponentMeldPoints, 70);
     EXPECT_EQ(f.E.DiscardPile.Count, 0);
     EXPECT_FALSE(f.E.PileFrozen);
-    EXPECT_FALSE(f.E.PileBringsCanasta);
+    EXPECT_FALSE(f.ExpertPlayer.PileBringsCanasta);
     EXPECT_EQ(f.E.OpponentHand.Count, 3 + 15);
 }
 
@@ -272,7 +273,7 @@ TEST(ExpertDrawPhase, NoTakeOnAnOpeningThatCountsAWildCardTwice)
     SetOpponentHand(f.E, "KS JK QS QH 5S 5H 5D 6C 7D");
     SetDiscardPile(f.E, Repeat("9D", 14) + "KC");
     SetPlayerHand(f.E, "4S 4H");
-    EXPECT_EQ(Expert::DrawPhase(f.E), Expert::TDrawn::Stock);
+    EXPECT_EQ(f.ExpertPlayer.DrawPhase(f.E), Expert::TDrawn::Stock);
     EXPECT_EQ(f.E.OpponentTable.Count, 0);
     EXPECT_EQ(f.E.DiscardPile.Count, 15);
     EXPECT_TRUE(f.Window.Warnings.empty());
@@ -287,7 +288,7 @@ TEST(ExpertDrawPhase, NoTakeOnAnOpeningThatCountsAWildCardTwice)
     SetOpponentHand(g.E, "KS JK JK' QS QH 5S 5H 5D 6C");
     SetDiscardPile(g.E, Repeat("9D", 14) + "KC");
     SetPlayerHand(g.E, "4S 4H");
-    EXPECT_EQ(Expert::DrawPhase(g.E), Expert::TDrawn::Pile);
+    EXPECT_EQ(g.ExpertPlayer.DrawPhase(g.E), Expert::TDrawn::Pile);
     EXPECT_EQ(g.Column(12), "KC KS JK JK'");
     EXPECT_EQ(g.Column(4), "5D 5H 5S");
     EXPECT_EQ(g.E.OpponentMeldPoints, 135);
@@ -299,10 +300,10 @@ TEST(ExpertOpen, LaysNoPairOnceTheWildCardsAreGone)
     TPlayerFixture f;
     SetOpponentHand(f.E, "QS QH 9S 9H 2C 5D");
     SetDiscardPile(f.E, "6D");
-    f.E.OpeningMethod = 2;
-    f.E.PairBudget = 2;
-    Expert::RequiredOpening = 200;
-    Expert::Open(f.E);
+    f.ExpertPlayer.OpeningMethod = Expert::TOpeningMethod::Pairs;
+    f.ExpertPlayer.PairBudget = 2;
+    f.ExpertPlayer.RequiredOpening = 200;
+    f.ExpertPlayer.Open(f.E);
     EXPECT_EQ(f.Column(11), "QH QS 2C");
     EXPECT_EQ(f.Column(8), "");
     EXPECT_EQ(f.Hand(), "9S 9H 5D");
@@ -315,8 +316,8 @@ TEST(ExpertMeldWildcard, PlacesAboveTheColumnOrOnTheCanasta)
     f.OpponentTable("K: KS KH KD KC KS' KH' KD' | Q: QS QH QD");
     SetOpponentHand(f.E, "5C JK 2S");
     const int queenTop = f.E.OpponentTable.Column(11).Y;
-    Expert::MeldWildcard(f.E, 12);
-    Expert::MeldWildcard(f.E, 11);
+    f.ExpertPlayer.MeldWildcard(f.E, 12);
+    f.ExpertPlayer.MeldWildcard(f.E, 11);
     TCard onCanasta;
     for (int i = 0; i < f.E.OpponentTable.Count; ++i)
         if (f.E.OpponentTable.Cards[i].Id == JokerId)
@@ -331,7 +332,7 @@ TEST(ExpertMeldWildcard, PlacesAboveTheColumnOrOnTheCanasta)
 
     // No wild card left: the message, nothing else.
     const int count = f.E.OpponentTable.Count;
-    Expert::MeldWildcard(f.E, 11);
+    f.ExpertPlayer.MeldWildcard(f.E, 11);
     EXPECT_EQ(f.E.OpponentTable.Count, count);
     ASSERT_EQ(f.Window.Warnings.size(), 1u);
     EXPECT_EQ(f.Window.Warnings[0], "Meld error: Wildcard not found.");
@@ -343,11 +344,27 @@ TEST(ExpertOpen, GivesAColumnUpToFourWildCards)
     f.OpponentTable("9: 9S 9H 9D 9C");
     SetOpponentHand(f.E, "JK JK JK' JK' 5C");
     SetDiscardPile(f.E, "6D");
-    f.E.OpeningMethod = 1;
-    Expert::RequiredOpening = 200;
-    Expert::Open(f.E);
+    f.ExpertPlayer.OpeningMethod = Expert::TOpeningMethod::Naturals;
+    f.ExpertPlayer.RequiredOpening = 200;
+    f.ExpertPlayer.Open(f.E);
     EXPECT_EQ(f.E.ColumnWilds(f.E.OpponentTable, 8), 4);
     EXPECT_EQ(f.Hand(), "5C");
 }
 
 } // namespace
+
+// The engine's deal reaches the Expert through the computer-player service:
+// the black-three stop and the remembered discard rank belong to the last hand.
+TEST(ExpertMemory, ADealForgetsTheStopAndTheRememberedRank)
+{
+    TPlayerFixture f;
+    TComputerPlayers players;
+    f.E.SetComputer(&players);
+    Expert::TPlayer& expert = players.ExpertPlayer;
+    expert.BlackThreeStops = true;
+    expert.RememberedDiscardRank = 6;
+    f.E.PlayerDrawsFirst = true;
+    f.E.NewHand(true);
+    EXPECT_FALSE(expert.BlackThreeStops);
+    EXPECT_EQ(expert.RememberedDiscardRank, 0);
+}

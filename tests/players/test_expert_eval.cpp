@@ -29,40 +29,42 @@ struct TOpeningCase {
     bool Taking;
     bool PileBrings;
     bool Ok;
-    int Method;
+    Expert::TOpeningMethod Method;
     int Wilds;
 };
 
+using M = Expert::TOpeningMethod;
+
 const TOpeningCase OpeningCases[] = {
     // One wild card beyond the pile's: the allowance below 90 is one from 15 cards on.
-    {"spare wild, pile 14", "KS KH KD JK", 0, 14, 1, 50, 0, true, false, false, 1, 1},
-    {"spare wild, pile 15", "KS KH KD JK", 0, 15, 1, 50, 0, true, false, true, 1, 1},
-    {"two spare, pile 19", "4S 4H 4D 2C 2D", 0, 19, 1, 50, 0, true, false, false, 1, 2},
-    {"two spare, pile 20", "4S 4H 4D 2C 2D", 0, 20, 1, 50, 0, true, false, true, 1, 2},
+    {"spare wild, pile 14", "KS KH KD JK", 0, 14, 1, 50, 0, true, false, false, M::Naturals, 1},
+    {"spare wild, pile 15", "KS KH KD JK", 0, 15, 1, 50, 0, true, false, true, M::Naturals, 1},
+    {"two spare, pile 19", "4S 4H 4D 2C 2D", 0, 19, 1, 50, 0, true, false, false, M::Naturals, 2},
+    {"two spare, pile 20", "4S 4H 4D 2C 2D", 0, 20, 1, 50, 0, true, false, true, M::Naturals, 2},
     // Minimum 120: allowance 0 up to 5 cards, 1 for 6 to 10, 2 from 11.
-    {"120, pile 5, spare 0", "AS AH AD KS KH KD 2C 2D", 2, 5, 1, 120, 0, false, false, true, 1, 2},
-    {"120, pile 5, spare 1", "AS AH AD KS KH KD 2C 2D", 1, 5, 1, 120, 0, false, false, false, 1, 2},
-    {"120, pile 6, spare 1", "AS AH AD KS KH KD 2C 2D", 1, 6, 1, 120, 0, false, false, true, 1, 2},
-    {"120, pile 6, spare 2", "AS AH AD KS KH KD 2C 2D", 0, 6, 1, 120, 0, false, false, false, 1, 2},
-    {"120, pile 10, spare 1", "AS AH AD KS KH KD 2C 2D", 1, 10, 1, 120, 0, false, false, true, 1, 2},
-    {"120, pile 10, spare 2", "AS AH AD KS KH KD 2C 2D", 0, 10, 1, 120, 0, false, false, false, 1, 2},
-    {"120, pile 11, spare 2", "AS AH AD KS KH KD 2C 2D", 0, 11, 1, 120, 0, false, false, true, 1, 2},
+    {"120, pile 5, spare 0", "AS AH AD KS KH KD 2C 2D", 2, 5, 1, 120, 0, false, false, true, M::Naturals, 2},
+    {"120, pile 5, spare 1", "AS AH AD KS KH KD 2C 2D", 1, 5, 1, 120, 0, false, false, false, M::Naturals, 2},
+    {"120, pile 6, spare 1", "AS AH AD KS KH KD 2C 2D", 1, 6, 1, 120, 0, false, false, true, M::Naturals, 2},
+    {"120, pile 6, spare 2", "AS AH AD KS KH KD 2C 2D", 0, 6, 1, 120, 0, false, false, false, M::Naturals, 2},
+    {"120, pile 10, spare 1", "AS AH AD KS KH KD 2C 2D", 1, 10, 1, 120, 0, false, false, true, M::Naturals, 2},
+    {"120, pile 10, spare 2", "AS AH AD KS KH KD 2C 2D", 0, 10, 1, 120, 0, false, false, false, M::Naturals, 2},
+    {"120, pile 11, spare 2", "AS AH AD KS KH KD 2C 2D", 0, 11, 1, 120, 0, false, false, true, M::Naturals, 2},
     // Minimum 90: allowance 1 only above 6 cards.
-    {"90, pile 6, spare 1", "AS AH AD 2C 2D", 1, 6, 1, 90, 0, false, false, false, 1, 2},
-    {"90, pile 7, spare 1", "AS AH AD 2C 2D", 1, 7, 1, 90, 0, false, false, true, 1, 2},
-    {"two canastas ignore spares", "AS AH AD 2C 2D", 0, 6, 2, 90, 0, false, false, true, 1, 2},
+    {"90, pile 6, spare 1", "AS AH AD 2C 2D", 1, 6, 1, 90, 0, false, false, false, M::Naturals, 2},
+    {"90, pile 7, spare 1", "AS AH AD 2C 2D", 1, 7, 1, 90, 0, false, false, true, M::Naturals, 2},
+    {"two canastas ignore spares", "AS AH AD 2C 2D", 0, 6, 2, 90, 0, false, false, true, M::Naturals, 2},
     // Plans.
-    {"tie goes to plan 1", "KS KH KD QS QH JK", 0, 15, 1, 50, 0, false, false, true, 1, 1},
-    {"only the pair plan", "QS QH KS KH JK", 0, 15, 1, 50, 0, false, false, true, 2, 1},
+    {"tie goes to plan 1", "KS KH KD QS QH JK", 0, 15, 1, 50, 0, false, false, true, M::Naturals, 1},
+    {"only the pair plan", "QS QH KS KH JK", 0, 15, 1, 50, 0, false, false, true, M::Pairs, 1},
     // The wild card of the top card's pair is not counted again for another pair.
-    {"top pair spends the only joker", "KS KH JK QS QH", 0, 20, 1, 90, 12, true, false, false, 0, 0},
-    {"top pair and a second joker", "KS KH JK JK' QS QH", 0, 20, 1, 90, 12, true, false, true, 2, 2},
-    {"five short, not taking", "KS KH KD 5S 5H 5D", 0, 3, 1, 50, 0, false, false, true, 0, 0},
-    {"five short, taking", "KS KH KD 5S 5H 5D", 0, 20, 1, 50, 0, true, false, false, 0, 0},
-    {"twenty short, not taking", "KS KH KD 4S 4H", 0, 3, 1, 50, 0, false, false, false, 0, 0},
+    {"top pair spends the only joker", "KS KH JK QS QH", 0, 20, 1, 90, 12, true, false, false, M::Short, 0},
+    {"top pair and a second joker", "KS KH JK JK' QS QH", 0, 20, 1, 90, 12, true, false, true, M::Pairs, 2},
+    {"five short, not taking", "KS KH KD 5S 5H 5D", 0, 3, 1, 50, 0, false, false, true, M::Short, 0},
+    {"five short, taking", "KS KH KD 5S 5H 5D", 0, 20, 1, 50, 0, true, false, false, M::Short, 0},
+    {"twenty short, not taking", "KS KH KD 4S 4H", 0, 3, 1, 50, 0, false, false, false, M::Short, 0},
     // Budget: hand + pile - 9 - 3 per canasta must cover the cards used, unless the pile brings a canasta.
-    {"budget too small", "KS KH KD JK", 1, 5, 1, 50, 0, true, false, false, 1, 1},
-    {"pile brings a canasta", "KS KH KD JK", 1, 5, 1, 50, 0, true, true, true, 1, 1},
+    {"budget too small", "KS KH KD JK", 1, 5, 1, 50, 0, true, false, false, M::Naturals, 1},
+    {"pile brings a canasta", "KS KH KD JK", 1, 5, 1, 50, 0, true, true, true, M::Naturals, 1},
 };
 
 class ExpertOpening : public ::testing::TestWithParam<TOpeningCase> {};
@@ -74,13 +76,13 @@ TEST_P(ExpertOpening, Table)
     SetOpponentHand(f.E, c.Hand);
     SetDiscardPile(f.E, PileOf(c.PileWilds, c.PileCount));
     f.E.Rules.NumberOfCanastas = c.Noc;
-    Expert::RequiredOpening = c.Req;
+    f.ExpertPlayer.RequiredOpening = c.Req;
     std::int32_t wilds = -1;
-    const bool ok = Expert::EvaluateOpening(
+    const bool ok = f.ExpertPlayer.EvaluateOpening(
         f.E, wilds, {.TopRank = static_cast<std::uint8_t>(c.TopRank), .PileBringsCanasta = c.PileBrings, .TakingPile = c.Taking});
     EXPECT_EQ(ok, c.Ok);
-    EXPECT_EQ(f.E.OpeningMethod, c.Method);
-    if (c.Method != 0) {
+    EXPECT_EQ(f.ExpertPlayer.OpeningMethod, c.Method);
+    if (c.Method != M::Short) {
         EXPECT_EQ(wilds, c.Wilds);
     }
 }
@@ -96,20 +98,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExpertOpening, ::testing::ValuesIn(OpeningCases)
 TEST(ExpertOpeningWithout, LeavesHandAndPlanAsTheyWere)
 {
     TPlayerFixture f;
-    Expert::RequiredOpening = 50;
+    f.ExpertPlayer.RequiredOpening = 50;
     SetOpponentHand(f.E, "KS KH KD JK 5C");
     SetDiscardPile(f.E, "2C 9C");
-    f.E.OpeningMethod = 2;
+    f.ExpertPlayer.OpeningMethod = Expert::TOpeningMethod::Pairs;
     const std::string before = Describe(f.E.OpponentHand);
 
-    EXPECT_TRUE(Expert::StillCanOpenWithout(f.E, 4));    // the five is spare
-    EXPECT_FALSE(Expert::StillCanOpenWithout(f.E, 0));   // without the joker: 30 points
-    EXPECT_FALSE(Expert::StillCanOpenWithout(f.E, 10));  // no jack held
+    EXPECT_TRUE(f.ExpertPlayer.StillCanOpenWithout(f.E, 4));    // the five is spare
+    EXPECT_FALSE(f.ExpertPlayer.StillCanOpenWithout(f.E, 0));   // without the joker: 30 points
+    EXPECT_FALSE(f.ExpertPlayer.StillCanOpenWithout(f.E, 10));  // no jack held
     EXPECT_EQ(Describe(f.E.OpponentHand), before);
-    EXPECT_EQ(f.E.OpeningMethod, 2);
+    EXPECT_EQ(f.ExpertPlayer.OpeningMethod, Expert::TOpeningMethod::Pairs);
 
     f.E.OpponentMeldPoints = 10;  // after the initial meld any card may go
-    EXPECT_TRUE(Expert::StillCanOpenWithout(f.E, 10));
+    EXPECT_TRUE(f.ExpertPlayer.StillCanOpenWithout(f.E, 10));
 }
 
 struct TGoOutCase {
@@ -135,7 +137,7 @@ TEST(ExpertMayGoOut, Table)
         SetOpponentHand(f.E, c.Hand);
         f.OpponentTable(c.Table);
         std::int32_t leftover = 99;
-        EXPECT_EQ(Expert::MayGoOut(f.E, leftover), c.Result) << c.Hand;
+        EXPECT_EQ(f.ExpertPlayer.MayGoOut(f.E, leftover), c.Result) << c.Hand;
         EXPECT_EQ(leftover, c.Leftover) << c.Hand;
     }
 }
@@ -149,8 +151,8 @@ struct TFreezeFixture : TPlayerFixture {
         SetOpponentHand(E, "QS QH QD JK JK 5C");
         SetDiscardPile(E, "9C 8D");
         SetPlayerHand(E, "4S 4H");
-        Expert::PlayerFarAhead = false;
-        Expert::RequiredOpening = 50;
+        ExpertPlayer.PlayerFarAhead = false;
+        ExpertPlayer.RequiredOpening = 50;
     }
 };
 
@@ -169,7 +171,7 @@ TEST(ExpertShouldFreeze, Table)
         {"pile of 20, player far ahead",
          [](TFreezeFixture& f) {
              SetDiscardPile(f.E, PileOf(0, 20));
-             Expert::PlayerFarAhead = true;
+             f.ExpertPlayer.PlayerFarAhead = true;
          },
          false},
         {"pile of 20, player's 22 + 3 table cards",
@@ -227,14 +229,14 @@ TEST(ExpertShouldFreeze, Table)
          [](TFreezeFixture& f) {
              f.OpponentTable("");
              SetOpponentHand(f.E, "QS 5C 6C 7C");
-             f.E.RememberedDiscardRank = 5;
+             f.ExpertPlayer.RememberedDiscardRank = 5;
          },
          true},
     };
     for (const auto& c : cases) {
         TFreezeFixture f;
         c.Setup(f);
-        EXPECT_EQ(Expert::ShouldFreeze(f.E), c.Result) << c.Name;
+        EXPECT_EQ(f.ExpertPlayer.ShouldFreeze(f.E), c.Result) << c.Name;
     }
 }
 
@@ -243,9 +245,9 @@ TEST(ExpertShouldFreeze, KeepsTheOpeningPlan)
     TFreezeFixture f;
     f.OpponentTable("");
     SetOpponentHand(f.E, "KS KH KD JK QS QH");
-    f.E.OpeningMethod = 2;
-    Expert::ShouldFreeze(f.E);
-    EXPECT_EQ(f.E.OpeningMethod, 2);
+    f.ExpertPlayer.OpeningMethod = Expert::TOpeningMethod::Pairs;
+    f.ExpertPlayer.ShouldFreeze(f.E);
+    EXPECT_EQ(f.ExpertPlayer.OpeningMethod, Expert::TOpeningMethod::Pairs);
 }
 
 } // namespace

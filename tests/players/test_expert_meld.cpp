@@ -35,16 +35,16 @@ TEST(ExpertGoOutPlan, Table)
         TPlayerFixture f;
         f.OpponentTable("A: AS AH AD AC AS' AH' AD'");
         SetOpponentHand(f.E, c.Hand);
-        f.E.Aggressive = true;
-        Expert::GoOutPlan(f.E);
+        f.ExpertPlayer.Aggressive = true;
+        f.ExpertPlayer.GoOutPlan(f.E);
         EXPECT_EQ(!f.Column(12).empty(), c.Melds) << c.Hand;
     }
     // Not aggressive: nothing.
     TPlayerFixture f;
     f.OpponentTable("A: AS AH AD AC AS' AH' AD'");
     SetOpponentHand(f.E, "KS KH KD 5C");
-    f.E.Aggressive = false;
-    Expert::GoOutPlan(f.E);
+    f.ExpertPlayer.Aggressive = false;
+    f.ExpertPlayer.GoOutPlan(f.E);
     EXPECT_EQ(f.Hand(), "KS KH KD 5C");
 }
 
@@ -67,7 +67,7 @@ TEST(ExpertShouldGoOutNow, Table)
         f.E.PlayerMelds.Count = 1;
         f.E.PlayerTotal = c.PlayerTotal;
         f.E.OpponentTotal = c.ComputerTotal;
-        EXPECT_EQ(Expert::ShouldGoOutNow(f.E), c.Result) << c.PlayerTotal << " vs " << c.ComputerTotal;
+        EXPECT_EQ(f.ExpertPlayer.ShouldGoOutNow(f.E), c.Result) << c.PlayerTotal << " vs " << c.ComputerTotal;
     }
 }
 
@@ -90,12 +90,11 @@ TEST(ExpertMeldNaturals, KeepsCardsBack)
         // The kings (30) reach the minimum with the joker.
         {"", "KS KH KD QS QH QD JK 5C 6C 7C 8C 9D 10D", false, "QS QH QD 5C 6C 7C 8C 9D 10D"},
     };
-    Expert::RequiredOpening = 50;
     for (const auto& c : cases) {
         TPlayerFixture f;
         f.OpponentTable(c.Table);
         SetOpponentHand(f.E, c.Hand);
-        Expert::MeldNaturals(f.E, c.KeepTwo);
+        f.ExpertPlayer.MeldNaturals(f.E, c.KeepTwo);
         EXPECT_EQ(f.Hand(), c.Left) << c.Hand << " keep " << c.KeepTwo;
     }
 }
@@ -105,7 +104,7 @@ TEST(ExpertGoOut, PairsGetWildCardsAndSpareWildsStayWithoutACanasta)
     TPlayerFixture f;
     f.OpponentTable("A: AS AH AD AC AS' AH' AD'");
     SetOpponentHand(f.E, "QS QH JK");
-    Expert::GoOut(f.E);
+    f.ExpertPlayer.GoOut(f.E);
     EXPECT_EQ(f.Hand(), "");
     EXPECT_EQ(f.Column(11), "QH QS JK");
 
@@ -113,7 +112,7 @@ TEST(ExpertGoOut, PairsGetWildCardsAndSpareWildsStayWithoutACanasta)
     TPlayerFixture g;
     g.OpponentTable("K: KS KH KD 2S 2D 2C | W: JK 2S 2D 2C 2H 2S' 2D'");
     SetOpponentHand(g.E, "JK JK'");
-    Expert::GoOut(g.E);
+    g.ExpertPlayer.GoOut(g.E);
     EXPECT_EQ(g.Hand(), "JK JK'");
     EXPECT_TRUE(g.Window.Fatal.empty());
 
@@ -121,7 +120,7 @@ TEST(ExpertGoOut, PairsGetWildCardsAndSpareWildsStayWithoutACanasta)
     TPlayerFixture h;
     h.OpponentTable("K: KS KH KD 2S 2D 2C | A: AS AH AD AC AS' AH' AD'");
     SetOpponentHand(h.E, "JK JK'");
-    Expert::GoOut(h.E);
+    h.ExpertPlayer.GoOut(h.E);
     EXPECT_EQ(h.Hand(), "");
     EXPECT_EQ(h.E.ColumnWilds(h.E.OpponentTable, 13), 2);
 
@@ -129,7 +128,7 @@ TEST(ExpertGoOut, PairsGetWildCardsAndSpareWildsStayWithoutACanasta)
     TPlayerFixture k;
     k.OpponentTable("A: AS AH AD AC 2S 2D 2C");
     SetOpponentHand(k.E, "JK JK'");
-    Expert::GoOut(k.E);
+    k.ExpertPlayer.GoOut(k.E);
     EXPECT_EQ(k.Hand(), "JK'");
     EXPECT_EQ(k.E.ColumnWilds(k.E.OpponentTable, 13), 4);
 }
@@ -149,11 +148,10 @@ TEST(ExpertMeldTowardCanastas, AFirstMeldReachesTheMinimum)
         TPlayerFixture f;
         f.E.Rules.BonusCounts = c.BonusCounts;
         SetOpponentHand(f.E, "7S 7H 7D 7C 7S' 7H' 2C 9D 10H");
-        Expert::RequiredOpening = c.Required;
-        Expert::MeldTowardCanastas(f.E);
+        f.ExpertPlayer.RequiredOpening = c.Required;
+        f.ExpertPlayer.MeldTowardCanastas(f.E);
         EXPECT_EQ(f.Hand(), c.Left) << c.Required;
     }
-    Expert::RequiredOpening = 50;
 }
 
 TEST(ExpertGoOut, NeverMeldsTheHandAwayWithoutTheCanastas)
@@ -162,23 +160,23 @@ TEST(ExpertGoOut, NeverMeldsTheHandAwayWithoutTheCanastas)
     TPlayerFixture f;
     f.OpponentTable("5: 5S 5H 5D | A: AS AH JK");
     SetOpponentHand(f.E, "QS QH JS JH 10S 10H 10D 7C 7D 7H AD 2D 2C 2D' JK 2S");
-    f.E.Aggressive = true;
-    Expert::GoOutPlan(f.E);
+    f.ExpertPlayer.Aggressive = true;
+    f.ExpertPlayer.GoOutPlan(f.E);
     EXPECT_EQ(f.E.OpponentMelds.Count, 0);
     EXPECT_GT(f.E.OpponentHand.Count, 1);
 
     TPlayerFixture g;
     g.OpponentTable("K: KS KH KD");
     SetOpponentHand(g.E, "QS QH JK");
-    Expert::GoOut(g.E);
+    g.ExpertPlayer.GoOut(g.E);
     EXPECT_EQ(g.Hand(), "QS QH JK");
 
     // Two canastas required: the one this meld completes is not enough to empty the hand.
     TPlayerFixture h;
     h.E.Rules.NumberOfCanastas = 2;
     SetOpponentHand(h.E, "QS QH QD QC JK JK 2S");
-    h.E.Aggressive = true;
-    Expert::MeldTowardCanastas(h.E);
+    h.ExpertPlayer.Aggressive = true;
+    h.ExpertPlayer.MeldTowardCanastas(h.E);
     EXPECT_EQ(h.Hand(), "QS QH QD QC JK JK 2S");
 }
 
@@ -189,9 +187,9 @@ TEST(ExpertMeldPhase, BlackThreeStopsFromTheStockSize)
         SetStock(f.E, Repeat("4C", stock));
         SetOpponentHand(f.E, "3S 3C 5C 9D");
         SetDiscardPile(f.E, "8D");
-        f.E.BlackThreeStops = false;
-        Expert::MeldPhase(f.E);
-        EXPECT_EQ(f.E.BlackThreeStops, stock == 71) << stock;
+        f.ExpertPlayer.BlackThreeStops = false;
+        f.ExpertPlayer.MeldPhase(f.E);
+        EXPECT_EQ(f.ExpertPlayer.BlackThreeStops, stock == 71) << stock;
     }
 }
 
@@ -201,8 +199,8 @@ TEST(ExpertMeldPhase, RedThreesAndANaturalCanastaGoDown)
     SetStock(f.E, Repeat("4C", 60));
     SetOpponentHand(f.E, "3D KS KH KD KC KS' KH' KD' 5C 3H 9D");
     SetDiscardPile(f.E, "8D");
-    Expert::RequiredOpening = 50;
-    Expert::MeldPhase(f.E);
+    f.ExpertPlayer.RequiredOpening = 50;
+    f.ExpertPlayer.MeldPhase(f.E);
     EXPECT_EQ(f.Column(2), "3H 3D");
     EXPECT_EQ(f.E.OpponentMelds.Count, 1);
     EXPECT_EQ(f.E.OpponentMelds.Kind[12], ckNatural);
@@ -217,10 +215,10 @@ struct TDiscardFixture : TPlayerFixture {
         SetStock(E, Repeat("4C", 50));
         SetDiscardPile(E, "6D 9H'");
         SetPlayerHand(E, "4S 4H 4D 4C 5S 5H");
-        E.BlackThreeStops = false;
-        E.RememberedDiscardRank = 0;
-        Expert::PlayerFarAhead = false;
-        Expert::RequiredOpening = 50;
+        ExpertPlayer.BlackThreeStops = false;
+        ExpertPlayer.RememberedDiscardRank = 0;
+        ExpertPlayer.PlayerFarAhead = false;
+        ExpertPlayer.RequiredOpening = 50;
     }
 };
 
@@ -237,10 +235,10 @@ TEST(ExpertChooseDiscard, Table)
     const auto none = [](TDiscardFixture&) {};
     const TDiscardCase cases[] = {
         {"lowest total, least exposed", "9S 9H 9D KS KH 5C 7D", none, "5C", 4},
-        {"black-three stop", "9S 9H 3S 5C", [](TDiscardFixture& f) { f.E.BlackThreeStops = true; }, "3S", -1},
+        {"black-three stop", "9S 9H 3S 5C", [](TDiscardFixture& f) { f.ExpertPlayer.BlackThreeStops = true; }, "3S", -1},
         {"a single card", "JK", none, "JK", -1},
         {"a remembered rank that still may go", "9S 9H KS KH 5C 7D",
-         [](TDiscardFixture& f) { f.E.RememberedDiscardRank = 12; }, "KS", 12},
+         [](TDiscardFixture& f) { f.ExpertPlayer.RememberedDiscardRank = 12; }, "KS", 12},
         {"the player could take the pile with the lowest rank", "5C 7D 7H",
          [](TDiscardFixture& f) {
              SetKnownPlayerCards(f.E, "5S 5H 5D 5S'");
@@ -302,12 +300,12 @@ TEST(ExpertChooseDiscard, Table)
         c.Setup(f);
         std::int32_t index = -1;
         TCard card;
-        Expert::ChooseDiscard(f.E, index, card);
+        f.ExpertPlayer.ChooseDiscard(f.E, index, card);
         ASSERT_GE(index, 0) << c.Name;
         EXPECT_EQ(CardCode(f.E.OpponentHand.Cards[index]), c.Card) << c.Name;
         EXPECT_EQ(CardCode(card), c.Card) << c.Name;
         if (c.Remembered >= 0) {
-            EXPECT_EQ(f.E.RememberedDiscardRank, c.Remembered) << c.Name;
+            EXPECT_EQ(f.ExpertPlayer.RememberedDiscardRank, c.Remembered) << c.Name;
         }
     }
 }
@@ -322,7 +320,7 @@ TEST(ExpertChooseDiscard, PartsWithTheTwoMostOften)
         SetOpponentHand(f.E, "JK JK' 2S 2H 2D 5C 6D");  // five wild cards, no canasta
         std::int32_t index = -1;
         TCard card;
-        Expert::ChooseDiscard(f.E, index, card);
+        f.ExpertPlayer.ChooseDiscard(f.E, index, card);
         ASSERT_TRUE(card.IsWild());
         twos += card.Rank == 1;
     }
@@ -340,7 +338,7 @@ TEST(ExpertChooseDiscard, RedThreeBlockComesOffTheTable)
     const int topY = f.E.OpponentTable.Cards[1].Y;
     f.E.OpponentToMove = true;
     f.E.OpponentState = gsMeldOrDiscard;
-    Expert::DiscardPhase(f.E);
+    f.ExpertPlayer.DiscardPhase(f.E);
     EXPECT_EQ(Describe(f.E.OpponentTable), "3H");
     EXPECT_EQ(f.E.OpponentTable.Cards[0].Y, topY + 12);
     EXPECT_EQ(CardCode(f.E.DiscardPile.Top()), "3D");
@@ -353,7 +351,7 @@ TEST(ExpertDiscardPhase, PassesWithOneCardAndTooFewCanastas)
     TDiscardFixture f;
     f.OpponentTable("K: KS KH KD");
     SetOpponentHand(f.E, "5C");
-    Expert::DiscardPhase(f.E);
+    f.ExpertPlayer.DiscardPhase(f.E);
     EXPECT_EQ(f.Hand(), "5C");
     ASSERT_EQ(f.Window.Infos.size(), 1u);
     EXPECT_EQ(f.Window.Infos[0], "The computer passes the discard.");
@@ -370,7 +368,7 @@ TEST(ExpertPlayTurn, AWholeTurnFromADeal)
         f.E.NewHand(false);
         f.E.OpponentToMove = true;
         f.E.ComputerLevel = clExpert;
-        Expert::PlayTurn(f.E);
+        f.ExpertPlayer.PlayTurn(f.E);
         const TVelEngine& e = f.E;
         EXPECT_EQ(e.Stock.Count + e.DiscardPile.Count + e.OpponentHand.Count + e.PlayerHand.Count +
                       e.OpponentTable.Count + e.PlayerTable.Count,

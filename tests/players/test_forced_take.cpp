@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "player_fixture.h"
-#include "players/advanced.h"
-#include "players/beginner.h"
-#include "players/expert.h"
+#include "players/computer_players.h"
 
 // With the stock exhausted and the rules allowing only the forced take, every
 // level takes the top card alone; the rest of the pile stays.
 TEST(ForcedTake, EveryLevelTakesOnlyTheTopCardWhenOnlyTheForcedTakeIsAllowed)
 {
-    void (*const turns[])(TVelEngine&) = {Beginner::PlayTurn, Advanced::PlayTurn, Expert::PlayTurn};
-    for (int level = 0; level < 3; ++level) {
+    for (const TComputerLevel level : {clBeginner, clAdvanced, clExpert}) {
         TPlayerFixture f;
         f.E.Rules.AddExistingMeld = true;
         f.OpponentTable("K: KS KH KD");
@@ -18,7 +15,7 @@ TEST(ForcedTake, EveryLevelTakesOnlyTheTopCardWhenOnlyTheForcedTakeIsAllowed)
         SetStock(f.E, "");
         SetOpponentHand(f.E, "QS QH QD 9C 9D");
         SetDiscardPile(f.E, "5C 6D 7H 8S KC");
-        turns[level](f.E);
+        TComputerPlayers().PlayTurn(f.E, level);
         ASSERT_GE(f.E.DiscardPile.Count, 4) << level;
         TPile bottom = f.E.DiscardPile;
         bottom.Count = 4;

@@ -81,6 +81,8 @@ struct TRecordingLink : IGameLink {
 
 struct TRecordingComputer : IComputerPlayer {
     int Turns = 0;
+    int NewHands = 0;
+    void NewHand() override { ++NewHands; }
     std::vector<TComputerLevel> Levels;
     // What the turn does; by default it hands the turn back at once.
     std::function<void(TVelEngine&)> Play;
