@@ -122,6 +122,8 @@ public:
     // Moves every placed card and column origin from the old layout to the
     // current one (undo copies included); the window part is the caller's.
     void RelayoutCards();
+    // Moves every placed card from the given layout to the current one.
+    void MoveCardsFrom(const TOldLayout& old);
 
     // The player's moves: every click on the table enters here.
     void FormMouseUp(TMouseButton button, TShiftState shift, int x, int y);

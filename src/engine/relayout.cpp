@@ -20,6 +20,27 @@ void TVelEngine::RelayoutPile(TPile& pile, int oldStride, int newStride, int dy,
     }
 }
 
+void TVelEngine::MoveCardsFrom(const TOldLayout& old)
+{
+    const int oldStride = old.OldColumnStride > 0 ? old.OldColumnStride : Layout.ColumnStride;
+    const int stride = Layout.ColumnStride;
+    const int handDy = Layout.PlayerHandY - old.OldPlayerHandY;
+    const int tableDy = Layout.PlayerTableY - old.OldPlayerTableY;
+    const int computerDy = Layout.ComputerTableY - old.OldComputerTableY;
+    RelayoutPile(PlayerHand, oldStride, stride, handDy, true);
+    RelayoutPile(PlayerTable, oldStride, stride, tableDy, true);
+    RelayoutPile(OpponentTable, oldStride, stride, computerDy, true);
+    // The undo copies move too, so a later undo restores correct columns.
+    RelayoutPile(HandUndo, oldStride, stride, handDy, true);
+    RelayoutPile(TableUndo, oldStride, stride, tableDy, true);
+    for (int i = 0; i < Stock.Count; ++i)
+        Stock.Cards[i].Y = Layout.StockY;
+    for (int i = 0; i < DiscardPile.Count; ++i)
+        DiscardPile.Cards[i].Y = Layout.DiscardY;
+    for (int i = 0; i < DiscardUndo.Count; ++i)
+        DiscardUndo.Cards[i].Y = Layout.DiscardY;
+}
+
 void TVelEngine::RelayoutCards()
 {
     if (ScreenClass != OldLayout.OldScreenClass) {
@@ -27,24 +48,7 @@ void TVelEngine::RelayoutCards()
         Layout.WindowWidth = WindowSizes[ScreenClass].Width;
         Layout.WindowHeight = WindowSizes[ScreenClass].Height;
         ComputeLayout(clientWidth);
-
-        const int oldStride = OldLayout.OldColumnStride > 0 ? OldLayout.OldColumnStride : Layout.ColumnStride;
-        const int stride = Layout.ColumnStride;
-        const int handDy = Layout.PlayerHandY - OldLayout.OldPlayerHandY;
-        const int tableDy = Layout.PlayerTableY - OldLayout.OldPlayerTableY;
-        const int computerDy = Layout.ComputerTableY - OldLayout.OldComputerTableY;
-        RelayoutPile(PlayerHand, oldStride, stride, handDy, true);
-        RelayoutPile(PlayerTable, oldStride, stride, tableDy, true);
-        RelayoutPile(OpponentTable, oldStride, stride, computerDy, true);
-        // The undo copies move too, so a later undo restores correct columns.
-        RelayoutPile(HandUndo, oldStride, stride, handDy, true);
-        RelayoutPile(TableUndo, oldStride, stride, tableDy, true);
-        for (int i = 0; i < Stock.Count; ++i)
-            Stock.Cards[i].Y = Layout.StockY;
-        for (int i = 0; i < DiscardPile.Count; ++i)
-            DiscardPile.Cards[i].Y = Layout.DiscardY;
-        for (int i = 0; i < DiscardUndo.Count; ++i)
-            DiscardUndo.Cards[i].Y = Layout.DiscardY;
+        MoveCardsFrom(OldLayout);
     }
     OldLayout = OldLayoutOf(ScreenClass, Layout);
 }

@@ -241,7 +241,11 @@ void TfmVelMain::tmSplashTimer()
     tmSplash.stop();
     delete Splash_.data();
 
+    const TOldLayout before = OldLayoutOf(E.ScreenClass, E.Layout);
     ComputeLayout();
+    // A hand dealt during the splash (a network game agreed at once) moves
+    // with the table.
+    E.MoveCardsFrom(before);
     E.OldLayout = OldLayoutOf(E.ScreenClass, E.Layout);
     BuildCardImages(E.ScreenClass);
     LayoutControls();

@@ -15,6 +15,7 @@
 
 #include "notation.h"
 #include "player_turn.h"
+#include "engine/consistency.h"
 #include "table/main_window.h"
 #include "window_fakes.h"
 
@@ -147,6 +148,40 @@ TEST(WindowStartup, PathsByCommandLineAndAutosave)
         // The timer's handler runs once.
         w.tmSplashTimer();
         EXPECT_LE(f.Shell.Loaded.size(), 1u);
+    }
+}
+
+// A hand dealt while the splash is up (a network game agreed at once) moves
+// with the table when the window takes its real layout.
+TEST(WindowStartup, AHandDealtDuringTheSplashFollowsTheLayout)
+{
+    for (const auto& [width, height] : {std::pair{800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}}) {
+        TWindowFixture f;
+        TfmVelMain w(f.Services({}, width, height));
+        TVelEngine& e = w.Engine();
+        // The network game's first hand, dealt before the splash has gone.
+        TRecordingLink link;
+        link.Active = true;
+        e.SetLink(&link);
+        e.NewHand(false);
+        ASSERT_GT(e.PlayerHand.Count, 0);
+        const std::string dealt = e.LastDealText();
+        w.tmSplashTimer();
+        ASSERT_EQ(e.LastDealText(), dealt) << "the splash dealt again";
+        EXPECT_EQ(CheckConsistency(e), "") << width;
+        // Every hand card is where a click finds it.
+        for (int k = 0; k < RankColumns; ++k)
+            EXPECT_EQ(e.PlayerHand.Columns[k].X, ColumnLeft(e.Layout, k)) << width << " column " << k;
+        for (int i = 0; i < e.PlayerHand.Count; ++i) {
+            const TCard& c = e.PlayerHand.Cards[i];
+            THitKind kind = hitNothing;
+            int index = -1;
+            e.HitTest(c.X + 2, c.Y + 2, kind, index);
+            EXPECT_TRUE(kind == hitHandNatural || kind == hitHandWild) << width << " card " << i;
+        }
+        for (int i = 0; i < e.Stock.Count; ++i)
+            EXPECT_EQ(e.Stock.Cards[i].Y, e.Layout.StockY) << width;
+        e.SetLink(nullptr);
     }
 }
 
