@@ -161,11 +161,19 @@ start() {
       tail -n 20 "$dir/console.log" "$dir/prosody.log" 2>/dev/null >&2 || true
       rm -f "$pidfile"; die "prosody ended at start"
     fi
-    # Another program that took a port after the check above would answer
-    # in prosody's place.
-    if tail -c +$((logged + 1)) "$dir/prosody.log" 2>/dev/null | grep -q "Failed to open server port"; then
-      kill "$pid" 2>/dev/null || true
-      rm -f "$pidfile"; die "port $port or $http_port is already in use"
+    # Once prosody has set up both services, a port another program took
+    # after the check above shows in its log: that program would answer in
+    # prosody's place.
+    local log
+    log=$(tail -c +$((logged + 1)) "$dir/prosody.log" 2>/dev/null || true)
+    if grep -q "Activated service 'http' on" <<<"$log" && grep -q "Activated service 'c2s' on" <<<"$log"; then
+      if grep -q "Failed to open server port" <<<"$log"; then
+        kill "$pid" 2>/dev/null || true
+        rm -f "$pidfile"; die "port $port or $http_port is already in use"
+      fi
+    else
+      sleep 0.1
+      continue
     fi
     if port_open "$probe" "$port" && port_open "$probe" "$http_port"; then
       echo "lobby-server: running (pid $pid) for $domain on $bind port $port, web files on port $http_port"
