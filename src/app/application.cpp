@@ -1,12 +1,12 @@
 #include "app/application.h"
 
-#include <QMessageBox>
+#include "support/plain_text.h"
 
 #include <exception>
 
 TVeltoraApplication::TVeltoraApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
-    ShowException = [](const QString& text) { QMessageBox::critical(nullptr, "Veltora", text); };
+    ShowException = [](const QString& text) { ErrorBox(nullptr, text); };
 }
 
 bool TVeltoraApplication::notify(QObject* receiver, QEvent* event)

@@ -1,11 +1,11 @@
 #include "app/lobby_commands.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
 
 #include "support/data_module.h"
+#include "support/plain_text.h"
 #include "support/web_services.h"
 #include "dialogs/lobby_window.h"
 #include "net/game/network_session.h"
@@ -139,10 +139,8 @@ bool TLobbyCommands::AskAcceptInvitation(const QByteArray& opponent)
         Window_->activateWindow();
     }
     QWidget* owner = fmLobbyKR ? static_cast<QWidget*>(fmLobbyKR.data()) : Window_;
-    return QMessageBox::question(owner, "Veltora",
-                                 DisplayText(opponent) +
-                                     " invites you to play a game of Veltora.\nDo you accept the invitation?",
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return AskBox(owner,
+                  DisplayText(opponent) + " invites you to play a game of Veltora.\nDo you accept the invitation?");
 }
 
 bool TLobbyCommands::LobbyWindowOpen()

@@ -4,13 +4,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include "engine/saved_game.h"
+#include "support/plain_text.h"
 #include "table/main_window.h"
 
 namespace {
-const char* const Title = "Veltora";
 const char* const FileFilter = "Veltora Games (*.vel);;All Files (*)";
 const char* const LoadErrorText = "An error occurred while loading the file; the game cannot be opened.";
 
@@ -92,9 +91,9 @@ bool TSavedGameCommands::CheckSavedGameTag(const std::string& file)
         return false;
     QFile f(ShownName(file));
     if (!f.open(QIODevice::ReadOnly))
-        QMessageBox::critical(Window_, Title, LoadErrorText);
+        ErrorBox(Window_, LoadErrorText);
     else
-        QMessageBox::information(Window_, Title, ShownName(file).toUpper() + " : this file is not a Veltora saved game");
+        InformBox(Window_, ShownName(file).toUpper() + " : this file is not a Veltora saved game");
     return false;
 }
 
@@ -116,8 +115,7 @@ bool TSavedGameCommands::Load()
     TVelEngine& e = w.Engine();
     const bool loaded = [&] {
         if (e.NetworkGameActive() && e.GameInProgress &&
-            QMessageBox::question(&w, Title, "You have a network game running. Are you sure you want to load a game?",
-                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            !AskBox(&w, "You have a network game running. Are you sure you want to load a game?"))
             return false;
         if (!w.FileGiven) {
             const QString chosen = FileDialogs_->OpenFileName(&w, DialogFolder());
@@ -136,12 +134,11 @@ bool TSavedGameCommands::Load()
         const TSavedGameError error =
             ReadWholeFile(w.GameFileName, bytes) ? LoadSavedGame(e, bytes, &transfer) : TSavedGameError::Unreadable;
         if (error == TSavedGameError::Version) {
-            QMessageBox::warning(&w, Title,
-                                 "Version error. The file " + ShownName(w.GameFileName) + " cannot be read by Veltora.");
+            WarnBox(&w, "Version error. The file " + ShownName(w.GameFileName) + " cannot be read by Veltora.");
             return false;
         }
         if (error != TSavedGameError::None) {
-            QMessageBox::critical(&w, Title, LoadErrorText);
+            ErrorBox(&w, LoadErrorText);
             return false;
         }
         e.SendGameCommand(ntLoadGame, transfer.TransferText);
@@ -215,7 +212,6 @@ bool TSavedGameCommands::WriteGame(const std::string& file)
     // The old file stays whole until the new one is complete.
     if (WriteFileAtomically(file, WriteSavedGame(Window_->Engine(), Window_->Engine().Rng()), &why))
         return true;
-    QMessageBox::critical(Window_, Title,
-                          "The game could not be saved as " + ShownName(file) + ": " + QString::fromLocal8Bit(why));
+    ErrorBox(Window_, "The game could not be saved as " + ShownName(file) + ": " + QString::fromLocal8Bit(why));
     return false;
 }

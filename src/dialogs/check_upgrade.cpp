@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "support/general_helpers.h"
+#include "support/plain_text.h"
 #include "support/web_services.h"
 
 TfmCheckUpgrade::TfmCheckUpgrade(THttpClient& client, const QString& webSite, QWidget* parent)
@@ -14,11 +15,9 @@ TfmCheckUpgrade::TfmCheckUpgrade(THttpClient& client, const QString& webSite, QW
 {
     setWindowTitle(QStringLiteral("Veltora"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    lbCurrent = new QLabel(this);
-    lbLatest = new QLabel(this);
-    lbAvailable = new QLabel(QStringLiteral("There is a later version available."), this);
-    for (QLabel* label : {lbCurrent, lbLatest, lbAvailable})
-        label->setTextFormat(Qt::PlainText);
+    lbCurrent = NewPlainLabel(QString(), this);
+    lbLatest = NewPlainLabel(QString(), this);
+    lbAvailable = NewPlainLabel(QStringLiteral("There is a later version available."), this);
     bnDownload = new QPushButton(QStringLiteral("Download Now"), this);
     bnClose = new QPushButton(QStringLiteral("Close"), this);
     bnClose->setDefault(true);

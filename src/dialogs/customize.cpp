@@ -5,11 +5,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
-#include <QMessageBox>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "support/general_helpers.h"
+#include "support/plain_text.h"
 #include "dialogs/help_contexts.h"
 #include "storage/statistics.h"
 #include "table/card_images.h"
@@ -89,7 +89,7 @@ TfmCustomize::TfmCustomize(TCustomizeOptions& window, const TCustomizeSituation&
     // Players
     auto* players = new QWidget;
     gbCurrentPlayer = new QGroupBox("Current Player", players);
-    lbCurrentPlayer = new QLabel("Player", gbCurrentPlayer);
+    lbCurrentPlayer = NewPlainLabel("Player", gbCurrentPlayer);
     QFont bold = lbCurrentPlayer->font();
     bold.setBold(true);
     lbCurrentPlayer->setFont(bold);
@@ -199,7 +199,7 @@ TfmCustomize::TfmCustomize(TCustomizeOptions& window, const TCustomizeSituation&
         return ok;
     };
     Confirm = [](const QString& question) { return AskYesNo(question) == idYes; };
-    Warn = [this](const QString& text) { QMessageBox::warning(this, "Veltora", text); };
+    Warn = [this](const QString& text) { WarnBox(this, text); };
     ChooseColor = [this](QColor& color) { return ChooseColorDialog(color, this); };
 
     PageControl1->setCurrentIndex(qBound(0, customizePage, PageControl1->count() - 1));

@@ -8,6 +8,7 @@
 #include <QUrlQuery>
 
 #include "support/data_module.h"
+#include "support/plain_text.h"
 #include "dialogs/scoring.h"
 
 TfmGameOver::TfmGameOver(QWidget* owner)
@@ -22,12 +23,12 @@ TfmGameOver::TfmGameOver(QWidget* owner)
     lbGameOver->setAlignment(Qt::AlignCenter);
     lbPlayAnother = new QLabel("Do you want to play another game?", this);
     lbPlayAnother->setAlignment(Qt::AlignCenter);
-    lbComment = new QLabel(this);
+    lbComment = NewPlainLabel(QString(), this);
     lbComment->setAlignment(Qt::AlignCenter);
     lbComment->setWordWrap(true);
     lbComment->setFixedSize(300, 48);
     Label1 = new QLabel("Your Score:", this);
-    lbOpponent = new QLabel("Computer's Score:", this);
+    lbOpponent = NewPlainLabel("Computer's Score:", this);
     Label4 = new QLabel("Difference:", this);
     auto value = [this] { return NewScoreLabel(this); };
     lbPlayerScore = value();

@@ -7,12 +7,12 @@
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include "support/font_settings.h"
 #include "support/general_helpers.h"
+#include "support/plain_text.h"
 
 namespace {
 constexpr char kRegisterEmail[] = "player@veltora.invalid";
@@ -171,7 +171,7 @@ TfmLobbyKR::TfmLobbyKR(TLobby& lobby, TRegistryVeltora* store, const QString& de
     connect(miCopy, &QAction::triggered, this, [this] { miCopyClick(); });
 
     FetchServerAddress = [this] { AddLine(QStringLiteral("Sorry, cannot find gameserver data.")); };
-    Inform = [this](const QString& text) { QMessageBox::information(this, "Veltora", text); };
+    Inform = [this](const QString& text) { InformBox(this, text); };
     ChooseColor = [this](const QColor& start) { return QColorDialog::getColor(start, this); };
     ChooseFont = [this](QFont& font) {
         bool ok = false;

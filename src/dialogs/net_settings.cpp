@@ -7,12 +7,12 @@
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "support/general_helpers.h"
+#include "support/plain_text.h"
 #include "support/password_store.h"
 #include "storage/network_settings.h"
 #include "storage/registry_veltora.h"
@@ -70,7 +70,7 @@ TfmNetSettings::TfmNetSettings(TRegistryVeltora& store, IPasswordStore& password
     layout->addWidget(gbLobby);
     layout->addLayout(buttons);
 
-    Inform = [this](const QString& text) { QMessageBox::information(this, QStringLiteral("Veltora"), text); };
+    Inform = [this](const QString& text) { InformBox(this, text); };
     ChooseCaFile = [this](const QString& start) {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Certificate authority of the lobby"), start,
                                             QStringLiteral("Certificates (*.pem *.crt);;All files (*)"));

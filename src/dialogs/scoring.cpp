@@ -4,6 +4,8 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
+#include "support/plain_text.h"
+
 QLabel* NewScoreLabel(QWidget* parent)
 {
     auto* l = new QLabel("0", parent);
@@ -28,7 +30,7 @@ TfmScoring::TfmScoring(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowT
     (new QVBoxLayout(panel))->addWidget(Label4);
 
     Label1 = new QLabel("Your Score:", this);
-    lbOpponent = new QLabel("Computer's Score:", this);
+    lbOpponent = NewPlainLabel("Computer's Score:", this);
     Label3 = new QLabel("Difference:", this);
     auto value = [this] { return NewScoreLabel(this); };
     lbPlayerScore = value();

@@ -8,13 +8,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "support/general_helpers.h"
+#include "support/plain_text.h"
 #include "dialogs/help_contexts.h"
 #include "sound/sound_player.h"
 #include "storage/registry_enhanced.h"
@@ -114,7 +114,7 @@ TfmSound::TfmSound(TSoundPlayer& player, TRegistryEnhanced& store, QWidget* pare
         BrowseForFolder(title, folder, start, this);
         return folder;
     };
-    ShowError = [this](const QString& text) { QMessageBox::critical(this, "Veltora", text); };
+    ShowError = [this](const QString& text) { ErrorBox(this, text); };
 
     connect(lbEvents, &QListWidget::currentRowChanged, this, &TfmSound::lbEventsClick);
     connect(lbAssociated, &QListWidget::currentRowChanged, this, &TfmSound::UpdateButtons);

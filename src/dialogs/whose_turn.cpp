@@ -4,13 +4,15 @@
 #include <QFrame>
 #include <QVBoxLayout>
 
+#include "support/plain_text.h"
+
 TfmWhoseTurn::TfmWhoseTurn(const QString& text, QWidget* mainWindow)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       Main_(mainWindow)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(317, 28);
-    Panel1 = new QLabel(text, this);
+    Panel1 = NewPlainLabel(text, this);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setAlignment(Qt::AlignCenter);
     QFont f = Panel1->font();

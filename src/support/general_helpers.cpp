@@ -6,11 +6,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QWidget>
 #include <QSysInfo>
 
 #include "support/data_module.h"
+#include "support/plain_text.h"
 #include "storage/migration.h"
 
 namespace {
@@ -18,16 +18,9 @@ namespace {
 // Where the folder chooser opens.
 QString BrowseStartFolder;
 
-QString ApplicationTitle()
-{
-    const QString title = QGuiApplication::applicationDisplayName();
-    return title.isEmpty() ? QStringLiteral("Veltora") : title;
-}
-
 int RunMessageBox(const QString& msg, QMessageBox::StandardButtons buttons)
 {
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), msg, buttons, QApplication::activeWindow());
-    return box.exec();
+    return ShowMessageBox(QApplication::activeWindow(), QMessageBox::NoIcon, msg, buttons);
 }
 
 } // namespace

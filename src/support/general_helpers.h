@@ -17,7 +17,8 @@ inline constexpr int idNo = 7;
 void BeginWait();
 void EndWait();
 
-// Modal message box with the application title, no icon, one OK button.
+// Modal message box with the application title, no icon, one OK button; the text is
+// shown as plain text, as in every message box of the program (support/plain_text.h).
 void ShowInfo(const QString& msg);
 // Modal message box with the application title, no icon, Yes and No: idYes or idNo.
 int AskYesNo(const QString& msg);

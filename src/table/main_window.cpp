@@ -6,13 +6,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
 #include <QWindow>
 
 #include "sound/sdl_audio.h"
 #include "storage/statistics.h"
+#include "support/plain_text.h"
 
 TfmVelMain::TfmVelMain(const TWindowServices& services, QWidget* parent)
     : QMainWindow(parent),
@@ -292,8 +292,7 @@ bool TfmVelMain::FormCloseQuery()
 {
     if (E.ConnectionStatus != 2)
         return true;
-    return QMessageBox::question(this, "Veltora", "You have a network game running. Are you sure you want to quit?",
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return AskBox(this, "You have a network game running. Are you sure you want to quit?");
 }
 
 void TfmVelMain::FormClose()

@@ -4,13 +4,14 @@
 #include <QStatusBar>
 
 #include "engine/engine.h"
+#include "support/plain_text.h"
 
 TTableStatusBar::TTableStatusBar(QMainWindow& window) : Window_(window)
 {
     QStatusBar* bar = window.statusBar();
     const int widths[6] = {0, 85, 55, 40, 40, 40};
     for (int i = 0; i < 6; ++i) {
-        auto* label = new QLabel(&window);
+        QLabel* label = NewPlainLabel(QString(), &window);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         Panels_[static_cast<std::size_t>(i)] = label;
         if (i == 0) {

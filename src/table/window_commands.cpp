@@ -3,7 +3,8 @@
 #include "table/main_window.h"
 
 #include <QMenuBar>
-#include <QMessageBox>
+
+#include "support/plain_text.h"
 
 void TfmVelMain::BuildMenu()
 {
@@ -81,9 +82,8 @@ void TfmVelMain::BuildMenu()
 void TfmVelMain::bnEndHandClick()
 {
     if (E.IsForced(E.PlayerHand.Count, E.ColumnCounts(E.PlayerTable))) {
-        QMessageBox::information(this, "Veltora",
-                                 "You cannot end this hand now, because you must\n"
-                                 "meld the top card of the pile. (You are 'forced').");
+        InformBox(this, "You cannot end this hand now, because you must\n"
+                        "meld the top card of the pile. (You are 'forced').");
         return;
     }
     E.SendGameCommand(ntHandOver);
@@ -94,9 +94,7 @@ void TfmVelMain::bnEndHandClick()
 void TfmVelMain::miNewClick()
 {
     if (E.NetworkGameActive() && E.GameInProgress &&
-        QMessageBox::question(this, "Veltora",
-                              "You have a network game running. Are you sure you want to start a new game?",
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        !AskBox(this, "You have a network game running. Are you sure you want to start a new game?"))
         return;
     E.PlayerTotal = 0;
     E.OpponentTotal = 0;

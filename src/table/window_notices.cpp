@@ -3,11 +3,12 @@
 #include "table/main_window.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 
 #include <cstdlib>
+
+#include "support/plain_text.h"
 
 void TfmVelMain::ShowStatusText(const std::string& text, bool error)
 {
@@ -117,17 +118,17 @@ void TfmVelMain::ProcessMessages()
 
 void TfmVelMain::ShowInfo(const std::string& text)
 {
-    QMessageBox::information(this, "Veltora", QString::fromStdString(text));
+    InformBox(this, QString::fromStdString(text));
 }
 
 void TfmVelMain::ShowWarning(const std::string& text)
 {
-    QMessageBox::warning(this, "Veltora", QString::fromStdString(text));
+    WarnBox(this, QString::fromStdString(text));
 }
 
 void TfmVelMain::FatalMessage(const std::string& text)
 {
-    QMessageBox::critical(this, "Veltora", QString::fromStdString(text));
+    ErrorBox(this, QString::fromStdString(text));
     std::exit(EXIT_FAILURE);
 }
 

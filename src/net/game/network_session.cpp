@@ -1,11 +1,11 @@
 #include "net/game/network_session.h"
 
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QWidget>
 
 #include "dialogs/rule_differences.h"
 #include "net/lobby/lobby_client.h"
+#include "support/plain_text.h"
 
 namespace {
 QString Text(const std::string& s)
@@ -17,12 +17,9 @@ QString Text(const std::string& s)
 TNetworkSession::TNetworkSession(TVelEngine& engine, QWidget* window, QObject* parent)
     : QObject(parent), E(engine), Window_(window), Game_(engine, *this)
 {
-    Inform = [this](const QString& text) { QMessageBox::information(Window_, "Veltora", text); };
-    Warn = [this](const QString& text) { QMessageBox::warning(Window_, "Veltora", text); };
-    Confirm = [this](const QString& text) {
-        return QMessageBox::question(Window_, "Veltora", text, QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
-    };
+    Inform = [this](const QString& text) { InformBox(Window_, text); };
+    Warn = [this](const QString& text) { WarnBox(Window_, text); };
+    Confirm = [this](const QString& text) { return AskBox(Window_, text); };
 }
 
 TNetworkSession::~TNetworkSession()

@@ -1,0 +1,47 @@
+#include "support/plain_text.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+
+QString ApplicationTitle()
+{
+    const QString title = QGuiApplication::applicationDisplayName();
+    return title.isEmpty() ? QStringLiteral("Veltora") : title;
+}
+
+int ShowMessageBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, ApplicationTitle(), QString(), buttons, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    return box.exec();
+}
+
+void InformBox(QWidget* owner, const QString& text)
+{
+    ShowMessageBox(owner, QMessageBox::Information, text);
+}
+
+void WarnBox(QWidget* owner, const QString& text)
+{
+    ShowMessageBox(owner, QMessageBox::Warning, text);
+}
+
+void ErrorBox(QWidget* owner, const QString& text)
+{
+    ShowMessageBox(owner, QMessageBox::Critical, text);
+}
+
+bool AskBox(QWidget* owner, const QString& text)
+{
+    return ShowMessageBox(owner, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+QLabel* NewPlainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
