@@ -15,6 +15,8 @@
 
 #include "support/data_module.h"
 #include "support/general_helpers.h"
+#include "support/plain_text.h"
+#include "shown_boxes.h"
 #include "storage/temp_folder.h"
 
 namespace {
@@ -86,6 +88,46 @@ TEST(GeneralHelpers, MessageBoxesCarryTheTitleAndReturnTheButton)
     });
     ShowInfo("Saved.");
     EXPECT_EQ(text, "Saved.");
+}
+
+// Markup from outside (a nickname, a partner's frame) is shown as it stands, by every
+// message box routine and by the plain label.
+TEST(GeneralHelpers, MessageBoxesAndLabelsShowMarkupAsText)
+{
+    const QString markup = "<h1>Zed</h1><font color=red>BIG</font> & <b>";
+    struct TCase {
+        const char* Name;
+        std::function<bool()> Show;  // true when the box answered Yes
+        QMessageBox::Icon Icon;
+        QMessageBox::StandardButton Answer;
+        bool Yes;
+    };
+    const TCase cases[] = {
+        {"InformBox", [&] { InformBox(nullptr, markup); return false; }, QMessageBox::Information, QMessageBox::Ok, false},
+        {"WarnBox", [&] { WarnBox(nullptr, markup); return false; }, QMessageBox::Warning, QMessageBox::Ok, false},
+        {"ErrorBox", [&] { ErrorBox(nullptr, markup); return false; }, QMessageBox::Critical, QMessageBox::Ok, false},
+        {"AskBox yes", [&] { return AskBox(nullptr, markup); }, QMessageBox::Question, QMessageBox::Yes, true},
+        {"AskBox no", [&] { return AskBox(nullptr, markup); }, QMessageBox::Question, QMessageBox::No, false},
+        {"ShowInfo", [&] { ShowInfo(markup); return false; }, QMessageBox::NoIcon, QMessageBox::Ok, false},
+        {"AskYesNo", [&] { return AskYesNo(markup) == idYes; }, QMessageBox::NoIcon, QMessageBox::Yes, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBoxAnswerer boxes(c.Answer);
+        EXPECT_EQ(c.Show(), c.Yes);
+        ASSERT_EQ(boxes.Shown.size(), 1u);
+        EXPECT_EQ(boxes.Shown[0].Icon, c.Icon);
+        EXPECT_EQ(boxes.Shown[0].Format, Qt::PlainText);
+        EXPECT_EQ(boxes.Shown[0].Text, markup);
+    }
+
+    QWidget parent;
+    QLabel* label = NewPlainLabel(markup, &parent);
+    EXPECT_EQ(label->parentWidget(), &parent);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), markup);
+    label->setText("<i>later</i>");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
 
 TEST(GeneralHelpers, BrowseForFolder)
