@@ -225,6 +225,8 @@ TfmCustomize::TfmCustomize(TCustomizeOptions& window, const TCustomizeSituation&
         if (r >= 0)
             lbPlayersClick();
     });
+    // A click on the name already selected changes no row.
+    connect(lbPlayers, &QListWidget::itemClicked, this, [this] { lbPlayersClick(); });
     connect(bnSetCurrent, &QPushButton::clicked, this, [this] { bnSetCurrentClick(); });
     connect(bnResetStats, &QPushButton::clicked, this, [this] { bnResetStatsClick(); });
     connect(bnOk, &QPushButton::clicked, this, [this] { OKBtnClick(); });
@@ -523,7 +525,9 @@ void TfmCustomize::SaveOptions()
 
     w.CardMovement = !ckCardMoves->isChecked();
     batch.Write("Settings\\Card Movement", w.CardMovement);
-    w.CardSpeed = tbCardMoves->value();
+    // Without animation the slider is off: the speed stays for when it is switched on again.
+    if (w.CardMovement)
+        w.CardSpeed = tbCardMoves->value();
     batch.Write("Settings\\Card Speed", std::int32_t{w.CardSpeed});
     w.ShowHighscores = ckShowHighscores->isChecked();
     w.ShowTurns = ckShowWhoseTurn->isChecked();

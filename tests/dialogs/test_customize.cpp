@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QStatusBar>
+#include <QTest>
 
 #include "dialogs/customize.h"
 #include "program_fixture.h"
@@ -316,6 +317,65 @@ TEST(CustomizeDialog, ResetStatsHoldsAfterCancel)
     // Stored at once, with the window's names and current player.
     EXPECT_EQ(s.Store.ReadString("Player Names\\PlayerName1", ""), "Bob,1,7");
     EXPECT_EQ(s.Store.ReadString("Player Names\\PlayerName2", ""), "Ann,0,0");
+}
+
+// The current player is selected when the dialog opens: a click on that name, the
+// only one or one of two, offers Set as Current and Reset Stats.
+TEST(CustomizeDialog, ClickOnTheSelectedNameEnablesItsButtons)
+{
+    for (const bool single : {true, false}) {
+        SCOPED_TRACE(single ? "one profile" : "two profiles");
+        TTestStore s;
+        TCustomizeOptions o = TwoPlayers();
+        if (single) {
+            o.Players.resize(1);
+            o.CurrentPlayer = 0;
+        }
+        TAnswers answers;
+        TfmCustomize d(o, TCustomizeSituation{}, 1, &s.Store);
+        answers.Use(d);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QListWidgetItem* current = d.lbPlayers->item(o.CurrentPlayer);
+        ASSERT_TRUE(current->isSelected());
+        EXPECT_FALSE(d.bnSetCurrent->isEnabled());
+        EXPECT_FALSE(d.bnResetStats->isEnabled());
+
+        QTest::mouseClick(d.lbPlayers->viewport(), Qt::LeftButton, {},
+                          d.lbPlayers->visualItemRect(current).center());
+        EXPECT_TRUE(current->isSelected());
+        EXPECT_TRUE(d.bnSetCurrent->isEnabled());
+        ASSERT_TRUE(d.bnResetStats->isEnabled());
+        d.bnResetStats->click();
+        const std::string name = o.Players[static_cast<std::size_t>(o.CurrentPlayer)].Name;
+        EXPECT_EQ(answers.Asked.last().toStdString(),
+                  "Do you want to reset the win ratio statistics for player " + name + "?");
+        EXPECT_EQ(o.Players[static_cast<std::size_t>(o.CurrentPlayer)].Ratio.Wins, 0);
+        EXPECT_EQ(o.Players[static_cast<std::size_t>(o.CurrentPlayer)].Ratio.Losses, 0);
+    }
+}
+
+// Animation off and on again across three openings: the speed set before comes back.
+TEST(CustomizeDialog, CardSpeedOutlastsAnimationOff)
+{
+    TTestStore s;
+    TCustomizeOptions o;
+    o.CardSpeed = 4;
+    const auto open = [&](const std::function<void(TfmCustomize&)>& edit) {
+        TfmCustomize d(o, TCustomizeSituation{}, 3, &s.Store);
+        edit(d);
+        d.bnOk->click();
+        EXPECT_EQ(s.Store.ReadInteger("Settings\\Card Speed", -1), 4);
+        EXPECT_EQ(o.CardSpeed, 4);
+    };
+    open([](TfmCustomize& d) { d.ckCardMoves->click(); });
+    EXPECT_FALSE(o.CardMovement);
+    open([](TfmCustomize& d) { EXPECT_FALSE(d.tbCardMoves->isEnabled()); });
+    open([](TfmCustomize& d) {
+        d.ckCardMoves->click();
+        EXPECT_EQ(d.tbCardMoves->value(), 4);
+    });
+    EXPECT_TRUE(o.CardMovement);
 }
 
 TEST(CustomizeDialog, AutosaveOffDeletesTheFileAtOnce)
