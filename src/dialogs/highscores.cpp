@@ -29,7 +29,7 @@ TfmHighscores::TfmHighscores(THighscoreTable& hand, THighscoreTable& match, TReg
         grid->addWidget(new QLabel(QString::number(i + 1), this), 3 + i, 0);
         lbPlayer[static_cast<std::size_t>(i)] = NewPlainLabel(QString(), this);
         lbPlayer[static_cast<std::size_t>(i)]->setMinimumWidth(150);
-        lbDate[static_cast<std::size_t>(i)] = new QLabel(this);
+        lbDate[static_cast<std::size_t>(i)] = NewPlainLabel(QString(), this);
         lbScore[static_cast<std::size_t>(i)] = new QLabel(this);
         lbScore[static_cast<std::size_t>(i)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(lbPlayer[static_cast<std::size_t>(i)], 3 + i, 1);

@@ -96,6 +96,30 @@ TEST(DetailsDialog, RowsPerSideWithoutNumbersForBonusAndTotal)
     EXPECT_EQ(d.lbPlayerName->text(), "Ann");
 }
 
+// A partner's nickname and the names and dates kept in the store reach these labels:
+// markup in them shows as text.
+TEST(ResultDialogs, NamesShowAsText)
+{
+    const QString name = "<h1>Zed</h1>";
+    TfmScoring scoring;
+    scoring.SetScores(name + "'s Score:", 1, 2);
+    TfmDetails details;
+    details.PlayerName = name;
+    details.FormActivate();
+    details.lbOpponent->setText(name);
+    TfmGameOver gameOver;
+    gameOver.SetTotals(name + "'s Score:", 1, 2);
+    gameOver.lbComment->setText(name);
+    THighscoreTable hand{}, match{};
+    hand[2][0] = {800, name.toStdString(), name.toStdString()};
+    TfmHighscores highscores(hand, match, nullptr, 2);
+    for (const QLabel* label : {scoring.lbOpponent, details.lbPlayerName, details.lbOpponent, gameOver.lbOpponent,
+                                gameOver.lbComment, highscores.lbPlayer[0], highscores.lbDate[0]}) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        EXPECT_TRUE(label->text().startsWith(name)) << label->text().toStdString();
+    }
+}
+
 TEST(GameOverDialog, ModesAndWhoReports)
 {
     {
