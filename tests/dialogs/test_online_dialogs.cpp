@@ -345,6 +345,59 @@ TEST_F(ProxySettings, LobbyOpenedOfflineAsksForItsServerThroughTheStoredProxy)
     EXPECT_EQ(lobby.Lobby.Port, 5333);
 }
 
+// A web site that cannot be reached, or answers without end, is a failed
+// connection; a site that answers with an empty file has no lobby to name.
+TEST_F(ProxySettings, AnUnreachableWebSiteIsAFailedConnection)
+{
+    QTcpServer closed; // a port that nobody listens on any more
+    closed.listen(QHostAddress::LocalHost, 0);
+    const std::string closedSite = "http://127.0.0.1:" + std::to_string(closed.serverPort()) + "/";
+    closed.close();
+    TLocalHttpServer site;
+    const std::string liveSite = site.Url("/").toStdString();
+    struct TCase {
+        const char* Name;
+        std::string WebSite;
+        TLocalHttpServer::TPage Page;
+        const char* Line;
+    };
+    const TCase cases[] = {
+        {"unreachable", closedSite, {}, "Could not establish a connection."},
+        {"endless", liveSite, {200, {}, TLocalHttpServer::Endless}, "Could not establish a connection."},
+        {"missing file", liveSite, {404, "<html/>"}, "Could not establish a connection."},
+        {"empty file", liveSite, {200, ""}, "Sorry, cannot find gameserver data."},
+    };
+    TProgramFixture program;
+    program.Start();
+    TNetworkCommands network;
+    network.Connect(*program.Window, program.Shell);
+    TdmMain data(TStoreFiles{S.Folder / "data-user.db", S.Folder / "data-machine.db"}, nullptr);
+    data.Passwords = &Keyring;
+    TRegistryVeltora& store = *data.rfMain;
+    store.WriteValue("Network\\Username", std::string("Ann"));
+    lobby::FakeLobbyServer server;
+    lobby::FakeLobbyClient client(server);
+    TLobbyCommands lobby(&store, &Keyring);
+    lobby.Connect(*program.Window, network.Session());
+    lobby.SetClient(&client);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        store.WriteValue(kWebSiteValue, c.WebSite);
+        site.Pages["/lobby/gameserver.txt"] = c.Page;
+        QString chat;
+        lobby.BeforeShow = [&chat](TfmLobbyKR& w) {
+            QTimer::singleShot(0, &w, [&w, &chat] {
+                w.btLogin->click();
+                chat = w.mmChat->toPlainText();
+                w.reject();
+            });
+        };
+        lobby.OpenLobby(false);
+        EXPECT_EQ(chat, c.Line);
+        EXPECT_EQ(lobby.Lobby.State, lsOffline);
+    }
+}
+
 TEST_F(ProxySettings, TypedValuesAreStoredAndThePasswordNeverInClear)
 {
     TRunPasswordStore runOnly(false); // no keyring service
