@@ -107,14 +107,10 @@ void TLobbyCommands::OpenLobby(bool autoLogin)
 
 void TLobbyCommands::AskWebSiteForServer(TfmLobbyKR& window)
 {
+    // A failed request goes on to the login, which reports a failed connection.
     TLobbyAddress address;
-    bool found = false;
-    try {
-        found = dmMain && Store_ &&
-                ::FetchServerAddress(*dmMain->HttpClient, QString::fromStdString(WebSiteAddress(*Store_)), address);
-    } catch (const std::exception&) {
-        found = false;
-    }
+    const bool found = dmMain && Store_ &&
+                       ::FetchServerAddress(*dmMain->HttpClient, QString::fromStdString(WebSiteAddress(*Store_)), address);
     if (found && !address.Server.isEmpty() && address.Port > 0) {
         Lobby.Server = address.Server;
         Lobby.Port = address.Port;

@@ -49,7 +49,8 @@ public:
 
 private:
     lobby::ILobbyClient& Client();
-    // The lobby server's address from the web site's "gameserver.txt".
+    // The lobby server's address from the web site's "gameserver.txt"; raises
+    // EHttpException when the site cannot be reached.
     void AskWebSiteForServer(TfmLobbyKR& window);
     // ILobbyHost
     void PostInvitation() override;

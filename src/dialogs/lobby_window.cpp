@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -88,7 +88,9 @@ TfmLobbyKR::TfmLobbyKR(TLobby& lobby, TRegistryVeltora* store, const QString& de
     mmChat->setReadOnly(true);
     mmChat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmChat->setContextMenuPolicy(Qt::CustomContextMenu);
+    mmChat->setMaximumBlockCount(MaxChatLines);
     edChat = new QLineEdit(this);
+    edChat->setMaxLength(MaxChatLineLength);
     btSendChat = new QPushButton("Send", this);
     btSendChat->setDefault(true);
     lbLobby = new QListWidget(this);
@@ -169,6 +171,13 @@ TfmLobbyKR::TfmLobbyKR(TLobby& lobby, TRegistryVeltora* store, const QString& de
     connect(miChangeFont, &QAction::triggered, this, [this] { miChangeFontClick(); });
     connect(miColor, &QAction::triggered, this, [this] { miColorClick(); });
     connect(miCopy, &QAction::triggered, this, [this] { miCopyClick(); });
+    edPassword->installEventFilter(this);
+    // The invitation question and the waits change the state between events.
+    connect(&Lobby, &TLobby::StateChanged, this, [this](const QByteArray& line) {
+        if (!line.isEmpty())
+            AddLine(line);
+        UpdateControls();
+    });
 
     FetchServerAddress = [this] { AddLine(QStringLiteral("Sorry, cannot find gameserver data.")); };
     Inform = [this](const QString& text) { InformBox(this, text); };
@@ -260,9 +269,8 @@ void TfmLobbyKR::UpdateControls()
                                SendableText(selected->text()) != Lobby.Nickname;
     btLogin->setEnabled(offline && edNickname->text().size() >= 2);
     btLogout->setEnabled(inLobby);
-    btClose->setEnabled(offline || inLobby);
     btInvite->setEnabled(inLobby && otherSelected);
-    btStopWaiting->setEnabled(s == lsInviting);
+    btStopWaiting->setEnabled(s == lsInviting || s == lsAccepted);
     edNickname->setEnabled(offline);
     edPassword->setEnabled(offline);
     const bool privateRoom = offline && rgLobbyType->ItemIndex() == 2;
@@ -307,6 +315,8 @@ void TfmLobbyKR::Login()
             Lobby.PrivateLobby = kPrivateLobbyPrefix + SendableText(edPrivateLobby->text());
             Lobby.LobbyRoom = Lobby.LobbyRoomOf(type);
             Lobby.SetNickname(SendableText(edNickname->text()));
+            Lobby.TypedPassword.clear();
+            SigningUp_ = false;
             Connect();
         }
         UpdateControls();
@@ -343,13 +353,16 @@ void TfmLobbyKR::Connect()
 
 void TfmLobbyKR::DoLogin()
 {
+    // Closed while the connection was being made.
+    if (Closing_) {
+        Client()->KR_Disconnect();
+        return;
+    }
     Lobby.SetNickname(SendableText(edNickname->text()));
     Lobby.PrivateLobby = kPrivateLobbyPrefix + SendableText(edPrivateLobby->text());
-    const QString typed = edPassword->text();
-    if (!typed.isEmpty()) {
-        if (!Lobby.SetLoginPassword(typed))
-            AddLine(QStringLiteral("[No keyring is available: your password is kept until Veltora closes and will "
-                                   "not be remembered.]"));
+    // A typed password is kept only once a login with it succeeds.
+    if (!edPassword->text().isEmpty()) {
+        Lobby.TypedPassword = edPassword->text();
         edPassword->clear();
     }
     Lobby.State = lsLoggingIn;
@@ -427,7 +440,7 @@ void TfmLobbyKR::rgLobbyTypeClick()
 void TfmLobbyKR::btSendChatClick()
 {
     if (Lobby.State != lsOffline && Client() && !edChat->text().isEmpty())
-        Client()->KR_PublicMessage(SendableText(edChat->text()));
+        Client()->KR_PublicMessage(SendableText(edChat->text()).left(MaxChatLineLength));
     edChat->clear();
 }
 
@@ -463,23 +476,31 @@ void TfmLobbyKR::miChangeFontClick()
     }
 }
 
-bool TfmLobbyKR::FormCloseQuery() const
+bool TfmLobbyKR::eventFilter(QObject* watched, QEvent* event)
 {
-    return Lobby.State == lsOffline || Lobby.State == lsInLobby || Lobby.State == lsInMatch;
-}
-
-void TfmLobbyKR::closeEvent(QCloseEvent* event)
-{
-    if (!FormCloseQuery())
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
+    if (watched == edPassword && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (btLogin->isEnabled())
+                Login();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfmLobbyKR::done(int result)
 {
-    if (!FormCloseQuery())
-        return;
+    if (Lobby.State == lsLoggingIn) {
+        // The closed connection is reported to the main window.
+        if (Client())
+            Client()->KR_Disconnect();
+        Lobby.State = Client() ? lsLoggingOut : lsOffline;
+        Lobby.TypedPassword.clear();
+    } else if (Lobby.State == lsInviting || Lobby.State == lsAccepted) {
+        btStopWaitingClick();
+    }
+    EndWait();
     Closing_ = true;
     SaveSettings();
     QDialog::done(result);
@@ -492,6 +513,7 @@ void TfmLobbyKR::ShowErrorAndDisconnect(const QString& text)
     if (Client())
         Client()->KR_Disconnect();
     Lobby.State = lsOffline;
+    Lobby.TypedPassword.clear();
     EndWait();
     UpdateControls();
 }
@@ -517,6 +539,7 @@ void TfmLobbyKR::WMLobbyEvent(int code, const QByteArray& text)
     switch (code) {
     case kConnectionClosed:
         Lobby.State = lsOffline;
+        Lobby.TypedPassword.clear();
         EndWait();
         break;
     case kError:
@@ -524,7 +547,7 @@ void TfmLobbyKR::WMLobbyEvent(int code, const QByteArray& text)
         break;
     case kChatLine: {
         const QByteArray sender = FirstWord(line);
-        AddLine(sender + ": " + line.mid(sender.size() + 1));
+        AddLine(sender + ": " + line.mid(sender.size() + 1, MaxChatLineLength));
         break;
     }
     case kRoomListStart:
@@ -595,6 +618,9 @@ void TfmLobbyKR::WMLobbyEvent(int code, const QByteArray& text)
         break;
     }
     case kLoginAccepted:
+        if (!Lobby.KeepTypedPassword())
+            AddLine(QStringLiteral("[No keyring is available: your password is kept until Veltora closes and will "
+                                   "not be remembered.]"));
         if (Store_)
             Store_->WriteValue("Network\\Username", SendableText(edNickname->text()).toStdString());
         if (client)
@@ -611,7 +637,8 @@ void TfmLobbyKR::WMLobbyEvent(int code, const QByteArray& text)
         ShowErrorAndDisconnect("Unable to send chat message.");
         break;
     case kNameTaken:
-        ShowErrorAndDisconnect("Cannot register: this username is already in use.");
+        ShowErrorAndDisconnect(SigningUp_ ? "Cannot log in: wrong password for this username."
+                                          : "Cannot register: this username is already in use.");
         break;
     case kNameTooLong:
         ShowErrorAndDisconnect("Cannot register: this username is too long (max 16 characters).");
@@ -635,6 +662,7 @@ void TfmLobbyKR::WMLobbyEvent(int code, const QByteArray& text)
             client->KR_JoinRoom(Lobby.GameRoom);
         break;
     case kNoSuchUser:
+        SigningUp_ = true;
         if (client)
             client->KR_Register(Lobby.Nickname, Lobby.GetLoginPassword().toUtf8(), "a", "a", kRegisterEmail, 0, "a",
                                 "a", "a", "a", "a", kGameIdentifier);

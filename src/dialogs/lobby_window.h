@@ -32,6 +32,11 @@ public:
     TfmLobbyKR(TLobby& lobby, TRegistryVeltora* store, const QString& defaultNickname, QWidget* owner = nullptr);
     ~TfmLobbyKR() override;
 
+    // The longest chat line sent or shown (without the sender's nickname);
+    // the chat area keeps its newest MaxChatLines lines.
+    static constexpr int MaxChatLineLength = 255;
+    static constexpr int MaxChatLines = 1000;
+
     bool AutoLogin = false;
     // Asks the web site for the lobby server's address (fills Server and
     // Port of the lobby); the default writes "Sorry, cannot find gameserver data.".
@@ -73,9 +78,6 @@ public:
     void ShowErrorAndDisconnect(const QString& text);
     // A line of the chat area (connection and login failures go here too).
     void AddLine(const QString& line);
-    // Whether the window may close now (logging in or out, inviting, or
-    // having accepted an invitation keep it open).
-    bool FormCloseQuery() const;
 
     QPushButton* btLogin;
     QLineEdit* edNickname;
@@ -98,11 +100,14 @@ public:
 
     QColor BackgroundColor;
 
+    // The window closes in every state: a login under way is given up, and
+    // so is the wait for an answer or a confirmation.
     void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // Enter in the password field logs in.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void AddLine(const QByteArray& line) { AddLine(DisplayText(line)); }
@@ -118,5 +123,8 @@ private:
     bool Busy = false;
     bool Shown_ = false;
     bool Closing_ = false;
+    // A sign-up after the login was refused: the name being taken then means
+    // the password was wrong.
+    bool SigningUp_ = false;
     QStringList FRooms;
 };

@@ -5,7 +5,10 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
+
+#include <utility>
 
 THttpClient::THttpClient(QObject* parent) : QObject(parent), Manager_(new QNetworkAccessManager(this)) {}
 
@@ -36,18 +39,55 @@ QNetworkReply* THttpClient::Start()
         request.setRawHeader("Pragma", "no-cache");
         request.setRawHeader("Cache-Control", "no-cache");
     }
-    request.setTransferTimeout(TimeoutMs);
     StatusCode_ = 0;
     ReasonPhrase_.clear();
+    Body_.clear();
+    Failure_.clear();
     QNetworkReply* reply = Manager_->get(request);
     Reply_ = reply;
+    // Qt's own buffer stops reading from the network a little past the cap.
+    reply->setReadBufferSize(MaxReplySize + 1);
+    const QString host = request.url().host();
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { TakeBody(reply); });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, host] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > MaxReplySize)
+            Fail(reply, QStringLiteral("The answer from %1 is too long.").arg(host));
+    });
+    QTimer::singleShot(Deadline, reply, [this, reply, host, seconds = Deadline.count() / 1000.0] {
+        Fail(reply, QStringLiteral("%1 did not answer within %2 seconds.").arg(host).arg(seconds));
+    });
     return reply;
+}
+
+void THttpClient::TakeBody(QNetworkReply* reply)
+{
+    if (Reply_ != reply || !Failure_.isEmpty())
+        return;
+    Body_ += reply->read(MaxReplySize + 1 - Body_.size());
+    if (Body_.size() > MaxReplySize)
+        Fail(reply, QStringLiteral("The answer from %1 is too long.").arg(reply->url().host()));
+}
+
+void THttpClient::Fail(QNetworkReply* reply, const QString& message)
+{
+    if (Reply_ != reply || !Failure_.isEmpty() || reply->isFinished())
+        return;
+    Failure_ = message;
+    Body_.clear();
+    reply->abort();
 }
 
 int THttpClient::Finish(QNetworkReply* reply, QString& message)
 {
+    TakeBody(reply);
     Reply_.clear();
     reply->deleteLater();
+    const QByteArray body = std::exchange(Body_, {});
+    if (!Failure_.isEmpty()) {
+        message = Failure_;
+        return -1;
+    }
     StatusCode_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     ReasonPhrase_ = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     if (StatusCode_ >= 400) {
@@ -62,7 +102,7 @@ int THttpClient::Finish(QNetworkReply* reply, QString& message)
     if (RcvdStream) {
         if (!RcvdStream->isOpen())
             RcvdStream->open(QIODevice::ReadWrite);
-        RcvdStream->write(reply->readAll());
+        RcvdStream->write(body);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // The program's HTTP client: GET requests, synchronous (the event loop keeps running
 // while it waits) or asynchronous, optionally through an HTTP proxy. Reply bodies are
-// written to RcvdStream.
+// written to RcvdStream. Every request is bounded in size and time: the site is plain
+// http, so anyone between may answer without end or one byte at a time.
 #pragma once
 
 #include <QBuffer>
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <stdexcept>
 
 class QNetworkAccessManager;
@@ -39,8 +41,12 @@ public:
     QString Accept = QStringLiteral("image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
     bool NoCache = false;
     QString ContentTypePost = QStringLiteral("application/x-www-form-urlencoded");
-    // A request that has not finished after this long fails.
-    int TimeoutMs = 30000;
+    // The files the program reads are a few hundred bytes: a longer reply body
+    // fails. A request that has not finished after Deadline fails too.
+    static constexpr qint64 kMaxReplySize = 64 * 1024;
+    static constexpr std::chrono::milliseconds kDeadline{15000};
+    qint64 MaxReplySize = kMaxReplySize;
+    std::chrono::milliseconds Deadline = kDeadline;
 
     // Reply bodies of successful requests are appended here; request bodies come from SendStream.
     QBuffer* RcvdStream = nullptr;
@@ -67,9 +73,16 @@ private:
     QNetworkReply* Start();
     // Takes the reply's status and body; the error code of RequestDone.
     int Finish(QNetworkReply* reply, QString& message);
+    // Takes what has arrived; a body over MaxReplySize ends the request.
+    void TakeBody(QNetworkReply* reply);
+    // Ends the running request as failed with message.
+    void Fail(QNetworkReply* reply, const QString& message);
 
     QNetworkAccessManager* Manager_;
     QPointer<QNetworkReply> Reply_;
     int StatusCode_ = 0;
     QString ReasonPhrase_;
+    // The running request's body so far, and why it was ended, if it was.
+    QByteArray Body_;
+    QString Failure_;
 };

@@ -4,6 +4,9 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 #include "dialogs/lobby_window.h"
 #include "net/lobby/fake_lobby.h"
@@ -65,6 +68,72 @@ struct TLobbyWindowFixture {
         for (int i = 0; i < list->count(); ++i)
             items << list->item(i)->text();
         return items;
+    }
+};
+
+// The main window's part: the window gets every event while it is open; the
+// invitation question is asked from the event loop and answered with Answer.
+struct TWindowHost : ILobbyHost {
+    TWindowHost(TLobby& lobby, TfmLobbyKR*& open) : Lobby(lobby), Open(open) { lobby.SetHost(this); }
+    void PostInvitation() override
+    {
+        QTimer::singleShot(0, &Lobby, [this] { Lobby.WMInvitation(); });
+    }
+    bool AskAcceptInvitation(const QByteArray& opponent) override
+    {
+        Asked.push_back(opponent);
+        if (WhileAsking)
+            WhileAsking();
+        return Answer;
+    }
+    bool LobbyWindowOpen() override { return Open && !Open->Closing(); }
+    void ForwardToLobbyWindow(int code, const QByteArray& text) override { Open->WMLobbyEvent(code, text); }
+    void StartNetworkGame(TNetworkRole, const QByteArray&, const QByteArray&) override {}
+    void GameCommand(const QByteArray&) override {}
+    void ConnectionDropped() override {}
+    void EndNetworkGame() override {}
+
+    TLobby& Lobby;
+    TfmLobbyKR*& Open;
+    bool Answer = false;
+    std::function<void()> WhileAsking;
+    QByteArrayList Asked;
+};
+
+// A lobby window on the in-memory lobby, with the server's address stored.
+struct TFakeLobbyFixture {
+    FakeLobbyServer Server{"lobby.test", 5222};
+    TTempFolder Dir;
+    TRegistryVeltora Store{TStoreFiles{Dir / "user.db", Dir / "machine.db"}};
+    TRunPasswordStore Keyring{true};
+    FakeLobbyClient Client{Server};
+    TLobby Lobby;
+    TfmLobbyKR* Open = nullptr;
+    TWindowHost Host{Lobby, Open};
+    std::unique_ptr<TfmLobbyKR> Window;
+    explicit TFakeLobbyFixture(const QByteArray& nickname)
+    {
+        Store.Key = kVeltoraKey;
+        Store.WriteValue("Network\\Server", "lobby.test");
+        Store.WriteValue("Network\\Port", std::int32_t{5222});
+        Store.WriteValue("Network\\Username", nickname.toStdString());
+        Lobby.SetClient(&Client);
+        Lobby.Passwords = &Keyring;
+        Window = std::make_unique<TfmLobbyKR>(Lobby, &Store, QString());
+        Open = Window.get();
+        Window->FormShow();
+    }
+    QString Chat() const { return Window->mmChat->toPlainText(); }
+};
+
+// Another player on the in-memory lobby, without a window.
+struct TBareLobbyPlayer {
+    FakeLobbyClient Client;
+    TBareLobbyPlayer(FakeLobbyServer& server, const QByteArray& nickname) : Client(server)
+    {
+        EXPECT_EQ(Client.KR_Connect("lobby.test", 5222), 0);
+        Client.KR_Register(nickname, "pw", "a", "a", "x@y", 0, "a", "a", "a", "a", "a", kGameIdentifier);
+        QTest::qWait(0);
     }
 };
 
@@ -185,20 +254,21 @@ TEST(LobbyWindow, EnablingRules)
         int type;
         // btLogin, btLogout, btClose, btInvite, btStopWaiting, edNickname, edPrivateLobby
         std::array<bool, 7> enabled;
-        bool closes;
     };
+    // The window can always be closed; the wait for an answer and the wait
+    // for a confirmation can both be stopped.
     const Case cases[] = {
-        {lsOffline, "Ann", "", 0, {true, false, true, false, false, true, false}, true},
-        {lsOffline, "A", "", 0, {false, false, true, false, false, true, false}, true},
-        {lsOffline, "Ann", "", 2, {true, false, true, false, false, true, true}, true},
-        {lsLoggingIn, "Ann", "", 2, {false, false, false, false, false, false, false}, false},
-        {lsInLobby, "Ann", "", 0, {false, true, true, false, false, false, false}, true},
-        {lsInLobby, "Ann", "Bob", 0, {false, true, true, true, false, false, false}, true},
-        {lsInLobby, "Ann", "Ann", 0, {false, true, true, false, false, false, false}, true},
-        {lsInviting, "Ann", "", 0, {false, false, false, false, true, false, false}, false},
-        {lsAccepted, "Ann", "", 0, {false, false, false, false, false, false, false}, false},
-        {lsLoggingOut, "Ann", "", 0, {false, false, false, false, false, false, false}, false},
-        {lsInMatch, "Ann", "", 0, {false, false, false, false, false, false, false}, true},
+        {lsOffline, "Ann", "", 0, {true, false, true, false, false, true, false}},
+        {lsOffline, "A", "", 0, {false, false, true, false, false, true, false}},
+        {lsOffline, "Ann", "", 2, {true, false, true, false, false, true, true}},
+        {lsLoggingIn, "Ann", "", 2, {false, false, true, false, false, false, false}},
+        {lsInLobby, "Ann", "", 0, {false, true, true, false, false, false, false}},
+        {lsInLobby, "Ann", "Bob", 0, {false, true, true, true, false, false, false}},
+        {lsInLobby, "Ann", "Ann", 0, {false, true, true, false, false, false, false}},
+        {lsInviting, "Ann", "", 0, {false, false, true, false, true, false, false}},
+        {lsAccepted, "Ann", "", 0, {false, false, true, false, true, false, false}},
+        {lsLoggingOut, "Ann", "", 0, {false, false, true, false, false, false, false}},
+        {lsInMatch, "Ann", "", 0, {false, false, true, false, false, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.state) + " " + c.nickname.toStdString() + " " + c.selected.toStdString());
@@ -218,12 +288,69 @@ TEST(LobbyWindow, EnablingRules)
                                              w.btStopWaiting->isEnabled(), w.edNickname->isEnabled(),
                                              w.edPrivateLobby->isEnabled()};
         EXPECT_EQ(enabled, c.enabled);
-        EXPECT_EQ(w.FormCloseQuery(), c.closes);
         EXPECT_EQ(w.btClose->text(), c.state == lsInLobby ? "Hide, stay avai&lable" : "C&lose");
         if (c.state != lsInLobby) {
             EXPECT_EQ(w.lbLobby->count(), 0);
         }
     }
+}
+
+// Escape and the window's close button close the window in every state; what
+// was under way ends so that nobody waits for this side.
+TEST(LobbyWindow, ClosesInEveryState)
+{
+    struct Case {
+        TLobbyState before, after;
+        QByteArrayList calls;
+    };
+    const QByteArrayList none;
+    const Case cases[] = {
+        {lsOffline, lsOffline, none},
+        {lsLoggingIn, lsLoggingOut, {"KR_Disconnect"}},
+        {lsInLobby, lsInLobby, none},
+        {lsInviting, lsInLobby, {"KR_JoinRoom LOBBY-Veltora501"}},
+        {lsAccepted, lsInLobby, {"KR_JoinRoom LOBBY-Veltora501"}},
+        {lsLoggingOut, lsLoggingOut, none},
+        {lsInMatch, lsInMatch, none},
+    };
+    for (const Case& c : cases) {
+        for (const bool escape : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.before) + (escape ? " Escape" : " close button"));
+            TLobbyWindowFixture f;
+            f.Lobby.Nickname = "Ann";
+            f.Lobby.State = c.before;
+            f.Window->show();
+            f.Client.Calls.clear();  // the lists asked for again on showing
+            if (escape)
+                QTest::keyClick(f.Window.get(), Qt::Key_Escape);
+            else
+                f.Window->close();
+            EXPECT_FALSE(f.Window->isVisible());
+            EXPECT_TRUE(f.Window->Closing());
+            EXPECT_EQ(f.Lobby.State, c.after);
+            EXPECT_EQ(f.Client.Calls, c.calls);
+        }
+    }
+}
+
+TEST(LobbyWindow, ChatLinesAreCapped)
+{
+    TLobbyWindowFixture f;
+    f.Lobby.State = lsInLobby;
+    f.Window->UpdateControls();
+    const QByteArray longest(TfmLobbyKR::MaxChatLineLength, 'a');
+    f.Window->edChat->setText(QString(longest + "bcd"));
+    f.Window->btSendChatClick();
+    EXPECT_EQ(f.Client.Calls, QByteArrayList{"KR_PublicMessage " + longest});
+
+    f.Window->mmChat->clear();
+    f.Window->WMLobbyEvent(kChatLine, "Bob " + longest + QByteArray(40000, 'z'));
+    EXPECT_EQ(f.Window->mmChat->toPlainText(), "Bob: " + longest);
+    for (int i = 0; i < TfmLobbyKR::MaxChatLines + 50; ++i)
+        f.Window->WMLobbyEvent(kChatLine, "Bob line " + QByteArray::number(i));
+    EXPECT_EQ(f.Window->mmChat->document()->blockCount(), TfmLobbyKR::MaxChatLines);
+    EXPECT_TRUE(f.Window->mmChat->toPlainText().endsWith(
+        "Bob: line " + QString::number(TfmLobbyKR::MaxChatLines + 49)));
 }
 
 TEST(LobbyWindow, NicknameFieldRules)
@@ -260,21 +387,8 @@ TEST(LobbyWindow, FirstLoginSignsUpAndKeepsThePasswordInTheKeyring)
     TLobby lobby;
     lobby.SetClient(&client);
     lobby.Passwords = &keyring;
-    // The window gets every event while it is open.
     TfmLobbyKR* open = nullptr;
-    struct THost : ILobbyHost {
-        TfmLobbyKR** Open;
-        void PostInvitation() override {}
-        bool AskAcceptInvitation(const QByteArray&) override { return false; }
-        bool LobbyWindowOpen() override { return *Open && !(*Open)->Closing(); }
-        void ForwardToLobbyWindow(int code, const QByteArray& text) override { (*Open)->WMLobbyEvent(code, text); }
-        void StartNetworkGame(TNetworkRole, const QByteArray&, const QByteArray&) override {}
-        void GameCommand(const QByteArray&) override {}
-        void ConnectionDropped() override {}
-        void EndNetworkGame() override {}
-    } host;
-    host.Open = &open;
-    lobby.SetHost(&host);
+    TWindowHost host(lobby, open);
 
     for (int run = 0; run < 2; ++run) {
         TfmLobbyKR window(lobby, &store, "Ann");
@@ -301,4 +415,116 @@ TEST(LobbyWindow, FirstLoginSignsUpAndKeepsThePasswordInTheKeyring)
         open = nullptr;
     }
     EXPECT_TRUE(server.HasAccount("Ann"));
+}
+
+// A wrong password for an existing nickname says so and leaves the kept
+// password alone; the kept one changes only when a login with a new one
+// succeeds. Enter in the password field logs in.
+TEST(LobbyWindow, AWrongPasswordKeepsTheKeptOne)
+{
+    TFakeLobbyFixture f("Ann");
+    f.Server.AddAccount("Ann", "new");
+    const QString key = LobbyPasswordKey("lobby.test", "Ann");
+    f.Keyring.Write(key, "old");  // changed elsewhere since
+
+    struct Step {
+        QString typed;
+        const char* line;  // the last chat line after the attempt
+        TLobbyState state;
+        QString kept;
+    };
+    const Step steps[] = {
+        {"", "Cannot log in: wrong password for this username.", lsOffline, "old"},
+        {"wrong", "Cannot log in: wrong password for this username.", lsOffline, "old"},
+        {"new", "", lsInLobby, "new"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.typed.toStdString());
+        f.Window->edPassword->setText(s.typed);
+        QTest::keyClick(f.Window->edPassword, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.Lobby.State == s.state; }, 2000)) << f.Chat().toStdString();
+        QTest::qWait(0);
+        if (*s.line) {
+            EXPECT_EQ(f.Chat().split('\n').last(), s.line);
+        }
+        EXPECT_FALSE(f.Chat().contains("already in use"));
+        EXPECT_EQ(f.Keyring.Read(key), s.kept);
+        EXPECT_TRUE(f.Window->edPassword->text().isEmpty());
+    }
+    for (const QByteArray& call : f.Client.Calls())
+        EXPECT_FALSE(call.startsWith("KR_PublicMessage"));  // Enter sent no chat
+}
+
+// Someone invites us and is gone before we answer Yes: the controls show the
+// wait at once, the wait ends with a line, and the window can be closed
+// meanwhile.
+TEST(LobbyWindow, AnAcceptedInvitationWhoseInviterIsGoneEnds)
+{
+    for (const bool closeWhileWaiting : {false, true}) {
+        SCOPED_TRACE(closeWhileWaiting ? "closed while waiting" : "waited");
+        TFakeLobbyFixture f("Bob");
+        f.Keyring.Write(LobbyPasswordKey("lobby.test", "Bob"), "pw");
+        f.Lobby.ConfirmationWait = std::chrono::milliseconds(50);
+        f.Window->btLogin->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.Lobby.State == lsInLobby && f.Window->lbLobby->count() > 0; },
+                                    2000));
+        TBareLobbyPlayer ann(f.Server, "Ann");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.Window->lbLobby->count() == 2; }, 2000));
+
+        f.Host.Answer = true;
+        f.Host.WhileAsking = [&] {
+            f.Server.Drop("Ann");
+            QTest::qWait(0);
+        };
+        ann.Client.KR_PrivateGameCommand("Bob", "INVITE_REQUEST#NICK=Ann##");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Host.Asked.isEmpty(); }, 2000));
+        // Right after the Yes.
+        EXPECT_EQ(f.Lobby.State, lsAccepted);
+        EXPECT_FALSE(f.Window->btInvite->isEnabled());
+        EXPECT_FALSE(f.Window->btLogout->isEnabled());
+        EXPECT_TRUE(f.Window->btStopWaiting->isEnabled());
+        EXPECT_TRUE(f.Window->btClose->isEnabled());
+        EXPECT_EQ(f.Window->lbLobby->count(), 0);
+
+        if (closeWhileWaiting) {
+            f.Window->show();
+            QTest::keyClick(f.Window.get(), Qt::Key_Escape);
+            EXPECT_FALSE(f.Window->isVisible());
+            EXPECT_EQ(f.Lobby.State, lsInLobby);
+            f.Open = nullptr;
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f.Lobby.State == lsInLobby; }, 2000));
+            EXPECT_TRUE(f.Chat().endsWith("[Sorry, your opponent did not answer.]"));
+            EXPECT_TRUE(f.Window->btLogout->isEnabled());
+            EXPECT_FALSE(f.Window->btStopWaiting->isEnabled());
+        }
+        // Back in the lobby room, available again.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.Server.Occupants(kDefaultLobbyRoom).contains("Bob"); }, 2000));
+        EXPECT_EQ(f.Host.Asked, QByteArrayList{"Ann"});
+    }
+}
+
+// While the question is open, more invitations are declined without a
+// question of their own; the open one stays.
+TEST(LobbyWindow, InvitationsWhileTheQuestionIsOpenAreDeclined)
+{
+    TFakeLobbyFixture f("Bob");
+    f.Keyring.Write(LobbyPasswordKey("lobby.test", "Bob"), "pw");
+    f.Window->btLogin->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Lobby.State == lsInLobby && f.Window->lbLobby->count() > 0; }, 2000));
+    TBareLobbyPlayer ann(f.Server, "Ann");
+    TBareLobbyPlayer eve(f.Server, "Eve");
+    f.Host.WhileAsking = [&] {
+        for (int i = 0; i < 20; ++i) {
+            eve.Client.KR_PrivateGameCommand("Bob", "INVITE_REQUEST#NICK=Eve##");
+            ann.Client.KR_PrivateGameCommand("Bob", "INVITE_REQUEST#NICK=Ann##");
+        }
+        QTest::qWait(50);
+    };
+    ann.Client.KR_PrivateGameCommand("Bob", "INVITE_REQUEST#NICK=Ann##");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Host.Asked.isEmpty(); }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(f.Host.Asked, QByteArrayList{"Ann"});
+    EXPECT_EQ(f.Client.Calls().count("KR_PrivateGameCommand Eve INVITE_DECLINED##"), 20);
+    EXPECT_EQ(f.Chat().count("[Declined Eve because you were being invited.]"), 20);
 }

@@ -238,6 +238,44 @@ protected:
         Proxy.Pages["/version.txt"] = {200, "7.0"};
         Proxy.ProxyCredentials = "ann:old secret";
     }
+    // The program with its data module, and its lobby on the in-memory lobby
+    // server, for the nickname Ann.
+    struct TOnline {
+        TProgramFixture Program;
+        TNetworkCommands Network;
+        std::unique_ptr<TdmMain> Data;
+        lobby::FakeLobbyServer Server;
+        lobby::FakeLobbyClient Client{Server};
+        std::unique_ptr<TLobbyCommands> Lobby;
+        explicit TOnline(ProxySettings& t)
+        {
+            Program.Start();
+            Network.Connect(*Program.Window, Program.Shell);
+            Data = std::make_unique<TdmMain>(TStoreFiles{t.S.Folder / "data-user.db", t.S.Folder / "data-machine.db"},
+                                             nullptr);
+            Data->Passwords = &t.Keyring;
+            Store().WriteValue("Network\\Username", std::string("Ann"));
+            Lobby = std::make_unique<TLobbyCommands>(&Store(), &t.Keyring);
+            Lobby->Connect(*Program.Window, Network.Session());
+            Lobby->SetClient(&Client);
+        }
+        TRegistryVeltora& Store() { return *Data->rfMain; }
+        // Opens the lobby window, clicks Log in once and closes it: the chat area.
+        QString LoginOnce()
+        {
+            QString chat;
+            Lobby->BeforeShow = [&chat](TfmLobbyKR& w) {
+                QTimer::singleShot(0, &w, [&w, &chat] {
+                    w.btLogin->click();
+                    chat = w.mmChat->toPlainText();
+                    w.reject();
+                });
+            };
+            Lobby->OpenLobby(false);
+            return chat;
+        }
+    };
+
     std::unique_ptr<TfmNetSettings> Dialog(IPasswordStore& keyring)
     {
         auto d = std::make_unique<TfmNetSettings>(S.Store, keyring);
@@ -309,14 +347,8 @@ TEST_F(ProxySettings, PasswordInClearMovesToTheKeyringAndReachesTheProxy)
 // through the proxy as stored now, not as the program started with.
 TEST_F(ProxySettings, LobbyOpenedOfflineAsksForItsServerThroughTheStoredProxy)
 {
-    TProgramFixture program;
-    program.Start();
-    TNetworkCommands network;
-    network.Connect(*program.Window, program.Shell);
-    TdmMain data(TStoreFiles{S.Folder / "data-user.db", S.Folder / "data-machine.db"}, nullptr);
-    data.Passwords = &Keyring;
-    TRegistryVeltora& store = *data.rfMain;
-    store.WriteValue("Network\\Username", std::string("Ann"));
+    TOnline online(*this);
+    TRegistryVeltora& store = online.Store();
     store.WriteValue(kWebSiteValue, std::string("http://veltora.invalid/"));
     store.WriteValue(kProxyServerValue, std::string("127.0.0.1"));
     store.WriteValue(kProxyPortValue, std::to_string(Proxy.Port()));
@@ -324,25 +356,44 @@ TEST_F(ProxySettings, LobbyOpenedOfflineAsksForItsServerThroughTheStoredProxy)
     Keyring.Write(kProxyPasswordKey, "old secret");
     Proxy.Pages["/lobby/gameserver.txt"] = {200, "server=lobby.test\nport=5333\n"};
 
-    lobby::FakeLobbyServer server;
-    lobby::FakeLobbyClient client(server);
-    TLobbyCommands lobby(&store, &Keyring);
-    lobby.Connect(*program.Window, network.Session());
-    lobby.SetClient(&client);
-    QString chat;
-    lobby.BeforeShow = [&chat](TfmLobbyKR& w) {
-        QTimer::singleShot(0, &w, [&w, &chat] {
-            w.btLogin->click();
-            chat = w.mmChat->toPlainText();
-            w.reject();
-        });
-    };
-    lobby.OpenLobby(false);
+    const QString chat = online.LoginOnce();
     EXPECT_TRUE(Proxy.LastRequest.startsWith("GET http://veltora.invalid/lobby/gameserver.txt HTTP/1.1\r\n"))
         << Proxy.LastRequest.toStdString() << chat.toStdString();
     EXPECT_TRUE(Proxy.LastRequest.contains("Proxy-Authorization: Basic " + QByteArray("ann:old secret").toBase64()));
-    EXPECT_EQ(lobby.Lobby.Server, "lobby.test");
-    EXPECT_EQ(lobby.Lobby.Port, 5333);
+    EXPECT_EQ(online.Lobby->Lobby.Server, "lobby.test");
+    EXPECT_EQ(online.Lobby->Lobby.Port, 5333);
+}
+
+// A web site that cannot be reached, or answers without end, is a failed
+// connection; a site that answers with an empty file has no lobby to name.
+TEST_F(ProxySettings, AnUnreachableWebSiteIsAFailedConnection)
+{
+    QTcpServer closed; // a port that nobody listens on any more
+    closed.listen(QHostAddress::LocalHost, 0);
+    const std::string closedSite = "http://127.0.0.1:" + std::to_string(closed.serverPort()) + "/";
+    closed.close();
+    TLocalHttpServer site;
+    const std::string liveSite = site.Url("/").toStdString();
+    struct TCase {
+        const char* Name;
+        std::string WebSite;
+        TLocalHttpServer::TPage Page;
+        const char* Line;
+    };
+    const TCase cases[] = {
+        {"unreachable", closedSite, {}, "Could not establish a connection."},
+        {"endless", liveSite, {200, {}, TLocalHttpServer::Endless}, "Could not establish a connection."},
+        {"missing file", liveSite, {404, "<html/>"}, "Could not establish a connection."},
+        {"empty file", liveSite, {200, ""}, "Sorry, cannot find gameserver data."},
+    };
+    TOnline online(*this);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        online.Store().WriteValue(kWebSiteValue, c.WebSite);
+        site.Pages["/lobby/gameserver.txt"] = c.Page;
+        EXPECT_EQ(online.LoginOnce(), c.Line);
+        EXPECT_EQ(online.Lobby->Lobby.State, lsOffline);
+    }
 }
 
 TEST_F(ProxySettings, TypedValuesAreStoredAndThePasswordNeverInClear)

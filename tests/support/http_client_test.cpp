@@ -71,6 +71,56 @@ TEST_F(HttpClientTest, AsynchronousGetReportsWhenDone)
     EXPECT_EQ(Rcvd.data(), "5.1");
 }
 
+// A site that answers without end, drips or stays silent ends the request with a
+// clear message; nothing reaches the stream. The deadline is shortened here.
+TEST_F(HttpClientTest, EveryRequestEndsWithinTheCapAndTheDeadline)
+{
+    using TPage = TLocalHttpServer::TPage;
+    struct TCase {
+        const char* Name;
+        TPage Page;
+        const char* Failure; // empty: the page arrives
+    };
+    const QByteArray largest(THttpClient::kMaxReplySize, 'x');
+    const TCase cases[] = {
+        {"as long as allowed", {200, largest}, ""},
+        {"one byte more", {200, largest + 'x'}, "The answer from 127.0.0.1 is too long."},
+        {"endless", {200, {}, TLocalHttpServer::Endless}, "The answer from 127.0.0.1 is too long."},
+        {"dripping", {200, {}, TLocalHttpServer::Dripping}, "127.0.0.1 did not answer within 0.3 seconds."},
+        {"silent", {200, {}, TLocalHttpServer::Silent}, "127.0.0.1 did not answer within 0.3 seconds."},
+    };
+    Client.Deadline = std::chrono::milliseconds(300);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Server.Pages["/version.txt"] = c.Page;
+        Client.URL = Server.Url("/version.txt");
+        auto empty = [this] {
+            Rcvd.close();
+            Rcvd.setData(QByteArray());
+            Rcvd.open(QIODevice::ReadWrite);
+        };
+        empty();
+        try {
+            Client.Get();
+            EXPECT_STREQ(c.Failure, "");
+            EXPECT_EQ(Rcvd.data(), c.Page.Body);
+        } catch (const EHttpException& e) {
+            EXPECT_STREQ(e.what(), c.Failure);
+            EXPECT_EQ(e.StatusCode, 0);
+            EXPECT_TRUE(Rcvd.data().isEmpty());
+        }
+        EXPECT_FALSE(Client.Busy());
+
+        // The same bounds hold for a request that runs in the background.
+        QSignalSpy done(&Client, &THttpClient::RequestDone);
+        empty();
+        Client.GetASync();
+        ASSERT_TRUE(done.wait(10000));
+        EXPECT_EQ(done.at(0).at(0).toInt(), *c.Failure ? -1 : 0);
+        EXPECT_EQ(Rcvd.data().size(), *c.Failure ? 0 : c.Page.Body.size());
+    }
+}
+
 TEST_F(HttpClientTest, ProxyCarriesTheRequest)
 {
     Server.Pages["/version.txt"] = {200, "5.0"};

@@ -1,7 +1,8 @@
 // A one-thread HTTP server on 127.0.0.1 for tests of the program's HTTP client: it
 // answers each request from a table of pages by path (404 for others) and keeps the
 // request heads. As a proxy it takes absolute URLs too and, when given credentials,
-// answers 407 until a request carries them. It runs only while the event loop runs.
+// answers 407 until a request carries them. A page may also misbehave: answer without
+// end, drip one byte at a time, or never answer. It runs only while the event loop runs.
 #pragma once
 
 #include <QByteArray>
@@ -11,14 +12,23 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 class TLocalHttpServer : public QObject {
 public:
+    enum TManner {
+        Whole,     // the body at once, then the connection closes
+        Endless,   // a body that never ends, as fast as the client takes it
+        Dripping,  // one byte every DripInterval, without end
+        Silent,    // no answer at all
+    };
     struct TPage {
         int Status = 200;
         QByteArray Body;
+        TManner Manner = Whole;
     };
+    int DripInterval = 20;
     // Pages by path ("/version.txt", without the query); a path not in it gets 404.
     QMap<QByteArray, TPage> Pages;
     // "user:password" a proxy asks for; empty: none.
@@ -70,7 +80,30 @@ private:
         }
         LastRequest = head;
         const TPage page = Pages.value(target, TPage{404, "<html>not here</html>"});
-        Reply(s, page.Status, QByteArray(), page.Body);
+        switch (page.Manner) {
+        case Whole:
+            Reply(s, page.Status, QByteArray(), page.Body);
+            break;
+        case Endless: {
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
+            auto more = [s] {
+                while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 64 * 1024)
+                    s->write(QByteArray(16 * 1024, 'x'));
+            };
+            connect(s, &QTcpSocket::bytesWritten, s, more);
+            more();
+            break;
+        }
+        case Dripping: {
+            s->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            auto* drip = new QTimer(s);
+            connect(drip, &QTimer::timeout, s, [s] { s->write("x"); });
+            drip->start(DripInterval);
+            break;
+        }
+        case Silent:
+            break;
+        }
     }
     static void Reply(QTcpSocket* s, int status, const QByteArray& headers, const QByteArray& body)
     {

@@ -179,4 +179,17 @@ TEST_F(WebServicesTest, LatestVersionFromTheWebSite)
     EXPECT_TRUE(Rcvd.data().isEmpty());
 }
 
+// A web answer without end fails both services within the client's bounds.
+TEST_F(WebServicesTest, EndlessAnswersFailTheServices)
+{
+    Client.Deadline = std::chrono::milliseconds(300);
+    Site.Pages["/lobby/gameserver.txt"] = {200, {}, TLocalHttpServer::Endless};
+    Site.Pages["/version.txt"] = {200, {}, TLocalHttpServer::Dripping};
+    TLobbyAddress address;
+    EXPECT_THROW(FetchServerAddress(Client, Site.Url("/"), address), EHttpException);
+    EXPECT_EQ(FetchLatestVersion(Client, Site.Url("/")), "unknown");
+    EXPECT_TRUE(Rcvd.data().isEmpty());
+    EXPECT_FALSE(Client.Busy());
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 #include "net/lobby/lobby_client.h"
 
 namespace {
@@ -59,14 +61,18 @@ void TLobby::SetClient(lobby::ILobbyClient* client)
 
 QString TLobby::GetLoginPassword() const
 {
-    return Passwords ? Passwords->Read(LobbyPasswordKey(QString::fromLatin1(Server), QString::fromLatin1(Nickname)))
-                     : QString();
+    if (!TypedPassword.isEmpty() || !Passwords)
+        return TypedPassword;
+    return Passwords->Read(LobbyPasswordKey(QString::fromLatin1(Server), QString::fromLatin1(Nickname)));
 }
 
-bool TLobby::SetLoginPassword(const QString& password)
+bool TLobby::KeepTypedPassword()
 {
+    const QString typed = std::exchange(TypedPassword, {});
+    if (typed.isEmpty())
+        return true;
     return Passwords &&
-           Passwords->Write(LobbyPasswordKey(QString::fromLatin1(Server), QString::fromLatin1(Nickname)), password);
+           Passwords->Write(LobbyPasswordKey(QString::fromLatin1(Server), QString::fromLatin1(Nickname)), typed);
 }
 
 QByteArray TLobby::LobbyRoomOf(int gameType) const
@@ -230,6 +236,13 @@ void TLobby::WMInvitation()
         if (yes && stillOpen) {
             State = lsAccepted;
             Send(Opponent, "INVITE_ACCEPT#NICK=" + Nickname + "##");
+            // An inviter who is gone never confirms.
+            QTimer::singleShot(ConfirmationWait, this, [this, accept = ++AcceptCount_] {
+                if (accept != AcceptCount_ || State != lsAccepted)
+                    return;
+                StopWaiting();
+                emit StateChanged("[Sorry, your opponent did not answer.]");
+            });
         }
         accepted = yes;
     }
@@ -238,6 +251,7 @@ void TLobby::WMInvitation()
         JoinRoom(LobbyRoom);
     }
     BeingInvited = false;
+    emit StateChanged({});
 }
 
 void TLobby::AnswerDuringMatch(const QByteArray& text)

@@ -87,20 +87,27 @@ public:
     static constexpr int GameRoomJoins = 21;
     std::chrono::milliseconds GameRoomRetryDelay{250};
     std::chrono::milliseconds PartnerArrivalWait{30000};
+    // An accepted invitation whose confirmation does not come within this
+    // long ends: the inviter is gone.
+    std::chrono::milliseconds ConfirmationWait{30000};
 
     void SetNickname(const QByteArray& name) { Nickname = name; }
-    // The lobby password of Nickname on Server, kept in Passwords (the
-    // keyring); empty when none is kept.
+    // The lobby password of Nickname on Server: the one the user typed for
+    // this login, else the one kept in Passwords (the keyring); empty when
+    // there is neither.
     IPasswordStore* Passwords = nullptr;
+    QString TypedPassword;
     QString GetLoginPassword() const;
-    // Keeps a password the user typed; false when it lasts for this run only.
-    bool SetLoginPassword(const QString& password);
+    // A login succeeded: the typed password (if any) replaces the kept one.
+    // False when it lasts for this run only.
+    bool KeepTypedPassword();
     // The lobby room of a game type (type 2 uses PrivateLobby).
     QByteArray LobbyRoomOf(int gameType) const;
 
     // The user invites a player: lsInviting and the request is sent.
     void Invite(const QByteArray& nickname);
-    // The user stops waiting: back in the lobby room; nothing is sent.
+    // The user stops waiting for an answer or a confirmation: back in the
+    // lobby room; nothing is sent.
     void StopWaiting();
 
     // One private command outside a match; the reply is a line for the
@@ -119,6 +126,11 @@ public:
     static void SplitPrivateCommand(const QByteArray& text, QByteArray& sender, QByteArray& command);
     // The room we last joined.
     const QByteArray& CurrentRoom() const { return CurrentRoom_; }
+
+signals:
+    // The state changed outside a lobby event (the invitation question, a
+    // wait that ran out); line: for the lobby window's chat area, or empty.
+    void StateChanged(const QByteArray& line);
 
 private:
     void Send(const QByteArray& to, const QByteArray& command);
@@ -142,4 +154,6 @@ private:
     bool PartnerCameIn_ = false;
     // Counts agreed matches: a wait that outlived its match does nothing.
     int MatchCount_ = 0;
+    // Counts accepted invitations, likewise.
+    int AcceptCount_ = 0;
 };

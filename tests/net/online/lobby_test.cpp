@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QTimer>
 
 #include <deque>
@@ -249,6 +250,29 @@ TEST(LobbyInvitation, CommandsThatDoNotNameTheirSenderAreIgnored)
     Settle();
     EXPECT_EQ(ann.lobby.State, lsInviting);
     EXPECT_TRUE(ann.Lines.isEmpty());
+}
+
+// The inviter is gone before the invited player says Yes: the wait for the
+// confirmation ends, and the invited player is back in the lobby room.
+TEST(LobbyInvitation, AnAcceptanceNeverConfirmedEnds)
+{
+    FakeLobbyServer server;
+    Side ann(server, "Ann"), bob(server, "Bob");
+    bob.WindowOpen = false;
+    bob.lobby.ConfirmationWait = std::chrono::milliseconds(20);
+    QByteArrayList changes;
+    QObject::connect(&bob.lobby, &TLobby::StateChanged, [&](const QByteArray& line) { changes.push_back(line); });
+    bob.Answers = {true};
+    bob.WhileAsking = [&server] { server.Drop("Ann"); };
+    ann.lobby.Invite("Bob");
+    Settle();
+    EXPECT_EQ(bob.lobby.State, lsAccepted);
+    EXPECT_EQ(changes, QByteArrayList{""});
+    QTest::qWait(100);
+    EXPECT_EQ(bob.lobby.State, lsInLobby);
+    EXPECT_EQ(changes, (QByteArrayList{"", "[Sorry, your opponent did not answer.]"}));
+    EXPECT_TRUE(server.Occupants(kDefaultLobbyRoom).contains("Bob"));
+    EXPECT_EQ(bob.Dropped, 0);
 }
 
 TEST(LobbyRouting, WithTheWindowClosedOnlyTheMatchPartnerCanEndTheGame)
