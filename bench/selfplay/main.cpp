@@ -132,7 +132,7 @@ int main(int argc, char** argv)
         n.MaxReports = o.MaxReports;
         std::vector<std::string> presets{rules};
         if (sweep) {
-            presets = SelfPlay::RulePresetNames();
+            presets = toggles ? SelfPlay::RuleToggleNames() : SelfPlay::RulePresetNames();
             if (!handsGiven)
                 n.MaxHands = 100;
             n.Matches = 1000000;
