@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 
 #include "auto_player.h"
 #include "engine/consistency.h"
@@ -122,6 +123,7 @@ struct TCheckedComputer : IComputerPlayer {
     TComputerPlayers Players;
     void PlayTurn(TVelEngine& e, TComputerLevel level) override;
     void NewHand() override { Players.NewHand(); }
+    void PileRestJoins(const TVelEngine& e) override;
 };
 
 // ---------------------------------------------------------------- the runner
@@ -156,6 +158,7 @@ public:
 
     TResult Run();
     void ComputerTurn(TComputerLevel level, TComputerPlayers& players);
+    void PileRestJoins(const TVelEngine& e);
 
 private:
     void Report(const std::string& problem);
@@ -165,13 +168,17 @@ private:
             Report(p);
     }
     void CheckLight();
-    void CheckAfterMove()
+    // wholeMove: the player's move is over (a computer turn may run inside one).
+    void CheckAfterMove(bool wholeMove = true)
     {
         ReportAll(ConsistencyProblems(E));
         // An empty hand either went out (and the next hand is dealt) or waits
         // for the rest of a taken pile.
         if (E.PlayerHand.Count == 0 && E.GameState != gsHandEnded && !(E.TakingPile && E.DiscardPile.Count > 0))
             Report("the player's hand is empty in a running hand");
+        const std::string stranded = wholeMove ? StrandedReason(E) : std::string();
+        if (!stranded.empty())
+            Report("the player cannot go on: " + stranded);
         for (const std::string& m : Window.Messages)
             Report("message box " + m);
         Window.Messages.clear();
@@ -232,6 +239,22 @@ private:
 void TCheckedComputer::PlayTurn(TVelEngine&, TComputerLevel level)
 {
     Runner->ComputerTurn(level, Players);
+}
+
+void TCheckedComputer::PileRestJoins(const TVelEngine& e)
+{
+    Runner->PileRestJoins(e);
+}
+
+// The first meld is judged when the rest of the pile joins the hand, as the
+// player's take is, not only once the turn is over.
+void TRunner::PileRestJoins(const TVelEngine& e)
+{
+    if (&e != &E || ComputerDepth == 0 || !Opening.PileTopKnown)
+        return;
+    std::vector<std::string> problems;
+    CheckComputerPileTake(E, Opening.PileTop, Opening.Required(E), problems);
+    ReportAll(problems);
 }
 
 void TRunner::Report(const std::string& problem)
@@ -332,7 +355,7 @@ void TRunner::ComputerTurn(TComputerLevel level, TComputerPlayers& players)
         CheckComputerMelds(E, Opening.Required(E), problems);
         ReportAll(problems);
     }
-    CheckAfterMove();
+    CheckAfterMove(false);
     Move = outer;
 }
 
@@ -381,6 +404,11 @@ TResult TRunner::Run()
         Move = "deal";
         try {
             E.NewHand(true);
+            if (MatchNumber == 0 && O.StartPosition) {
+                O.StartPosition(E);
+                Move = "constructed position";
+                CheckAfterMove();
+            }
         } catch (const std::exception& ex) {
             ++R.Crashes;
             R.Reports.push_back("crash: seed " + std::to_string(MatchSeed) + " in the deal: " + ex.what());
@@ -481,6 +509,16 @@ std::vector<std::string> RulePresetNames()
     return {"default", "two", "strict", "loose"};
 }
 
+std::vector<std::string> RuleToggleNames()
+{
+    const TRuleSettings d;
+    std::vector<std::string> names;
+    for (const TRuleField& f : RuleFields)
+        names.push_back(std::string("default,") + f.Name + "=" +
+                        (f.Flag ? (d.*(f.Flag) ? "0" : "1") : (d.*(f.Number) == 2 ? "1" : "2")));
+    return names;
+}
+
 bool ParsePolicy(const std::string& text, TPolicy& policy)
 {
     if (text == "planned")
@@ -521,12 +559,13 @@ const char* LevelName(TComputerLevel level)
 }
 
 namespace {
-// The computer's side in the player's place; nothing of a take is pending for it.
-bool JudgeComputerMelds(const TVelEngine& e, std::int32_t required, std::string& reason)
+// The computer's side, with the given hand, in the player's place; nothing of
+// a take is pending for it.
+bool JudgeComputerMelds(const TVelEngine& e, const TPile& hand, std::int32_t required, std::string& reason)
 {
     TVelEngine judge;
     static_cast<TGameState&>(judge) = e;
-    judge.PlayerHand = e.OpponentHand;
+    judge.PlayerHand = hand;
     judge.PlayerTable = e.OpponentTable;
     judge.PlayerMelds = e.OpponentMelds;
     judge.TakingPile = false;
@@ -536,15 +575,134 @@ bool JudgeComputerMelds(const TVelEngine& e, std::int32_t required, std::string&
     reason = judge.MeldErrorReason;
     return valid;
 }
+
+void JudgeComputerSide(const TVelEngine& e, const TPile& hand, std::int32_t required, const std::string& when,
+                       std::vector<std::string>& problems)
+{
+    std::string reason;
+    if (!JudgeComputerMelds(e, hand, 0, reason))
+        problems.push_back("the computer's melds break the player's rules" + when + ": " + reason);
+    else if (required > 0 && !JudgeComputerMelds(e, hand, required, reason))
+        problems.push_back("the computer's first meld of the hand is below the minimum" + when + ": " + reason);
+}
+
+// Can the one card left go out? Tried on a copy of the table.
+bool LastCardGoesOut(const TVelEngine& e)
+{
+    const TCard last = e.PlayerHand.At(0);
+    const TRankCounts columns = e.ColumnCounts(e.PlayerTable);
+    for (int column = 0; column < RankColumns; ++column) {
+        if (last.IsWild() ? column < 3 || columns[column] != 6 : column != 0)
+            continue;
+        auto probe = std::make_unique<TVelEngine>();
+        static_cast<TGameState&>(*probe) = e;
+        TRandom rng(1);
+        probe->SetRandom(&rng);
+        THarnessDialogs dialogs;
+        probe->SetDialogs(&dialogs);
+        if (last.IsWild())
+            probe->AddWildCard(static_cast<std::uint8_t>(column));
+        else
+            probe->FormMouseUp(TMouseButton::mbLeft, {}, last.X + 1, last.Y + 1);
+        if (dialogs.Scorings > 0)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 void CheckComputerMelds(const TVelEngine& e, std::int32_t required, std::vector<std::string>& problems)
 {
-    std::string reason;
-    if (!JudgeComputerMelds(e, 0, reason))
-        problems.push_back("the computer's melds break the player's rules: " + reason);
-    else if (required > 0 && !JudgeComputerMelds(e, required, reason))
-        problems.push_back("the computer's first meld of the hand is below the minimum: " + reason);
+    JudgeComputerSide(e, e.OpponentHand, required, "", problems);
+}
+
+void CheckComputerPileTake(const TVelEngine& e, const TCard& top, std::int32_t required,
+                           std::vector<std::string>& problems)
+{
+    // The top card's rank lies melded (a card of that rank kept back in its
+    // place is the same to the rules).
+    if (e.ColumnCounts(e.OpponentTable)[top.Rank] < 3)
+        problems.push_back("the rest of the pile joins the computer's hand with the top card unmelded");
+    TPile hand = e.OpponentHand;
+    for (int i = 0; i < e.DiscardPile.Count; ++i)
+        if (!e.DiscardPile.Cards[i].IsRedThree())
+            PilePush(hand, e.DiscardPile.Cards[i]);
+    JudgeComputerSide(e, hand, required, " when the rest of the pile joins its hand", problems);
+}
+
+std::string StrandedReason(TVelEngine& e)
+{
+    if (e.GameState == gsHandEnded || e.OpponentToMove || e.TakingPile)
+        return {};
+    if (!e.HasDrawn)
+        return e.Stock.Count > 0 || (e.StockExhausted && e.GameState == gsDraw) ? ""
+                                                                                  : "nothing to draw, no end of the hand";
+    if (!e.UndoStackEmpty() || e.PlayerHand.Count == 0)
+        return {};
+    const std::string keep = e.MeldErrorReason;
+    --e.PlayerHand.Count;
+    const bool valid = e.IsMeldValid();
+    ++e.PlayerHand.Count;
+    std::string why;
+    if (!valid)
+        why = "nothing to undo and no discard is accepted (" + e.MeldErrorReason + ")";
+    else if (e.PlayerHand.Count == 1 && e.PlayerMelds.Count < OneOrTwo(e.Rules.NumberOfCanastas) &&
+             !LastCardGoesOut(e))
+        why = "nothing to undo, one card left, too few canastas to discard it and it cannot go out";
+    e.MeldErrorReason = keep;
+    return why;
+}
+
+void SetUpStrandedPosition(TVelEngine& e)
+{
+    for (TPile* p : {&e.PlayerHand, &e.PlayerTable}) {
+        while (p->Count > 0) {
+            TCard c = PilePop(*p);
+            c.FaceUp = false;
+            c.X = LeftMargin;
+            c.Y = e.Layout.StockY;
+            PilePush(e.Stock, c);
+        }
+    }
+    for (int k = 0; k < RankColumns; ++k) {
+        e.PlayerHand.Columns[k] = {e.ColumnX(k), e.Layout.PlayerHandY};
+        e.PlayerTable.Columns[k] = {e.ColumnX(k), e.Layout.PlayerTableY};
+    }
+    ClearMeldSummary(e.PlayerMelds);
+    auto take = [&](const std::function<bool(const TCard&)>& fits) {
+        for (TPile* p : {&e.Stock, &e.DiscardPile, &e.OpponentHand})
+            for (int i = 0; i < p->Count; ++i)
+                if (fits(p->Cards[i])) {
+                    TCard c = p->Cards[i];
+                    PileRemoveCard(*p, c);
+                    c.FaceUp = true;
+                    return c;
+                }
+        throw std::logic_error("no card left for the constructed position");
+    };
+    auto natural = [](int rank) {
+        return [rank](const TCard& c) { return c.Rank == rank && !c.IsBlackThree() && !c.IsRedThree(); };
+    };
+    auto place = [](TPile& pile, TCard c) {
+        PilePlaceInColumn(pile, TDirection::Down, TOriginUpdate::Move, c);
+        PilePush(pile, c);
+    };
+    for (int i = 0; i < 7; ++i)
+        place(e.PlayerTable, take(natural(12)));
+    e.CompleteCanasta(TTableSide::Player, 12);
+    for (int i = 0; i < 3; ++i)
+        place(e.PlayerTable, take(natural(11)));
+    for (int i = 0; i < 3; ++i)
+        place(e.PlayerTable, take([](const TCard& c) { return c.IsBlackThree(); }));
+    for (const int rank : {4, 6, 8})
+        place(e.PlayerHand, take(natural(rank)));
+    e.OpponentToMove = false;
+    e.TakingPile = false;
+    e.MustMeldTopCard = false;
+    e.HasDrawn = true;
+    e.MayDraw = false;
+    e.ClearUndoStack();
+    e.SetGameState(gsMeldOrDiscard);
 }
 
 void TOpeningWatch::Begin(const TVelEngine& e)

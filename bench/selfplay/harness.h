@@ -30,6 +30,8 @@ struct TOptions {
     bool SaveRoundTrip = false;  // save, load and save again after every move
     std::string SaveFolder;      // where to write every SaveEvery-th saved position
     int SaveEvery = 0;
+    // Set up on the first deal's table before the first check (the checks' own test).
+    std::function<void(TVelEngine&)> StartPosition;
 };
 
 struct TResult {
@@ -54,6 +56,9 @@ struct TResult {
 // fields (booleans 0/1/true/false). Returns false with a message on error.
 bool ParseRules(const std::string& text, TRuleSettings& rules, std::string& error);
 std::vector<std::string> RulePresetNames();
+// The default rules with one of the thirteen fields turned the other way, one
+// rule set per field (as ParseRules reads them).
+std::vector<std::string> RuleToggleNames();
 bool ParseLevel(const std::string& text, TComputerLevel& level);
 bool ParsePolicy(const std::string& text, TPolicy& policy);
 const char* LevelName(TComputerLevel level);
@@ -66,6 +71,21 @@ std::string SummaryLine(const TOptions& options, const TResult& result);
 // its first meld of the hand, made in the turn just played, had to reach (0
 // when it had melded before), counted as the player's check counts it.
 void CheckComputerMelds(const TVelEngine& e, std::int32_t required, std::vector<std::string>& problems);
+
+// The computer's side when the rest of a pile it took joins its hand, judged
+// as the player's take is: the top card's rank lies melded, and its melds (a first
+// meld of the hand at least Required) stand with the hand as it will be.
+void CheckComputerPileTake(const TVelEngine& e, const TCard& top, std::int32_t required,
+                           std::vector<std::string>& problems);
+
+// Why the player, to move in a running hand, cannot go on; empty when a draw,
+// the End Hand button, taking back the pile or the melds, a discard or going
+// out is open. With nothing to undo in the meld phase the turn must be able to
+// end as it stands: every position Undo All returns to was judged when reached.
+std::string StrandedReason(TVelEngine& e);
+// The player's side after a pending take emptied the hand with black threes on
+// the table and the rest of the pile joined it: nothing to undo, no discard.
+void SetUpStrandedPosition(TVelEngine& e);
 
 // What a computer turn must reach with its first meld, taken when the turn begins.
 struct TOpeningWatch {

@@ -15,10 +15,15 @@ void Usage()
     std::fprintf(stderr,
                  "usage: veltora-selfplay [--level beginner|advanced|expert] [--matches N] [--seed S]\n"
                  "                        [--rules PRESET[,Field=value...]] [--hands N] [--max-turns N]\n"
-                 "                        [--reports N] [--verbose] [--sweep] [--vs LEVEL] [--policy planned|random]\n"
-                 "                        [--saves] [--write-saves FOLDER [--save-every N]]\n"
+                 "                        [--reports N] [--verbose] [--sweep] [--toggles] [--vs LEVEL]\n"
+                 "                        [--policy planned|random] [--saves] [--write-saves FOLDER [--save-every N]]\n"
+                 "                        [--stranded]\n"
                  "  presets: default, two, strict, loose; fields: the thirteen rule names\n"
                  "  --hands N stops after N hands in all; --sweep plays every level with every preset\n"
+                 "             (25 hands each, or --hands N, or --matches N matches each)\n"
+                 "  --toggles  as --sweep, with the default rules and one of the thirteen fields turned\n"
+                 "             the other way, field by field\n"
+                 "  --stranded starts on a table where the player cannot go on: the checks must fail\n"
                  "  --policy random: the automatic player clicks at random; its plan ends the turns left open\n"
                  "  --vs LEVEL seats a second computer player instead of the automatic player; each seed\n"
                  "             is played twice with the levels swapped (--matches counts games)\n"
@@ -42,6 +47,8 @@ int main(int argc, char** argv)
 {
     SelfPlay::TOptions o;
     bool sweep = false;
+    bool toggles = false;
+    bool matchesGiven = false;
     bool versusGiven = false;
     TComputerLevel versus = clBeginner;
     bool handsGiven = false;
@@ -63,6 +70,7 @@ int main(int argc, char** argv)
             }
         } else if (a == "--matches") {
             o.Matches = std::atoi(value().c_str());
+            matchesGiven = true;
         } else if (a == "--seed") {
             o.Seed = std::strtoull(value().c_str(), nullptr, 10);
         } else if (a == "--rules") {
@@ -94,6 +102,11 @@ int main(int argc, char** argv)
             o.SaveEvery = std::atoi(value().c_str());
         } else if (a == "--sweep") {
             sweep = true;
+        } else if (a == "--toggles") {
+            sweep = true;
+            toggles = true;
+        } else if (a == "--stranded") {
+            o.StartPosition = SelfPlay::SetUpStrandedPosition;
         } else if (a == "--vs") {
             versusGiven = true;
             if (!SelfPlay::ParseLevel(value(), versus)) {
@@ -119,7 +132,7 @@ int main(int argc, char** argv)
         n.MaxReports = o.MaxReports;
         std::vector<std::string> presets{rules};
         if (sweep) {
-            presets = SelfPlay::RulePresetNames();
+            presets = toggles ? SelfPlay::RuleToggleNames() : SelfPlay::RulePresetNames();
             if (!handsGiven)
                 n.MaxHands = 100;
             n.Matches = 1000000;
@@ -154,13 +167,15 @@ int main(int argc, char** argv)
     if (!sweep)
         return Finish(o, SelfPlay::Run(o));
 
-    // Every level with every preset; a fixed number of hands each.
-    if (!handsGiven)
+    // Every level with every preset (or toggle); a fixed number of hands or matches each.
+    if (!handsGiven && !matchesGiven)
         o.MaxHands = 25;
-    o.Matches = 1000000;
+    if (!matchesGiven)
+        o.Matches = 1000000;
     int status = 0;
+    const std::vector<std::string> ruleSets = toggles ? SelfPlay::RuleToggleNames() : SelfPlay::RulePresetNames();
     for (const TComputerLevel level : {clBeginner, clAdvanced, clExpert}) {
-        for (const std::string& preset : SelfPlay::RulePresetNames()) {
+        for (const std::string& preset : ruleSets) {
             SelfPlay::TOptions run = o;
             run.Level = level;
             SelfPlay::ParseRules(preset, run.Rules, error);

@@ -279,6 +279,11 @@ void TNetRunner::PlayTurn(TTableSide& s)
         CheckSide(s, "after its move");
         Pump();
         Compare();
+        if (TTableSide* mover = Mover()) {
+            const std::string stranded = StrandedReason(mover->E);
+            if (!stranded.empty())
+                Report(R.Violations, std::string(mover->Name) + " cannot go on: " + stranded);
+        }
     };
     h.Report = [this](const std::string& p) { Report(R.Violations, p); };
     h.EndHand = [&s] {

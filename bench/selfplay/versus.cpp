@@ -62,12 +62,14 @@ struct TVersusComputer : IComputerPlayer {
     std::function<void(TComputerLevel)> Turn;
     // Both seats' players; each hears of every new hand.
     TComputerPlayers Seats[2];
+    std::function<void(const TVelEngine&)> RestJoins;
     void PlayTurn(TVelEngine&, TComputerLevel level) override { Turn(level); }
     void NewHand() override
     {
         for (TComputerPlayers& seat : Seats)
             seat.NewHand();
     }
+    void PileRestJoins(const TVelEngine& e) override { RestJoins(e); }
 };
 
 std::uint64_t HandSeed(std::uint64_t seed, int hand)
@@ -90,6 +92,7 @@ public:
         Dialogs.OnHandEnd = [this] { OnHandEnd(); };
         Dialogs.OnGameOver = [this](const TGameOverInfo& info) { OnGameOver(info); };
         Computer.Turn = [this](TComputerLevel level) { Turn(level); };
+        Computer.RestJoins = [this](const TVelEngine& e) { PileRestJoins(e); };
     }
 
     TVersusResult Run();
@@ -97,6 +100,7 @@ public:
 private:
     void PlayMatch(std::uint64_t seed, TComputerLevel levelSeat0, TComputerLevel levelSeat1, bool aFirst);
     void Turn(TComputerLevel level);
+    void PileRestJoins(const TVelEngine& e);
     void SwapSeats();
     void OnDeal();
     void OnHandEnd();
@@ -196,6 +200,16 @@ void TVersusRunner::SwapSeats()
     OppSeat = 1 - OppSeat;
     Stash[OppSeat].Load(E);
     E.ComputerLevel = Level[OppSeat];
+}
+
+void TVersusRunner::PileRestJoins(const TVelEngine& e)
+{
+    if (&e != &E || !InTurn || !Opening.PileTopKnown)
+        return;
+    std::vector<std::string> problems;
+    CheckComputerPileTake(E, Opening.PileTop, Opening.Required(E), problems);
+    for (const std::string& p : problems)
+        Report(p);
 }
 
 void TVersusRunner::Turn(TComputerLevel level)

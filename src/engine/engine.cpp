@@ -81,6 +81,12 @@ void TVelEngine::SetError(TErrorCode code)
     Window().RefreshStatusBar();
 }
 
+void TVelEngine::ClearError()
+{
+    if (ErrorCode != ecNone)
+        SetError(ecNone);
+}
+
 int TVelEngine::ColumnOfX(int x) const
 {
     const int column = ColumnAt(Layout, x);

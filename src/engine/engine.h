@@ -69,6 +69,8 @@ public:
     // Game states and errors
     void SetGameState(TGamePhase state);
     void SetError(TErrorCode code);
+    // An error shown by an earlier click gives way to the state's prompt.
+    void ClearError();
     std::string ErrorText(TErrorCode code) const;
 
     // Counts, taken from the piles when asked
@@ -100,6 +102,9 @@ public:
     bool IsMeldValid();
     bool CheckDiscard(const TCard& card);
     void UpdateBlackThreesAllowed();
+    // The cards a pending take's rest brings into the hand: all but red
+    // threes, which go to the table. Nothing when no take is pending.
+    void AddPileRestToHand(TPile& hand) const;
     bool MustPassDiscard();
     // Records a column of seven or more as a canasta and squares it; false when it is none.
     bool CompleteCanasta(TTableSide side, int column);
@@ -177,6 +182,7 @@ private:
     void TakeRestOfPile();
     void PlaceInPlayerTable(TCard& card, int column);
     void SpreadColumn(int column);
+    void DropPlayerCanasta(int column);
     bool RuleVerdict(int r, const TRankCounts& h, const TRankCounts& c, bool frozen) const;
     void DealCards(bool toPlayer);
     static void RelayoutPile(TPile& pile, int oldStride, int newStride, int dy, bool columns);

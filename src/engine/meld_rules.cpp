@@ -79,9 +79,21 @@ void TVelEngine::UpdateBlackThreesAllowed()
 {
     if (BlackThreesAllowed)
         return;
-    const int threes = RankCounts(PlayerHand)[2];
+    // A pending take's rest counts: it joins the hand before the hand can end.
+    TPile hand = PlayerHand;
+    AddPileRestToHand(hand);
+    const int threes = RankCounts(hand)[2];
     BlackThreesAllowed = PlayerMelds.Count >= OneOrTwo(Rules.NumberOfCanastas) && threes >= 3 &&
-                         PlayerHand.Count - threes <= 1;
+                         hand.Count - threes <= 1;
+}
+
+void TVelEngine::AddPileRestToHand(TPile& hand) const
+{
+    if (!TakingPile)
+        return;
+    for (int i = 0; i < DiscardPile.Count; ++i)
+        if (!DiscardPile.Cards[i].IsRedThree())
+            PilePush(hand, DiscardPile.Cards[i]);
 }
 
 bool TVelEngine::MustPassDiscard()

@@ -152,14 +152,12 @@ bool TVelEngine::AutomaticWildCard(int rank)
 }
 
 // True when the hand cards at handIndices (the whole hand) may go onto the
-// column: with the hand empty the melds stand, a pending pile take is complete
-// and the canastas are enough to go out. A pile take whose rest is still to
-// join the hand leaves it empty only for a moment. Otherwise MeldErrorReason
-// says why not.
+// column. A pending take's rest that joins the hand refills it: the take must
+// be complete and the melds must stand with that hand. Otherwise the hand
+// stays empty: the melds stand, a pending take is complete and the canastas
+// are enough to go out. Otherwise MeldErrorReason says why not.
 bool TVelEngine::EmptyingMeldGoesOut(const std::vector<int>& handIndices, int column)
 {
-    if (TakingPile && DiscardPile.Count != 0)
-        return true;
     const TPile hand = PlayerHand;
     const TPile table = PlayerTable;
     for (int i : handIndices) {
@@ -168,6 +166,8 @@ bool TVelEngine::EmptyingMeldGoesOut(const std::vector<int>& handIndices, int co
         PilePush(PlayerTable, card);
     }
     PlayerHand.Count = 0;
+    AddPileRestToHand(PlayerHand);
+    const bool refilled = PlayerHand.Count > 0;
 
     int canastas = PlayerMelds.Count;
     for (int col = 1; col < RankColumns; ++col) {
@@ -178,7 +178,7 @@ bool TVelEngine::EmptyingMeldGoesOut(const std::vector<int>& handIndices, int co
             ++canastas;
     }
     bool ok = false;
-    if (canastas < OneOrTwo(Rules.NumberOfCanastas))
+    if (!refilled && canastas < OneOrTwo(Rules.NumberOfCanastas))
         MeldErrorReason = TooFewCanastasReason;
     else if (ValidateMelds()) {  // else with its reason
         ok = !TakingPile || PileTakeComplete();
@@ -199,6 +199,8 @@ void TVelEngine::MeldClick(int index, TShiftState shift)
     }
     if (GameState != gsPileTakePending)
         SetGameState(gsMeldOrDiscard);
+    else
+        ClearError();
 
     const TCard clicked = PlayerHand.At(index);
     const int rank = clicked.Rank;
@@ -306,6 +308,7 @@ void TVelEngine::AddWildCardsClick(int index, TShiftState shift)
         SetError(ecMeldBeforeDraw);
         return;
     }
+    ClearError();
     const int column = MeldColumn(PlayerTable.At(index));
     const int count = ColumnCounts(PlayerTable)[column];
     if (shift.Shift) {
@@ -325,6 +328,7 @@ void TVelEngine::WildCanastaClick(TShiftState shift)
         SetError(ecMeldBeforeDraw);
         return;
     }
+    ClearError();
     if (!Rules.WildcardCanasta) {
         SetError(ecWildCanastaNotAllowed);
         return;
@@ -526,6 +530,16 @@ void TVelEngine::SpreadColumn(int column)
     origin.Y -= ColumnStep;
 }
 
+// The column's canasta record goes; its cards are laid out as a meld again.
+void TVelEngine::DropPlayerCanasta(int column)
+{
+    const auto col = static_cast<std::size_t>(column);
+    --PlayerMelds.Count;
+    PlayerMelds.Kind[col] = ckNone;
+    PlayerMelds.Naturals[col] = 0;
+    SpreadColumn(column);
+}
+
 bool TVelEngine::UndoMeld(bool /*last*/)
 {
     if (Animating || UndoStackEmpty())
@@ -575,11 +589,8 @@ bool TVelEngine::UndoMeld(bool /*last*/)
     if (!listed)
         PilePush(KnownPlayerCards, card);
 
-    if (wasCanasta) {
-        --PlayerMelds.Count;
-        PlayerMelds.Kind[static_cast<std::size_t>(tableColumn)] = ckNone;
-        SpreadColumn(tableColumn);
-    }
+    if (wasCanasta)
+        DropPlayerCanasta(tableColumn);
     CompleteCanasta(TTableSide::Player, tableColumn);
     if (wasCanasta)
         Window().InvalidateArea(card.X, Layout.PlayerTableY + 12, Layout.CardWidth, Layout.CardHeight + 150);

@@ -169,9 +169,7 @@ void TVelEngine::UndoTakePile()
     const bool completedByTop = canasta && PendingColumnBefore < 7;
     TCard card = PileRemoveAt(PlayerTable, TDirection::Down, at, column, KeepOriginIf(canasta));
     if (completedByTop) {
-        --PlayerMelds.Count;
-        PlayerMelds.Kind[col] = ckNone;
-        SpreadColumn(column);
+        DropPlayerCanasta(column);
     } else if (canasta) {
         CompleteCanasta(TTableSide::Player, column);
     }

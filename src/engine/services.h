@@ -162,4 +162,7 @@ struct IComputerPlayer {
     virtual void PlayTurn(TVelEngine& engine, TComputerLevel level) = 0;
     // A new hand is dealt: a player forgets what it remembered of the last one.
     virtual void NewHand() = 0;
+    // The rest of a pile the computer took is about to join its hand; what it
+    // melded with the top card lies on its table.
+    virtual void PileRestJoins(const TVelEngine& /*engine*/) {}
 };

@@ -14,8 +14,11 @@ struct TBeginnerTurn : TTurnPlayer {
     bool ShouldTakePile(TVelEngine& e, TTurnContext& ctx) override { return Beginner::ShouldTakePile(e, ctx); }
     void MeldTopCard(TVelEngine& e, TTurnContext& ctx, const TCard& top) override
     {
+        const bool opening = e.OpponentMeldPoints == 0;
         MeldAllOfRank(e, top.Rank);
         Open(e, ctx);
+        if (opening && e.OpponentMeldPoints < ctx.RequiredOpening)
+            LayWildsTowardCanasta(e, top.Rank);
     }
     void MeldForcedTopCard(TVelEngine& e, TTurnContext&, const TCard& top) override { MeldAllOfRank(e, top.Rank); }
     void MeldPhase(TVelEngine& e, TTurnContext& ctx) override
@@ -95,32 +98,30 @@ bool ShouldTakePile(TVelEngine& e, TTurnContext& ctx)
                 laid += h[r];
             }
         }
-        TRankCounts pairWild{};
         for (int r = 13; r >= 3 && pts < ctx.RequiredOpening && j + t > 0; --r) {
             if (r != tr && h[r] == 2) {
                 pts += 2 * Pts(r) + wild();
                 laid += 3;
-                pairWild[r] = 1;
             }
         }
-        // Once the rest of the pile has joined the hand, the wild cards left may
-        // make the top card's rank a canasta (MeldTowardCanastas), which first
-        // gives wild cards to the higher ranks within reach of a canasta.
-        const int rest = d[tr] - 1;  // naturals of the rank still in the pile
-        const int missing = std::max(0, 7 - h[tr] - rest - (h[tr] == 2 ? 1 : 0));
-        const int handAfterTake = e.OpponentHand.Count + e.DiscardPile.Count;
-        int wildsLeft = j + t + d[0] + d[1];
-        for (int r = 13; r > tr; --r) {
-            const int cards = h[r] + pairWild[r] + d[r];
-            if (cards < 7 && cards + wildsLeft >= 7 && 7 - cards <= 3 - pairWild[r])
-                wildsLeft -= 7 - cards;
-        }
-        if (pts >= 0 && pts < ctx.RequiredOpening && h[tr] + rest >= 4 && j + t >= missing && wildsLeft >= missing) {
-            pts += Pts(tr) * rest;
+        // Wild cards of the hand go onto the top card's rank before the rest of
+        // the pile joins, toward the canasta that the rest's naturals complete
+        // (LayWildsTowardCanasta); the rest itself never counts.
+        const int rest = d[tr] - 1;
+        const int paired = h[tr] == 2 ? 1 : 0;  // the pair's wild card
+        const int missing = std::max(0, 7 - h[tr] - rest - paired);
+        if (pts >= 0 && pts < ctx.RequiredOpening && h[tr] + rest >= 4 && missing > 0 && j + t >= missing &&
+            h[tr] >= paired + missing) {
             for (int i = 0; i < missing; ++i)
-                pts += i < j ? 50 : 20;
-            laid += rest + missing;
+                pts += wild();
+            laid += missing;
         }
+        // The rest of the pile joins the hand once the opening lies, red threes
+        // excepted; the opening cannot count on it.
+        int handAfterTake = e.OpponentHand.Count;
+        for (int i = 0; i < e.DiscardPile.Count; ++i)
+            if (!e.DiscardPile.Cards[i].IsRedThree())
+                ++handAfterTake;
         // A card stays in the hand: the meld that would take the last one is held back.
         openingPossible = pts >= ctx.RequiredOpening && laid < handAfterTake;
     }
@@ -156,6 +157,20 @@ void MeldAllOfRank(TVelEngine& e, int rank)
 {
     MeldEveryCardOfRank(e, rank, false, NaturalsToMeld(e, rank, true));
     if (e.ColumnCounts(e.OpponentTable)[rank] == 2)
+        MeldWildcard(e, rank);
+}
+
+void LayWildsTowardCanasta(TVelEngine& e, int rank)
+{
+    const int cards = e.ColumnCounts(e.OpponentTable)[rank];
+    const int naturals = RankCounts(e.OpponentTable)[rank];
+    const int rest = RankCounts(e.DiscardPile)[rank];
+    const int missing = std::max(0, 7 - cards - rest);
+    const TRankCounts h = RankCounts(e.OpponentHand);
+    if (cards == 0 || naturals + rest < 4 || missing == 0 || h[0] + h[1] < missing ||
+        cards - naturals + missing > naturals)
+        return;
+    for (int i = 0; i < missing; ++i)
         MeldWildcard(e, rank);
 }
 

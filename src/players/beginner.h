@@ -22,6 +22,9 @@ bool ShouldTakePile(TVelEngine& e, TTurnContext& ctx);
 bool MayOpen(TVelEngine& e, const TTurnContext& ctx, int& pairs);
 void Open(TVelEngine& e, const TTurnContext& ctx);
 void MeldAllOfRank(TVelEngine& e, int rank);
+// Before the rest of a taken pile joins the hand: the hand's wild cards that,
+// with the rank's naturals still in the pile, make the column a canasta.
+void LayWildsTowardCanasta(TVelEngine& e, int rank);
 void MeldNaturals(TVelEngine& e);
 void GoOut(TVelEngine& e);
 bool ShouldFreeze(TVelEngine& e);

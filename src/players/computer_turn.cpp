@@ -18,6 +18,30 @@ private:
     bool Previous_;
 };
 
+// Whether the first count cards of the pile bring a card into the hand; red
+// threes go to the table.
+bool RestJoinsHand(const TPile& pile, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!pile.Cards[i].IsRedThree())
+            return true;
+    return false;
+}
+
+// The top card's meld takes two cards of the hand unless its rank lies melded;
+// a card stays in the hand unless the rest of the pile refills it or the
+// canastas are enough to go out.
+bool TopCardMeldKeepsACard(TVelEngine& e)
+{
+    if (e.DiscardPile.Count == 0)
+        return false;
+    if (e.OpponentMelds.Count >= OneOrTwo(e.Rules.NumberOfCanastas) ||
+        RestJoinsHand(e.DiscardPile, e.DiscardPile.Count - 1))
+        return true;
+    const int melded = e.ColumnCounts(e.OpponentTable)[e.DiscardPile.Top().Rank];
+    return e.OpponentHand.Count > (melded >= 3 ? 0 : 2);
+}
+
 } // namespace
 
 bool PileRestToCome()
@@ -142,6 +166,8 @@ TCard TakeTopOfPile(TVelEngine& e)
 
 void TakeRestOfPile(TVelEngine& e)
 {
+    if (IComputerPlayer* computer = e.Computer())
+        computer->PileRestJoins(e);
     const int n = e.DiscardPile.Count;
     for (int i = 0; i < n; ++i) {
         TCard card = PilePop(e.DiscardPile);
@@ -226,12 +252,12 @@ void PlayComputerTurn(TVelEngine& e, TTurnPlayer& player)
     BeginComputerTurn(e);
     ctx.RequiredOpening = TVelEngine::FirstMeldMinimum(e.OpponentTotal);
 
-    if (player.ShouldTakePile(e, ctx)) {
+    if (TopCardMeldKeepsACard(e) && player.ShouldTakePile(e, ctx)) {
         e.PileFrozen = false;
         e.Window().Delay(e.MoveDelay);
         const TCard top = TakeTopOfPile(e);
         {
-            const TRestToComeScope rest(e.DiscardPile.Count > 0);
+            const TRestToComeScope rest(RestJoinsHand(e.DiscardPile, e.DiscardPile.Count));
             player.MeldTopCard(e, ctx, top);
         }
         TakeRestOfPile(e);

@@ -81,7 +81,8 @@ void ComputerDiscardStep(TVelEngine& e, const std::function<TDiscardChoice()>& c
 void FinishComputerTurn(TVelEngine& e);
 
 // True while the frame melds with the top card of a taken pile and the rest of
-// the pile is still to join the hand: such a meld may empty the hand for a moment.
+// the pile, with a card other than a red three, is still to join the hand: such
+// a meld may empty the hand for a moment.
 bool PileRestToCome();
 
 // The decisions a player supplies to the frame.

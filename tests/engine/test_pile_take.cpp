@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,12 +53,15 @@ TEST_F(PlayerPileTake, PendingTakeCompletesWithANaturalPair)
     EXPECT_TRUE(e.PendingNeedsNaturalPair);
     EXPECT_EQ(Describe(e.DiscardPile), "9S 9H");
 
-    // A discard is refused meanwhile.
+    // A discard is refused meanwhile; the next meld clears its error.
     ClickHand(e, "5C", TMouseButton::mbRight);
     EXPECT_EQ(e.ErrorCode, ecDiscardRefused);
     EXPECT_EQ(e.PlayerHand.Count, 6);
 
     ClickHand(e, "AS");
+    EXPECT_EQ(e.ErrorCode, ecNone);
+    EXPECT_EQ(f.Window.LastStatus(), GameStateTexts[gsPileTakePending]);
+    EXPECT_FALSE(f.Window.StatusTexts.back().Error);
     EXPECT_TRUE(e.TakingPile);
     EXPECT_EQ(e.GameState, gsPileTakePending);
     ClickHand(e, "AH");
@@ -183,6 +188,7 @@ TEST_F(PlayerPileTake, UndoTakesBackACanastaTheTopCardCompleted)
     EXPECT_TRUE(f.Window.Warnings.empty());
     EXPECT_EQ(e.PlayerMelds.Count, 0);
     EXPECT_EQ(e.PlayerMelds.Kind[12], ckNone);
+    EXPECT_EQ(e.PlayerMelds.Naturals[12], 0);
     EXPECT_EQ(ColumnCount(e, e.PlayerTable, 12), 6);
     int y = e.Layout.PlayerTableY + 12;
     for (int i = 0; i < e.PlayerTable.Count; ++i)
@@ -192,6 +198,98 @@ TEST_F(PlayerPileTake, UndoTakesBackACanastaTheTopCardCompleted)
         }
     EXPECT_EQ(Describe(e.DiscardPile), "9S KH'");
     EXPECT_EQ(Describe(e.PlayerHand), "KS' KC' 5C 6C");
+}
+
+// The black threes go only as the last cards of the hand as it will be once
+// the rest of a pending take has joined it.
+TEST_F(PlayerPileTake, BlackThreesWaitForTheRestOfAPendingTake)
+{
+    SetPlayerTable(e, "K: KS KH KD KC KS' KH' KD'");
+    RecordPlayerCanastas(e);
+    SetPlayerHand(e, "3S 3C 3S' QS QH");
+    SetDiscardPile(e, "5D 9C 7C QD");
+    ClickDiscardPile(e);
+    ASSERT_EQ(e.GameState, gsPileTakePending);
+    for (const char* card : {"QS", "3S", "3C", "3S'"})
+        ClickHand(e, card);
+    EXPECT_EQ(e.ErrorCode, ecBlackThreesLast);
+    EXPECT_EQ(ColumnCount(e, e.PlayerTable, 2), 0);
+    ClickHand(e, "QH");
+    EXPECT_FALSE(e.TakingPile);
+    EXPECT_EQ(Describe(e.PlayerHand), "3S 3C 3S' 7C 9C 5D");
+    ClickHand(e, "5D", TMouseButton::mbRight);
+    EXPECT_FALSE(e.HasDrawn);
+    EXPECT_EQ(Describe(e.DiscardPile), "5D");
+}
+
+// A meld that empties the hand during a pending take is judged on the hand as
+// it will be: the rest of the pile refills it unless only red threes are left,
+// which go to the table. A refused meld leaves the take and its undo open.
+TEST_F(PlayerPileTake, EmptyingTheHandDuringAPendingTake)
+{
+    struct Case {
+        const char* Name;
+        bool ThreesAllowed;  // left over from an earlier turn
+        const char* Table;
+        const char* Hand;
+        const char* Pile;
+        std::vector<const char*> Clicks;
+        const char* Reason;  // empty: the take completes
+        const char* HandAfter;
+    };
+    const Case cases[] = {
+        {"black threes laid while the rest is to come",
+         true,
+         "K: KS KH KD KC KS' KH' KD'",
+         "3S 3C 3S' QS QH",
+         "5D 9C 7C QD",
+         {"QS", "3S", "3C", "3S'", "QH"},
+         "the Black Threes have not been melded correctly",
+         "QH"},
+        {"a rest of red threes without a canasta",
+         false,
+         "A: AS AH AD",
+         "QS QH",
+         "3H QD",
+         {"QS", "QH"},
+         "you do not have enough Canastas to go out",
+         "QH"},
+        {"a rest of other cards without a canasta", false, "A: AS AH AD", "QS QH", "9C 3H QD", {"QS", "QH"}, "", "9C"},
+    };
+    for (const Case& c : cases) {
+        TEngineFixture g;
+        g.Link.Active = true;
+        TVelEngine& x = g.E;
+        StartPlayerTurn(g);
+        SetStock(x, "4C 4D 4H");
+        x.Rules.ThreeBlock = true;
+        x.PileFrozen = true;
+        x.BlackThreesAllowed = c.ThreesAllowed;
+        SetPlayerTable(x, c.Table);
+        RecordPlayerCanastas(x);
+        SetPlayerHand(x, c.Hand);
+        SetDiscardPile(x, c.Pile);
+        ClickDiscardPile(x);
+        ASSERT_EQ(x.GameState, gsPileTakePending) << c.Name;
+        for (const char* card : c.Clicks)
+            ClickHand(x, card);
+        EXPECT_EQ(Describe(x.PlayerHand), c.HandAfter) << c.Name;
+        if (*c.Reason == 0) {
+            EXPECT_FALSE(x.TakingPile) << c.Name;
+            EXPECT_EQ(ColumnCount(x, x.PlayerTable, 2), 1) << c.Name;  // the red three
+            continue;
+        }
+        EXPECT_EQ(x.ErrorCode, ecMeldRefused) << c.Name;
+        EXPECT_EQ(x.MeldErrorReason, c.Reason) << c.Name;
+        EXPECT_TRUE(x.TakingPile) << c.Name;
+        x.miUndoAllClick();
+        EXPECT_TRUE(x.TakingPile) << c.Name;
+        ClickDiscardPile(x);
+        EXPECT_EQ(x.GameState, gsDraw) << c.Name;
+        EXPECT_EQ(Describe(x.DiscardPile), c.Pile) << c.Name;
+        const std::string hand = c.Hand;
+        EXPECT_EQ(x.PlayerHand.Count, std::count(hand.begin(), hand.end(), ' ') + 1) << c.Name;
+    }
 }
 
 TEST_F(PlayerPileTake, UndoWithoutTheTopCardDealsAgain)

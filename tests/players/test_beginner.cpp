@@ -45,16 +45,19 @@ TEST(Beginner, ShouldTakePile)
         // cannot make the fours a canasta, so the minimum of 50 is out of reach.
         {"wild cards that the opening cannot lay", {"4C 4D 4H JK 5D 6H 9S", "", "KS KH KD KC KS' KH' KD' 4S"}, 0, false, false},
         {"wild cards that complete the top card's canasta", {"4C 4D 4H JK JK 2C 5D", "", "KS KH KD KC KS' KH' KD' 4S"}, 0, false, true},
+        // Only the top card and the hand count toward the opening, as for the
+        // player: the fours below the top join the hand after it.
+        {"fours of the rest of the pile", {"4S 4H 2S 5D 7H 9C JS", "", "4D 4C 4D' 4S'"}, 0, false, false},
         // The canasta of sixes would take the last card: it is never laid, and
         // the five sixes alone (25) stay below the minimum.
         {"a canasta that would empty the hand", {"6S 6H 6D 6C 2C 2D", "", "6H'"}, 0, false, false},
         {"a canasta that leaves a card", {"6S 6H 6D 6C 2C 2D 9S", "", "6H'"}, 0, false, true},
-        // Fours (15) and sevens (25) are 40 against 90; the three twos would make
-        // the fours a canasta, but the sevens come first and take two of them (80).
+        // Fours (15) and sevens (25) are 40 against 90; the three twos go onto
+        // the fours with the top card, before the rest's four joins (100).
         // Eights, fives, nines and the fours with the two reach 130 of 120 only
         // with every card: the last meld is held back.
         {"an opening that would take the whole hand", {"5S 5H 5D 5C 5S' 5H' 8S 8H 8D 9S 9H 9D 4C 4D 2C", "", "8C"}, 0, false, false, 4370},
-        {"wild cards that a higher rank takes first", {"7S 7H 7D 7C 7S' 4C 4D 2C 2D 2H 9S 10S", "", "4H 4S"}, 0, false, false, 1500},
+        {"wild cards laid before a higher rank takes them", {"7S 7H 7D 7C 7S' 4C 4D 2C 2D 2H 9S 10S", "", "4H 4S"}, 0, false, true, 1500},
     };
     for (const Case& c : cases) {
         TPlayerFixture f;
@@ -353,6 +356,33 @@ TEST(Beginner, PlayTurnTakesAOneCardPileWithoutEmptyingTheHand)
         EXPECT_EQ(f.Column(8), c.Column) << c.Pile;
         EXPECT_EQ(f.Window.Infos, std::vector<std::string>{"The computer passes the discard."}) << c.Pile;
         EXPECT_EQ(f.E.GameState, gsDraw) << c.Pile;
+    }
+}
+
+// A take's opening lies before the rest of the pile joins the hand, as the
+// player's must; a take that would need the rest's cards is not made.
+TEST(Beginner, PlayTurnOpensBeforeTheRestOfThePileJoins)
+{
+    struct Case {
+        const char* Name;
+        TTable T;
+        int Total;
+        std::vector<std::int32_t> PointsAtPileRest;  // empty: no take
+    };
+    const Case cases[] = {
+        {"wild cards onto the top card's rank", {"7S 7H 7D 7C 7S' 4C 4D 2C 2D 2H 9S 10S", "", "4H 4S"}, 1500, {100}},
+        {"fours of the rest", {"4S 4H 2S 5D 7H 9C JS", "", "4D 4C 4D' 4S'"}, 0, {}},
+        {"queens with two jokers", {"QS QH QC JK JK 4C 5D", "", "QS' QH'"}, 0, {140}},
+    };
+    for (const Case& c : cases) {
+        TPlayerFixture f;
+        Lay(f, c.T);
+        f.E.OpponentMelds = TMeldSummary{};
+        f.E.OpponentTotal = c.Total;
+        SetStock(f.E, "5H 6H");
+        Beginner::PlayTurn(f.E);
+        EXPECT_EQ(f.Computer.PointsAtPileRest, c.PointsAtPileRest) << c.Name;
+        EXPECT_GE(f.E.OpponentMeldPoints, c.PointsAtPileRest.empty() ? 0 : c.PointsAtPileRest[0]) << c.Name;
     }
 }
 

@@ -237,6 +237,55 @@ TEST(ComputerTurn, TakingThePileMeldsWithTheTopCardBeforeTheRestArrives)
     EXPECT_FALSE(f.E.PileFrozen);
 }
 
+// A meld with the top card may empty the hand only when the rest of the pile
+// brings a card other than a red three (red threes go to the table).
+TEST(ComputerTurn, TheRestToComeCountsOnlyCardsThatJoinTheHand)
+{
+    struct Case {
+        const char* Pile;
+        bool RestToCome;
+    };
+    const Case cases[] = {{"3H KD", false}, {"9C 3H KD", true}, {"3D 3H KD", false}, {"KD", false}};
+    for (const Case& c : cases) {
+        TPlayerFixture f;
+        f.E.Rules.ThreeBlock = true;
+        SetOpponentHand(f.E, "KS KH 4C");
+        SetStock(f.E, "5S");
+        SetDiscardPile(f.E, c.Pile);
+        struct : TStubPlayer {
+            bool RestToCome = false;
+            void MeldTopCard(TVelEngine&, TTurnContext&, const TCard&) override { RestToCome = PileRestToCome(); }
+        } p;
+        p.Take = true;
+        PlayComputerTurn(f.E, p);
+        EXPECT_EQ(p.RestToCome, c.RestToCome) << c.Pile;
+        EXPECT_FALSE(PileRestToCome());
+    }
+}
+
+// The computer's pile take as the player's: with only a red three below the
+// top and no canasta, the meld of the top card's rank keeps a card in hand.
+TEST(ComputerTurn, ARestOfRedThreesKeepsACardInTheHand)
+{
+    for (const TComputerLevel level : {clBeginner, clAdvanced, clExpert}) {
+        TPlayerFixture f;
+        f.E.Rules.ThreeBlock = true;
+        f.E.PileFrozen = true;
+        f.OpponentTable("A: AS AH AD");
+        f.E.OpponentMeldPoints = 60;
+        SetOpponentHand(f.E, "QS QH");
+        SetPlayerHand(f.E, "4H 5H 6H 7H 8H");
+        SetStock(f.E, "5S 6S 7S 8S");
+        SetDiscardPile(f.E, "3H QD");
+        TComputerPlayers players;
+        players.PlayTurn(f.E, level);
+        EXPECT_GT(f.E.OpponentHand.Count, 0) << level;
+        EXPECT_EQ(f.Hand().find("QD"), std::string::npos) << level;  // a taken top card is melded
+        EXPECT_TRUE(f.Window.Infos.empty()) << level;
+        EXPECT_FALSE(f.E.OpponentToMove) << level;
+    }
+}
+
 TEST(ComputerTurn, ExhaustedStockWithoutAForcedTakeEndsTheHand)
 {
     TPlayerFixture f;

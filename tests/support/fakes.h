@@ -83,6 +83,9 @@ struct TRecordingComputer : IComputerPlayer {
     int Turns = 0;
     int NewHands = 0;
     void NewHand() override { ++NewHands; }
+    // The computer's meld points each time the rest of a taken pile was about to join its hand.
+    std::vector<std::int32_t> PointsAtPileRest;
+    void PileRestJoins(const TVelEngine& e) override { PointsAtPileRest.push_back(e.OpponentMeldPoints); }
     std::vector<TComputerLevel> Levels;
     // What the turn does; by default it hands the turn back at once.
     std::function<void(TVelEngine&)> Play;
