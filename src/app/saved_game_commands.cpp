@@ -85,13 +85,13 @@ void TSavedGameCommands::RememberFolder(const std::string& file)
 
 bool TSavedGameCommands::CheckSavedGameTag(const std::string& file)
 {
-    bool exists = false;
-    if (FileHasSavedGameTag(file, &exists))
+    // Only a regular file is ever opened: a FIFO, a folder or a device is unreadable.
+    const TSavedFileKind kind = CheckSavedGameFile(file);
+    if (kind == TSavedFileKind::Tagged)
         return true;
-    if (!exists)
+    if (kind == TSavedFileKind::Missing)
         return false;
-    QFile f(ShownName(file));
-    if (!f.open(QIODevice::ReadOnly))
+    if (kind == TSavedFileKind::Unreadable)
         QMessageBox::critical(Window_, Title, LoadErrorText);
     else
         QMessageBox::information(Window_, Title, ShownName(file).toUpper() + " : this file is not a Veltora saved game");
