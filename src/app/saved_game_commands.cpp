@@ -174,6 +174,9 @@ bool TSavedGameCommands::Save()
 {
     TfmVelMain& w = *Window_;
     TVelEngine& e = w.Engine();
+    // The exit autosave and the save of an interrupted game keep an incorrect meld
+    // as Undo All would leave it; the game on the table stays as it is.
+    std::unique_ptr<TVelEngine> undone;
     const bool saved = [&] {
         if (e.TakingPile) {
             if (!w.FileGiven) {
@@ -183,9 +186,13 @@ bool TSavedGameCommands::Save()
             // A pending take is saved as it stands: after a load it is finished
             // or undone like any other.
         } else if (!e.IsMeldValid()) {
-            if (!w.FileGiven)
+            if (!w.FileGiven) {
                 w.ShowInfo("This game cannot be saved now because your meld is incorrect");
-            return false;
+                return false;
+            }
+            undone = e.CopyWithMeldsUndone();
+            if (!undone->IsMeldValid())
+                return false;
         }
         if (w.FileGiven && !w.KeepGivenName) {
             w.GameFileName = Shell_->UserDataFolder() + "autosave.vel";
@@ -203,17 +210,17 @@ bool TSavedGameCommands::Save()
             w.FileGiven = true;
             RememberFolder(w.GameFileName);
         }
-        return WriteGame(w.GameFileName);
+        return WriteGame(w.GameFileName, undone ? *undone : e);
     }();
     w.FileGiven = false;
     return saved;
 }
 
-bool TSavedGameCommands::WriteGame(const std::string& file)
+bool TSavedGameCommands::WriteGame(const std::string& file, const TVelEngine& game)
 {
     std::string why;
     // The old file stays whole until the new one is complete.
-    if (WriteFileAtomically(file, WriteSavedGame(Window_->Engine(), Window_->Engine().Rng()), &why))
+    if (WriteFileAtomically(file, WriteSavedGame(game, Window_->Engine().Rng()), &why))
         return true;
     QMessageBox::critical(Window_, Title,
                           "The game could not be saved as " + ShownName(file) + ": " + QString::fromLocal8Bit(why));

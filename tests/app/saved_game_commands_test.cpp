@@ -229,10 +229,27 @@ TEST(SavedGames, MenuSaveIsRefusedDuringATakeOrWithAnInvalidMeldButTheAutosave)
         const char* name;
         std::function<void(TVelEngine&)> setUp;
         QString box;
-        bool autosaved;
+        std::function<void(TVelEngine&)> resume;  // goes on with the game the next start loads
     } cases[] = {
-        {"pending take", PendingTake, "A game cannot be saved while taking the discard pile", true},
-        {"invalid meld", InvalidMeld, "This game cannot be saved now because your meld is incorrect", false},
+        {"pending take", PendingTake, "A game cannot be saved while taking the discard pile",
+         [](TVelEngine& e) {
+             EXPECT_EQ(e.GameState, gsPileTakePending);
+             ClickHand(e, "AS");
+             ClickHand(e, "AH");
+             EXPECT_FALSE(e.TakingPile);
+             EXPECT_EQ(e.DiscardPile.Count, 0);
+         }},
+        // Saved as Undo All leaves it: the card melded alone is back in the hand.
+        {"invalid meld", InvalidMeld, "This game cannot be saved now because your meld is incorrect",
+         [](TVelEngine& e) {
+             EXPECT_TRUE(e.IsMeldValid());
+             EXPECT_EQ(e.PlayerTable.Count, 0);
+             EXPECT_EQ(e.PlayerHand.Count, 7);
+             EXPECT_NE(Describe(e.PlayerHand).find("KS"), std::string::npos) << Describe(e.PlayerHand);
+             EXPECT_TRUE(e.HasDrawn);
+             ClickHand(e, "KS");
+             EXPECT_EQ(Describe(e.PlayerTable), "KS");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,24 +266,17 @@ TEST(SavedGames, MenuSaveIsRefusedDuringATakeOrWithAnInvalidMeldButTheAutosave)
         EXPECT_FALSE(QFile::exists(QString::fromStdString(t.Folder + "refused.vel")));
         EXPECT_FALSE(t.W().FileGiven);
 
-        // The exit autosave: a pending take is kept, an invalid meld leaves the old file.
+        // The exit autosave keeps the game and leaves the table as it was.
         const std::string game = Snapshot(t.E());
         t.W().FormDestroy();
         EXPECT_TRUE(boxes.Texts.size() == 1) << boxes.Texts.join("\n").toStdString();
-        if (!c.autosaved) {
-            EXPECT_EQ(ReadFile(autosave), "VeltoraSavedGame of an earlier exit");
-            continue;
-        }
-        // Resumed at the next start, the take can be finished.
+        EXPECT_EQ(Snapshot(t.E()), game);
+        EXPECT_NE(ReadFile(autosave), "VeltoraSavedGame of an earlier exit");
+
         TSavedGameWindow next;
         next.Start();
         ASSERT_TRUE(next.F.Commands.SavedGames.LoadGivenFile(autosave));
-        EXPECT_EQ(Snapshot(next.E()), game);
-        EXPECT_EQ(next.E().GameState, gsPileTakePending);
-        ClickHand(next.E(), "AS");
-        ClickHand(next.E(), "AH");
-        EXPECT_FALSE(next.E().TakingPile);
-        EXPECT_EQ(next.E().DiscardPile.Count, 0);
+        c.resume(next.E());
     }
 }
 
