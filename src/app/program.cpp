@@ -14,6 +14,7 @@
 #include "app/chat_commands.h"
 #include "app/web_commands.h"
 #include "app/dialog_commands.h"
+#include "app/end_signals.h"
 #include "app/network_commands.h"
 #include "app/instance_checker.h"
 #include "app/lobby_commands.h"
@@ -241,6 +242,12 @@ int RunVeltora(TVeltoraApplication& app)
             window.raise();
             window.activateWindow();
         });
+        // SIGTERM, SIGINT and SIGHUP close the window as Exit does.
+        TEndSignals endSignals;
+        endSignals.Received = [&window](int) {
+            window.Ending = true;
+            CloseWindowAndDialogs(window);
+        };
         window.show();
         window.FormShow();
         // The splash stays above the window until the splash timer frees it.

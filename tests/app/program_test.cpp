@@ -10,11 +10,13 @@
 #include <QFileDialog>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <fstream>
 
 #include "app/program.h"
+#include "engine/saved_game.h"
 #include "support/data_module.h"
 #include "dialogs/net_settings.h"
 #include "support/full_disk.h"
@@ -117,6 +119,48 @@ TEST(Program, ProxySettingsFromTheMenuReachTheHttpClient)
     });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(proxy, "127.0.0.1:3128");
+}
+
+// A signal during a modal dialog: the dialog is cancelled and the window closed as
+// Exit closes it, with the autosave; the program returns 0.
+TEST(Program, SignalClosesTheOpenDialogAndTheWindow)
+{
+    setenv("VELTORA_CONFIG_DIR", (std::getenv("VELTORA_DATA_DIR") + std::string("-signal")).c_str(), 1);
+    const QString autosave = QString::fromLocal8Bit(std::getenv("VELTORA_DATA_DIR")) + "/autosave.vel";
+    QFile::remove(autosave);
+    bool accepted = false;
+    bool opened = false;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = dynamic_cast<TfmNetSettings*>(w); d && d->isVisible()) {
+                driver.stop();
+                QObject::connect(d, &QDialog::accepted, [&accepted] { accepted = true; });
+                std::raise(SIGTERM);
+                return;
+            }
+            auto* window = dynamic_cast<TfmVelMain*>(w);
+            if (window && window->isVisible() && !window->PaintingOff && !opened) {
+                opened = true;
+                window->Engine().GameInProgress = true;
+                window->ExitSoundLimitMs = 0;
+                if (QAction* item = MenuItem(*window, "Proxy Settings..."))
+                    QTimer::singleShot(0, item, [item] { item->trigger(); });
+            }
+        }
+    });
+    driver.start();
+    auto* app = dynamic_cast<TVeltoraApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(RunVeltora(*app), 0);
+    EXPECT_FALSE(driver.isActive());
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(FileHasSavedGameTag(QFile::encodeName(autosave).toStdString())) << autosave.toStdString();
+    // The handlers are the program's only while it runs.
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 // The Game menu reaches Load and Save: each opens its file dialog, which is cancelled.
