@@ -203,6 +203,9 @@ int RunVeltora(TVeltoraApplication& app)
         else
             app.ShowException(text);
     };
+    // Writes from the window wait only briefly for a store that another program
+    // holds; the statistics are tried again later.
+    dataModule->rfMain->SetLockWait(TRegistryDatabase::kWindowLockWaitMs);
     TStoreWriter writer;
     writer.Store = dataModule->rfMain.get();
     services.Settings = dataModule->rfMain.get();
@@ -259,7 +262,10 @@ int RunVeltora(TVeltoraApplication& app)
         hook.reset();
 #endif
         writer.Guard = &exit;
+        dataModule->rfMain->SetLockWait(TRegistryDatabase::kDefaultLockWaitMs);
         window.FormDestroy();
+        TOutsideLoopGuard statistics{&app};
+        statistics.Run([&dialogs] { dialogs.Dialogs.SaveStatisticsAtExit(); });
         TInstanceChecker::SetActivationHandler({});
         shell.Help.reset();
         dialogs.miLobbyClick = nullptr;
