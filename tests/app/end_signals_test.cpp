@@ -4,19 +4,14 @@
 // platform, with SDL's audio started, driven through its test hook.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <csignal>
-#include <memory>
+#include <functional>
 
 #include "engine/engine.h"
 #include "engine/saved_game.h"
+#include "program_process.h"
 #include "storage/registry_veltora.h"
 
 namespace {
@@ -32,67 +27,17 @@ QByteArray StateValue(const QByteArray& answer, const QByteArray& name)
     return {};
 }
 
-class TProgram {
+// The program on the offscreen platform, and its state until it is ready.
+class TProgram : public TProgramProcess {
 public:
-    explicit TProgram(const QString& folder) : Folder(folder) {}
-    ~TProgram()
-    {
-        if (Process.state() != QProcess::NotRunning) {
-            Process.kill();
-            Process.waitForFinished();
-        }
-    }
-
-    bool Start()
-    {
-        if (!Hook_.listen(Folder + "/hook"))
-            return false;
-        QDir().mkpath(Folder + "/run");
-        QFile::setPermissions(Folder + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("SDL_AUDIODRIVER", "dummy");
-        env.insert("VELTORA_FAKE_KEYRING", "1");
-        env.insert("VELTORA_CONFIG_DIR", Folder + "/config");
-        env.insert("VELTORA_DATA_DIR", Folder + "/data");
-        env.insert("XDG_RUNTIME_DIR", Folder + "/run");
-        env.insert("VELTORA_TEST_HOOK", Folder + "/hook");
-        Process.setProcessEnvironment(env);
-        Process.setProcessChannelMode(QProcess::ForwardedChannels);
-        Process.start(QStringLiteral(VELTORA_PROGRAM), {});
-        if (!Process.waitForStarted(10000))
-            return false;
-        if (!QTest::qWaitFor([this] { return Hook_.hasPendingConnections() || Process.state() == QProcess::NotRunning; },
-                             kPatienceMs))
-            return false;
-        Line_.reset(Hook_.nextPendingConnection());
-        return Line_ != nullptr;
-    }
-
-    QByteArray Ask(const QByteArray& command)
-    {
-        if (!Line_ || Line_->state() != QLocalSocket::ConnectedState)
-            return "error the program is gone";
-        Line_->write(command + '\n');
-        if (!QTest::qWaitFor([this] { return Line_->canReadLine() || Line_->state() != QLocalSocket::ConnectedState; },
-                             kPatienceMs))
-            return "error no answer";
-        return Line_->canReadLine() ? Line_->readLine().trimmed() : QByteArray("error the program is gone");
-    }
-
+    explicit TProgram(const QString& folder) : TProgramProcess(folder, kPatienceMs) {}
+    bool Start() { return TProgramProcess::Start({{"QT_QPA_PLATFORM", "offscreen"}}); }
     // Until the state answers true; the last state is kept.
     bool WaitFor(const std::function<bool(const QByteArray&)>& ready)
     {
         return QTest::qWaitFor([&] { return ready(Last = Ask("state")); }, kPatienceMs);
     }
-
-    QString Folder;
-    QProcess Process;
     QByteArray Last;
-
-private:
-    QLocalServer Hook_;
-    std::unique_ptr<QLocalSocket> Line_;
 };
 
 TEST(EndSignals, EndTheProgramAsExitDoesWithTheAutosaveAndExitCodeZero)
