@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <iterator>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
