@@ -26,7 +26,7 @@ TGameDialogs::TGameDialogs(TRegistryEnhanced* store, ISettingsReader& reader)
     tmRetry.setInterval(RetryIntervalMs);
     QObject::connect(&tmRetry, &QTimer::timeout, [this] {
         try {
-            WriteRefused();
+            WriteUnsaved();
         } catch (const ERegistryException&) {
             // Still refused: kept for the next try, the player was told.
         }
@@ -34,7 +34,7 @@ TGameDialogs::TGameDialogs(TRegistryEnhanced* store, ISettingsReader& reader)
     if (Store_)
         Store_->BeforeWrite = [this] {
             if (!Writing_)
-                WriteRefused();
+                WriteUnsaved();
         };
 }
 
@@ -61,15 +61,15 @@ QString RefusalReason(const ERegistryException& e, const std::string& file)
 }
 } // namespace
 
-void TGameDialogs::WriteRefused()
+void TGameDialogs::WriteUnsaved()
 {
-    if (!Store_ || Refused_.Empty()) {
+    if (!Store_ || Unsaved_.Empty()) {
         tmRetry.stop();
         return;
     }
     Writing_ = true;
     try {
-        Refused_.Apply(*Store_);
+        Unsaved_.Apply(*Store_);
     } catch (const ERegistryException&) {
         Writing_ = false;
         tmRetry.start();
@@ -86,17 +86,21 @@ void TGameDialogs::SaveStatisticsAtExit()
     if (!store)
         return;
     tmRetry.stop();
+    std::string lost;
+    ERegistryException::TCause cause = ERegistryException::Other;
     try {
-        WriteRefused();
+        WriteUnsaved();
     } catch (const ERegistryException& e) {
-        store->BeforeWrite = nullptr;
-        Store_ = nullptr;
-        const QString text = "The scores and statistics of the last games could not be saved because " +
-                             RefusalReason(e, store->Files().UserFile) + ".";
-        throw ERegistryException(text.toLocal8Bit().toStdString(), e.Cause());
+        lost = ("The scores and statistics of the last games could not be saved because " +
+                RefusalReason(e, store->Files().UserFile) + ".")
+                   .toLocal8Bit()
+                   .toStdString();
+        cause = e.Cause();
     }
     store->BeforeWrite = nullptr;
     Store_ = nullptr;
+    if (!lost.empty())
+        throw ERegistryException(lost, cause);
 }
 
 void TGameDialogs::LoadHighscores()
@@ -191,7 +195,7 @@ void TGameDialogs::AddMatchHistory(std::int32_t playerTotal, std::int32_t oppone
                                    const TEndOfHandContext& context)
 {
     const std::string now = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
-    ::AddMatchHistory(RefusedReader_, Pending_,
+    ::AddMatchHistory(UnsavedReader_, Pending_,
                       MatchHistoryEntry(now, context.PlayerName, context.OpponentLabel, playerTotal, opponentTotal));
 }
 
@@ -205,9 +209,9 @@ void TGameDialogs::CommitStatistics()
     if (!Store_)
         return;
     // After what was refused before, in one commit with it.
-    Refused_.Append(std::move(Pending_));
+    Unsaved_.Append(std::move(Pending_));
     try {
-        WriteRefused();
+        WriteUnsaved();
     } catch (const ERegistryException& e) {
         // Kept and tried again; the player is told once until they are saved.
         if (!Told_ && Engine)

@@ -68,26 +68,26 @@ public:
     // Statistics the store refused (another program holds its lock, a full disk) are
     // kept and shown from memory. They are written again before any later write to
     // the store, every few seconds, and at exit; the player is told once.
-    bool StatisticsNotSaved() const { return !Refused_.Empty(); }
+    bool StatisticsNotSaved() const { return !Unsaved_.Empty(); }
     static constexpr int RetryIntervalMs = 3000;
     QTimer tmRetry;
     // The store as it will be once the kept statistics are written.
-    ISettingsReader& Statistics() { return RefusedReader_; }
+    ISettingsReader& Statistics() { return UnsavedReader_; }
     // The last try, with the store's longer wait; then the store is let go. Throws
     // ERegistryException with a text for the player when the statistics are lost.
     void SaveStatisticsAtExit();
 
 private:
-    // Writes the kept statistics; throws ERegistryException when the store refuses.
-    void WriteRefused();
+    // Writes the statistics not saved yet; throws ERegistryException when the store refuses.
+    void WriteUnsaved();
     int Exec(QWidget* dialog);
     QString CurrentPlayerName() const;
 
     TRegistryEnhanced* Store_;
     ISettingsReader& Reader_;
     TStoreBatch Pending_;   // this end of hand's writes, until it commits them
-    TStoreBatch Refused_;   // earlier commits the store refused, oldest first
-    TBatchReader RefusedReader_{Refused_, Reader_};
+    TStoreBatch Unsaved_;   // committed writes the store has not taken yet, oldest first
+    TBatchReader UnsavedReader_{Unsaved_, Reader_};
     bool Writing_ = false;
     bool Told_ = false;
 };
