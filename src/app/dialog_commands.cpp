@@ -214,7 +214,8 @@ void TDialogCommands::miWinRatioClick()
 
 void TDialogCommands::miMatchHistoryClick()
 {
-    TfmMatchHistory dialog(Window_->Engine().Settings(), Window_);
+    // With a game's line that the store has not taken yet.
+    TfmMatchHistory dialog(Dialogs.Statistics(), Window_);
     Exec(dialog);
 }
 

@@ -65,8 +65,8 @@ void TNetworkCommands::EndNetworkGame()
 std::string TNetworkCommands::SaveInterruptedGame(const std::string& fileName)
 {
     TVelEngine& e = Window_->Engine();
-    // No game dealt yet: nothing that could be loaded again. The save refuses a
-    // meld left invalid itself. Either way the player is told the game ended unsaved.
+    // No game dealt yet: nothing that could be loaded again, and the player is told
+    // the game ended unsaved. An incorrect meld is saved as Undo All would leave it.
     if (!CheckConsistency(e).empty())
         return {};
     const std::string folder = Shell_->UserDataFolder();

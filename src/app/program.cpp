@@ -14,6 +14,7 @@
 #include "app/chat_commands.h"
 #include "app/web_commands.h"
 #include "app/dialog_commands.h"
+#include "app/end_signals.h"
 #include "app/network_commands.h"
 #include "app/instance_checker.h"
 #include "app/lobby_commands.h"
@@ -202,6 +203,9 @@ int RunVeltora(TVeltoraApplication& app)
         else
             app.ShowException(text);
     };
+    // Writes from the window wait only briefly for a store that another program
+    // holds; the statistics are tried again later.
+    dataModule->rfMain->SetLockWait(TRegistryDatabase::kWindowLockWaitMs);
     TStoreWriter writer;
     writer.Store = dataModule->rfMain.get();
     services.Settings = dataModule->rfMain.get();
@@ -241,6 +245,12 @@ int RunVeltora(TVeltoraApplication& app)
             window.raise();
             window.activateWindow();
         });
+        // SIGTERM, SIGINT and SIGHUP close the window as Exit does.
+        TEndSignals endSignals;
+        endSignals.Received = [&window](int) {
+            window.Ending = true;
+            CloseWindowAndDialogs(window);
+        };
         window.show();
         window.FormShow();
         // The splash stays above the window until the splash timer frees it.
@@ -252,7 +262,10 @@ int RunVeltora(TVeltoraApplication& app)
         hook.reset();
 #endif
         writer.Guard = &exit;
+        dataModule->rfMain->SetLockWait(TRegistryDatabase::kDefaultLockWaitMs);
         window.FormDestroy();
+        TOutsideLoopGuard statistics{&app};
+        statistics.Run([&dialogs] { dialogs.Dialogs.SaveStatisticsAtExit(); });
         TInstanceChecker::SetActivationHandler({});
         shell.Help.reset();
         dialogs.miLobbyClick = nullptr;

@@ -84,13 +84,13 @@ void TSavedGameCommands::RememberFolder(const std::string& file)
 
 bool TSavedGameCommands::CheckSavedGameTag(const std::string& file)
 {
-    bool exists = false;
-    if (FileHasSavedGameTag(file, &exists))
+    // Only a regular file is ever opened: a FIFO, a folder or a device is unreadable.
+    const TSavedFileKind kind = CheckSavedGameFile(file);
+    if (kind == TSavedFileKind::Tagged)
         return true;
-    if (!exists)
+    if (kind == TSavedFileKind::Missing)
         return false;
-    QFile f(ShownName(file));
-    if (!f.open(QIODevice::ReadOnly))
+    if (kind == TSavedFileKind::Unreadable)
         ErrorBox(Window_, LoadErrorText);
     else
         InformBox(Window_, ShownName(file).toUpper() + " : this file is not a Veltora saved game");
@@ -171,6 +171,9 @@ bool TSavedGameCommands::Save()
 {
     TfmVelMain& w = *Window_;
     TVelEngine& e = w.Engine();
+    // The exit autosave and the save of an interrupted game keep an incorrect meld
+    // as Undo All would leave it; the game on the table stays as it is.
+    std::unique_ptr<TVelEngine> undone;
     const bool saved = [&] {
         if (e.TakingPile) {
             if (!w.FileGiven) {
@@ -180,9 +183,13 @@ bool TSavedGameCommands::Save()
             // A pending take is saved as it stands: after a load it is finished
             // or undone like any other.
         } else if (!e.IsMeldValid()) {
-            if (!w.FileGiven)
+            if (!w.FileGiven) {
                 w.ShowInfo("This game cannot be saved now because your meld is incorrect");
-            return false;
+                return false;
+            }
+            undone = e.CopyWithMeldsUndone();
+            if (!undone->IsMeldValid())
+                return false;
         }
         if (w.FileGiven && !w.KeepGivenName) {
             w.GameFileName = Shell_->UserDataFolder() + "autosave.vel";
@@ -200,17 +207,17 @@ bool TSavedGameCommands::Save()
             w.FileGiven = true;
             RememberFolder(w.GameFileName);
         }
-        return WriteGame(w.GameFileName);
+        return WriteGame(w.GameFileName, undone ? *undone : e);
     }();
     w.FileGiven = false;
     return saved;
 }
 
-bool TSavedGameCommands::WriteGame(const std::string& file)
+bool TSavedGameCommands::WriteGame(const std::string& file, const TVelEngine& game)
 {
     std::string why;
     // The old file stays whole until the new one is complete.
-    if (WriteFileAtomically(file, WriteSavedGame(Window_->Engine(), Window_->Engine().Rng()), &why))
+    if (WriteFileAtomically(file, WriteSavedGame(game, Window_->Engine().Rng()), &why))
         return true;
     ErrorBox(Window_, "The game could not be saved as " + ShownName(file) + ": " + QString::fromLocal8Bit(why));
     return false;

@@ -10,6 +10,7 @@
 
 class QWidget;
 class TfmVelMain;
+class TVelEngine;
 struct IShellServices;
 
 // The two file dialogs; tests answer them without showing anything.
@@ -56,7 +57,7 @@ public:
 private:
     bool Load();
     bool Save();
-    bool WriteGame(const std::string& file);
+    bool WriteGame(const std::string& file, const TVelEngine& game);
     void RememberFolder(const std::string& file);
 
     TfmVelMain* Window_ = nullptr;

@@ -23,6 +23,84 @@ TGameDialogs::TGameDialogs(TRegistryEnhanced* store, ISettingsReader& reader)
         return ok;
     };
     Terminate = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
+    tmRetry.setInterval(RetryIntervalMs);
+    QObject::connect(&tmRetry, &QTimer::timeout, [this] {
+        try {
+            WriteUnsaved();
+        } catch (const ERegistryException&) {
+            // Still refused: kept for the next try, the player was told.
+        }
+    });
+    if (Store_)
+        Store_->BeforeWrite = [this] {
+            if (!Writing_)
+                WriteUnsaved();
+        };
+}
+
+TGameDialogs::~TGameDialogs()
+{
+    if (Store_)
+        Store_->BeforeWrite = nullptr;
+}
+
+namespace {
+// Why the store refused, in the player's words.
+QString RefusalReason(const ERegistryException& e, const std::string& file)
+{
+    const QString name = QString::fromStdString(file);
+    switch (e.Cause()) {
+    case ERegistryException::Locked:
+        return "another program is using Veltora's settings file (" + name + ")";
+    case ERegistryException::DiskFull:
+        return "the disk is full (" + name + ")";
+    case ERegistryException::Other:
+        break;
+    }
+    return "the settings file " + name + " cannot be written (" + QString::fromLocal8Bit(e.what()) + ")";
+}
+} // namespace
+
+void TGameDialogs::WriteUnsaved()
+{
+    if (!Store_ || Unsaved_.Empty()) {
+        tmRetry.stop();
+        return;
+    }
+    Writing_ = true;
+    try {
+        Unsaved_.Apply(*Store_);
+    } catch (const ERegistryException&) {
+        Writing_ = false;
+        tmRetry.start();
+        throw;
+    }
+    Writing_ = false;
+    Told_ = false;
+    tmRetry.stop();
+}
+
+void TGameDialogs::SaveStatisticsAtExit()
+{
+    TRegistryEnhanced* store = Store_;
+    if (!store)
+        return;
+    tmRetry.stop();
+    std::string lost;
+    ERegistryException::TCause cause = ERegistryException::Other;
+    try {
+        WriteUnsaved();
+    } catch (const ERegistryException& e) {
+        lost = ("The scores and statistics of the last games could not be saved because " +
+                RefusalReason(e, store->Files().UserFile) + ".")
+                   .toLocal8Bit()
+                   .toStdString();
+        cause = e.Cause();
+    }
+    store->BeforeWrite = nullptr;
+    Store_ = nullptr;
+    if (!lost.empty())
+        throw ERegistryException(lost, cause);
 }
 
 void TGameDialogs::LoadHighscores()
@@ -117,7 +195,7 @@ void TGameDialogs::AddMatchHistory(std::int32_t playerTotal, std::int32_t oppone
                                    const TEndOfHandContext& context)
 {
     const std::string now = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
-    ::AddMatchHistory(Reader_, Pending_,
+    ::AddMatchHistory(UnsavedReader_, Pending_,
                       MatchHistoryEntry(now, context.PlayerName, context.OpponentLabel, playerTotal, opponentTotal));
 }
 
@@ -130,12 +208,19 @@ void TGameDialogs::CommitStatistics()
 {
     if (!Store_)
         return;
+    // After what was refused before, in one commit with it.
+    Unsaved_.Append(std::move(Pending_));
     try {
-        Pending_.Apply(*Store_);
+        WriteUnsaved();
     } catch (const ERegistryException& e) {
-        // Nothing of this end of hand was stored; the game goes on.
-        if (Engine)
-            Engine->Window().ShowWarning(e.what());
+        // Kept and tried again; the player is told once until they are saved.
+        if (!Told_ && Engine)
+            Engine->Window().ShowWarning(("The scores and statistics of this game are not saved yet because " +
+                                          RefusalReason(e, Store_->Files().UserFile) +
+                                          ". Veltora keeps them and saves them as soon as it can, at the latest "
+                                          "when you exit.")
+                                             .toStdString());
+        Told_ = true;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +21,9 @@ class TGameDialogs : public IGameDialogs {
 public:
     // The engine is set once the main window exists.
     TGameDialogs(TRegistryEnhanced* store, ISettingsReader& reader);
+    ~TGameDialogs() override;
+    TGameDialogs(const TGameDialogs&) = delete;
+    TGameDialogs& operator=(const TGameDialogs&) = delete;
     TVelEngine* Engine = nullptr;
 
     QWidget* Owner = nullptr;
@@ -61,11 +65,29 @@ public:
     // Brings each of them that is open to the front.
     void RaiseResultDialogs();
 
+    // Statistics the store refused (another program holds its lock, a full disk) are
+    // kept and shown from memory. They are written again before any later write to
+    // the store, every few seconds, and at exit; the player is told once.
+    bool StatisticsNotSaved() const { return !Unsaved_.Empty(); }
+    static constexpr int RetryIntervalMs = 3000;
+    QTimer tmRetry;
+    // The store as it will be once the kept statistics are written.
+    ISettingsReader& Statistics() { return UnsavedReader_; }
+    // The last try, with the store's longer wait; then the store is let go. Throws
+    // ERegistryException with a text for the player when the statistics are lost.
+    void SaveStatisticsAtExit();
+
 private:
+    // Writes the statistics not saved yet; throws ERegistryException when the store refuses.
+    void WriteUnsaved();
     int Exec(QWidget* dialog);
     QString CurrentPlayerName() const;
 
     TRegistryEnhanced* Store_;
     ISettingsReader& Reader_;
-    TStoreBatch Pending_;
+    TStoreBatch Pending_;   // this end of hand's writes, until it commits them
+    TStoreBatch Unsaved_;   // committed writes the store has not taken yet, oldest first
+    TBatchReader UnsavedReader_{Unsaved_, Reader_};
+    bool Writing_ = false;
+    bool Told_ = false;
 };

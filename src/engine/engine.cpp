@@ -35,6 +35,19 @@ TVelEngine::TVelEngine()
     OldLayout = OldLayoutOf(ScreenClass, Layout);
 }
 
+std::unique_ptr<TVelEngine> TVelEngine::CopyWithMeldsUndone() const
+{
+    auto copy = std::make_unique<TVelEngine>(*this);
+    copy->SetWindow(nullptr);
+    copy->SetLink(nullptr);
+    copy->SetSettings(nullptr);
+    copy->SetComputer(nullptr);
+    copy->SetDialogs(nullptr);
+    copy->Animating = false;
+    copy->miUndoAllClick();
+    return copy;
+}
+
 void TVelEngine::SetGameState(TGamePhase state)
 {
     if (!ValidGamePhase(state))

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,9 @@ public:
     bool CheckPassDiscard();
     // Takes the newest meld back; false when nothing was undone.
     bool UndoMeld(bool last);
+    // A copy of the game as Undo All would leave it, this turn's melds back in the
+    // hand; the copy reaches no window, partner or player, and this game is unchanged.
+    std::unique_ptr<TVelEngine> CopyWithMeldsUndone() const;
 
     // The player's pile take
     void TakeDiscardPile();

@@ -59,6 +59,9 @@ QStringList TSdlAudio::FindSoundFonts()
 
 TSdlAudio::TSdlAudio(QObject* parent) : QObject(parent)
 {
+    // SDL's own SIGINT and SIGTERM handlers would turn the program's end into an
+    // event nothing reads: the program handles them itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return;
     Mix_Init(MIX_INIT_MID);

@@ -138,6 +138,21 @@ std::string ImmutableUri(const std::string& file)
 } // namespace
 
 // One write: its own durable transaction, or a savepoint inside the open group.
+namespace {
+ERegistryException::TCause CauseOf(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return ERegistryException::Locked;
+    case SQLITE_FULL:
+        return ERegistryException::DiskFull;
+    default:
+        return ERegistryException::Other;
+    }
+}
+} // namespace
+
 class TRegistryDatabase::TStep {
 public:
     explicit TStep(TRegistryDatabase& db) : Db_(db) {}
@@ -198,7 +213,7 @@ public:
         if (Group_)
             Db_.GroupFailed_ = true;
         Db_.Check(rc);
-        throw ERegistryException(message);
+        throw ERegistryException(message, CauseOf(rc));
     }
 
     // Drops the write: the step is undone and the reason recorded.
@@ -349,7 +364,7 @@ sqlite3* TRegistryDatabase::Open(bool write)
         if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
             Close(); // locked, not damaged: nothing to report
             if (write)
-                throw ERegistryException("Cannot open the settings: " + why);
+                throw ERegistryException("Cannot open the settings: " + why, ERegistryException::Locked);
             return nullptr;
         }
         if (canWrite || immutable)
@@ -446,7 +461,7 @@ void TRegistryDatabase::Raise(const std::string& what, int rc)
 {
     const std::string message = what + ": " + (Db_ ? sqlite3_errmsg(Db_) : sqlite3_errstr(rc));
     Check(rc);
-    throw ERegistryException(message);
+    throw ERegistryException(message, CauseOf(rc));
 }
 
 bool TRegistryDatabase::StillSameFile() const
@@ -720,7 +735,7 @@ void TRegistryDatabase::EndGroup(bool commit)
         if (InTransaction())
             sqlite3_exec(Db_, "ROLLBACK", nullptr, nullptr, nullptr);
         Check(rc);
-        throw ERegistryException(message);
+        throw ERegistryException(message, CauseOf(rc));
     }
     EmptyLogIfOwed();
 }

@@ -14,7 +14,16 @@
 // lock held by another process for longer than the store waits).
 class ERegistryException : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // Why: the file locked by another process, a full disk, or anything else.
+    enum TCause { Other, Locked, DiskFull };
+    explicit ERegistryException(const std::string& what, TCause cause = Other)
+        : std::runtime_error(what), Cause_(cause)
+    {
+    }
+    TCause Cause() const { return Cause_; }
+
+private:
+    TCause Cause_;
 };
 
 struct sqlite3;
@@ -42,6 +51,8 @@ class TRegistryDatabase {
 public:
     // How long a write waits for a lock held by another connection.
     static constexpr int kDefaultLockWaitMs = 5000;
+    // The longest a write from the open window may hold it up.
+    static constexpr int kWindowLockWaitMs = 250;
 
     // UserRoot: the file may be created (owner-only) on the first write and runs in WAL
     // mode; it must be a regular file of this user, never a link. Otherwise the file is
@@ -78,6 +89,7 @@ public:
     // commits, and an inner one that rolls back makes the outer commit fail.
     void BeginGroup();
     void EndGroup(bool commit);
+    bool InGroup() const { return GroupDepth_ > 0; }
 
     // The user's file keeps no earlier version of a changed value: the write-ahead log
     // goes into the file (whose freed space is overwritten) and is emptied. A reader of

@@ -130,11 +130,26 @@ TSettingValue TRegistryEnhanced::ReadValue(const std::string& path, const TSetti
     }
 }
 
+void TRegistryEnhanced::RunBeforeWrite()
+{
+    if (!BeforeWrite || InBeforeWrite_ || User_->InGroup())
+        return;
+    InBeforeWrite_ = true;
+    try {
+        BeforeWrite();
+    } catch (...) {
+        InBeforeWrite_ = false;
+        throw;
+    }
+    InBeforeWrite_ = false;
+}
+
 void TRegistryEnhanced::WriteValue(const std::string& path, const TSettingValue& value)
 {
     TRegistryDatabase* db = Root();
     if (Key.empty() || !db || !CanWrite())
         return;
+    RunBeforeWrite();
     TRawValue raw;
     switch (value.Kind()) {
     case TSettingValue::TKind::Integer:
@@ -218,6 +233,7 @@ bool TRegistryEnhanced::DeleteKey(const std::string& name)
     TRegistryDatabase* db = Root();
     if (Key.empty() || !db || !CanWrite())
         return false;
+    RunBeforeWrite();
     const std::string base = KeyOfKeyPath("");
     const std::string sub = JoinKey(Split(name));
     if (sub.empty() || !db->KeyExists(base))

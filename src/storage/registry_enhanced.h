@@ -74,9 +74,15 @@ public:
     // How long a write waits for a lock that another process holds (5 s by default).
     void SetLockWait(int milliseconds);
 
+    // Runs before each write outside a group and before a group's first write: writes
+    // refused earlier and kept go first, so that no later write lands before them. When
+    // it throws ERegistryException the write is refused with it.
+    std::function<void()> BeforeWrite;
+
 private:
     friend class TStoreTransaction;
     void NoticeDropped(TRegistryDatabase* db);
+    void RunBeforeWrite();
 
     TRegistryDatabase* Root();
     bool CanRead() const;
@@ -92,4 +98,5 @@ private:
     std::unique_ptr<TRegistryDatabase> User_;
     std::unique_ptr<TRegistryDatabase> Machine_;
     bool DropNoticed_ = false;
+    bool InBeforeWrite_ = false;
 };

@@ -1,6 +1,9 @@
 #include "storage/statistics.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <iterator>
 
 #include "storage/store_transaction.h"
 #include "storage/registry_veltora.h"
@@ -38,16 +41,77 @@ int InsertHighscore(THighscoreLevel& rows, std::int32_t score, const std::string
 
 void TStoreBatch::Apply(TRegistryEnhanced& store)
 {
-    std::vector<std::variant<TWrite, TDelete>> ops;
-    ops.swap(Ops_);
     TStoreTransaction group(store);
-    for (const auto& op : ops) {
+    for (const auto& op : Ops_) {
         if (const auto* w = std::get_if<TWrite>(&op))
             store.WriteValue(w->Path, w->Value);
         else
             store.DeleteKey(std::get<TDelete>(op).Key);
     }
     group.Commit();
+    Ops_.clear();
+}
+
+void TStoreBatch::Append(TStoreBatch&& later)
+{
+    Ops_.insert(Ops_.end(), std::make_move_iterator(later.Ops_.begin()), std::make_move_iterator(later.Ops_.end()));
+    later.Ops_.clear();
+}
+
+namespace {
+bool SameText(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+} // namespace
+
+TStoreBatch::TFound TStoreBatch::Find(const std::string& path) const
+{
+    for (auto op = Ops_.rbegin(); op != Ops_.rend(); ++op) {
+        if (const auto* w = std::get_if<TWrite>(&*op)) {
+            if (SameText(w->Path, path))
+                return {true, &w->Value};
+            continue;
+        }
+        const std::string& key = std::get<TDelete>(*op).Key;
+        if (path.size() > key.size() && path[key.size()] == '\\' && SameText(path.substr(0, key.size()), key))
+            return {true, nullptr};
+    }
+    return {};
+}
+
+bool TBatchReader::ReadBool(const std::string& path, bool def)
+{
+    const TStoreBatch::TFound found = Batch_.Find(path);
+    if (!found.Touched)
+        return Store_.ReadBool(path, def);
+    std::int32_t n = 0;
+    if (!found.Value || (found.Value->IsText() && !ParseDecimal(found.Value->Text(), n)))
+        return def;
+    return found.Value->IsText() ? n != 0 : found.Value->Boolean();
+}
+
+std::int32_t TBatchReader::ReadInteger(const std::string& path, std::int32_t def)
+{
+    const TStoreBatch::TFound found = Batch_.Find(path);
+    if (!found.Touched)
+        return Store_.ReadInteger(path, def);
+    std::int32_t n = def;
+    if (!found.Value || (found.Value->IsText() && !ParseDecimal(found.Value->Text(), n)))
+        return def;
+    return found.Value->IsText() ? n : found.Value->Integer();
+}
+
+std::string TBatchReader::ReadString(const std::string& path, const std::string& def)
+{
+    const TStoreBatch::TFound found = Batch_.Find(path);
+    if (!found.Touched)
+        return Store_.ReadString(path, def);
+    if (!found.Value)
+        return def;
+    return found.Value->IsText() ? found.Value->Text() : std::to_string(found.Value->Integer());
 }
 
 namespace {

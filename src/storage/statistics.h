@@ -42,11 +42,22 @@ class TStoreBatch {
 public:
     void Write(const std::string& path, const TSettingValue& value) { Ops_.push_back(TWrite{path, value}); }
     void DeleteKey(const std::string& key) { Ops_.push_back(TDelete{key}); }
+    // Moves every operation of `later` to the end of this batch.
+    void Append(TStoreBatch&& later);
     bool Empty() const { return Ops_.empty(); }
     std::size_t Size() const { return Ops_.size(); }
     // Applies every operation in order as one durable commit, all or nothing, and
-    // empties the batch; throws ERegistryException when the commit fails.
+    // empties the batch; throws ERegistryException when the commit fails, and then
+    // keeps every operation to be applied again.
     void Apply(TRegistryEnhanced& store);
+
+    // What the batch will leave at a value path: nothing when it does not touch it,
+    // the value written last, or nullptr inside a value when a deleted key holds it.
+    struct TFound {
+        bool Touched = false;
+        const TSettingValue* Value = nullptr;
+    };
+    TFound Find(const std::string& path) const;
 
 private:
     struct TWrite {
@@ -57,6 +68,19 @@ private:
         std::string Key;
     };
     std::vector<std::variant<TWrite, TDelete>> Ops_;
+};
+
+// Reads through a batch not applied yet: its writes and deletions first, then the store.
+class TBatchReader : public ISettingsReader {
+public:
+    TBatchReader(const TStoreBatch& batch, ISettingsReader& store) : Batch_(batch), Store_(store) {}
+    bool ReadBool(const std::string& path, bool def) override;
+    std::int32_t ReadInteger(const std::string& path, std::int32_t def) override;
+    std::string ReadString(const std::string& path, const std::string& def) override;
+
+private:
+    const TStoreBatch& Batch_;
+    ISettingsReader& Store_;
 };
 
 void LoadHighscores(ISettingsReader& r, THighscoreTable& hand, THighscoreTable& match);

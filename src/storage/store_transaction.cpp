@@ -2,6 +2,7 @@
 
 TStoreTransaction::TStoreTransaction(TRegistryEnhanced& store) : Store_(store)
 {
+    Store_.RunBeforeWrite();
     Store_.User_->BeginGroup();
 }
 

@@ -13,6 +13,7 @@
 
 class TStoreTransaction {
 public:
+    // Runs the store's BeforeWrite first; throws what it throws.
     explicit TStoreTransaction(TRegistryEnhanced& store);
     ~TStoreTransaction(); // rolls back if not committed
     TStoreTransaction(const TStoreTransaction&) = delete;

@@ -290,7 +290,7 @@ void TfmVelMain::tmSplashTimer()
 
 bool TfmVelMain::FormCloseQuery()
 {
-    if (E.ConnectionStatus != 2)
+    if (E.ConnectionStatus != 2 || Ending)
         return true;
     return AskBox(this, "You have a network game running. Are you sure you want to quit?");
 }

@@ -150,6 +150,7 @@ public:
     int CustomizePage = 0;
     int RulesPage = 0;
     bool Destroyed = false;
+    bool Ending = false;  // told to end (a signal): closing asks nothing
     int ExitSoundLimitMs = 3000;  // the longest wait for the exit sound
 
     QStatusBar* sbMain() const { return statusBar(); }

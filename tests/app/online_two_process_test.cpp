@@ -21,6 +21,7 @@
 
 #include "engine/saved_game.h"
 #include "lobby_server.h"
+#include "program_process.h"
 #include "storage/registry_veltora.h"
 #include "storage/web_site.h"
 
@@ -89,69 +90,24 @@ QString ArtifactFolder()
 }
 
 // One running copy of the program and the line to its test hook.
-class TCopy {
+class TCopy : public TProgramProcess {
 public:
-    TCopy(const QByteArray& nick, const QString& folder) : Nick(nick), Folder_(folder) {}
-    ~TCopy()
-    {
-        if (Process.state() != QProcess::NotRunning) {
-            Process.kill();
-            Process.waitForFinished();
-        }
-    }
+    TCopy(const QByteArray& nick, const QString& folder) : TProgramProcess(folder, lobbytest::kPatienceMs), Nick(nick) {}
 
     // Settings of a fresh install that point at the test's lobby: its web
     // site (for gameserver.txt) and its CA file.
     void WriteSettings(const lobbytest::TestLobbyServer& server)
     {
-        QDir().mkpath(Folder_ + "/config");
+        QDir().mkpath(Folder + "/config");
         TRegistryVeltora store(
-            TStoreFiles{(Folder_ + "/config/user.db").toStdString(), (Folder_ + "/config/machine.db").toStdString()});
+            TStoreFiles{(Folder + "/config/user.db").toStdString(), (Folder + "/config/machine.db").toStdString()});
         store.Key = kVeltoraKey;
         store.WriteValue(kWebSiteValue, "http://127.0.0.1:" + std::to_string(server.HttpPort()) + "/");
         store.WriteValue("Network\\Lobby CA File", server.CaFile().toStdString());
     }
 
-    bool Start(const QString& display)
-    {
-        const QString socket = Folder_ + "/hook";
-        Hook_.setSocketOptions(QLocalServer::UserAccessOption);
-        if (!Hook_.listen(socket))
-            return false;
-        QDir().mkpath(Folder_ + "/run");
-        QFile::setPermissions(Folder_ + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("SDL_AUDIODRIVER", "dummy");
-        env.insert("VELTORA_FAKE_KEYRING", "1");
-        env.insert("VELTORA_CONFIG_DIR", Folder_ + "/config");
-        env.insert("VELTORA_DATA_DIR", Folder_ + "/data");
-        env.insert("XDG_RUNTIME_DIR", Folder_ + "/run");
-        env.insert("VELTORA_TEST_HOOK", socket);
-        Process.setProcessEnvironment(env);
-        Process.setProcessChannelMode(QProcess::ForwardedChannels);
-        Process.start(QStringLiteral(VELTORA_PROGRAM), {});
-        if (!Process.waitForStarted(10000))
-            return false;
-        if (!QTest::qWaitFor([this] { return Hook_.hasPendingConnections() || Process.state() == QProcess::NotRunning; },
-                             lobbytest::kPatienceMs))
-            return false;
-        Line_.reset(Hook_.nextPendingConnection());
-        return Line_ != nullptr;
-    }
+    bool Start(const QString& display) { return TProgramProcess::Start({{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}}); }
 
-    // Sends one command; the hook's answer ("ok..." or "error ...").
-    QByteArray Ask(const QByteArray& command)
-    {
-        if (!Line_ || Line_->state() != QLocalSocket::ConnectedState)
-            return "error the program is gone";
-        Line_->write(command + '\n');
-        if (!QTest::qWaitFor([this] { return Line_->canReadLine() || Line_->state() != QLocalSocket::ConnectedState; },
-                             lobbytest::kPatienceMs))
-            return "error no answer";
-        return Line_->canReadLine() ? Line_->readLine().trimmed() : QByteArray("error the program is gone");
-    }
     // Asks and expects "ok".
     void Do(const QByteArray& command)
     {
@@ -177,13 +133,7 @@ public:
     }
 
     QByteArray Nick;
-    QProcess Process;
     TState Last;
-
-private:
-    QString Folder_;
-    QLocalServer Hook_;
-    std::unique_ptr<QLocalSocket> Line_;
 };
 
 // A hand or the melds as a sorted list of card faces: each side keeps its own order.

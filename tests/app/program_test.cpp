@@ -8,13 +8,18 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdlib>
+#include <sqlite3.h>
 #include <functional>
 #include <fstream>
 
 #include "app/program.h"
+#include "engine/saved_game.h"
+#include "storage/registry_veltora.h"
 #include "support/data_module.h"
 #include "dialogs/net_settings.h"
 #include "support/full_disk.h"
@@ -117,6 +122,84 @@ TEST(Program, ProxySettingsFromTheMenuReachTheHttpClient)
     });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(proxy, "127.0.0.1:3128");
+}
+
+// A signal during a modal dialog: the dialog is cancelled and the window closed as
+// Exit closes it, with the autosave; the program returns 0.
+TEST(Program, SignalClosesTheOpenDialogAndTheWindow)
+{
+    setenv("VELTORA_CONFIG_DIR", (std::getenv("VELTORA_DATA_DIR") + std::string("-signal")).c_str(), 1);
+    const QString autosave = QString::fromLocal8Bit(std::getenv("VELTORA_DATA_DIR")) + "/autosave.vel";
+    QFile::remove(autosave);
+    bool accepted = false;
+    bool opened = false;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = dynamic_cast<TfmNetSettings*>(w); d && d->isVisible()) {
+                driver.stop();
+                QObject::connect(d, &QDialog::accepted, [&accepted] { accepted = true; });
+                std::raise(SIGTERM);
+                return;
+            }
+            auto* window = dynamic_cast<TfmVelMain*>(w);
+            if (window && window->isVisible() && !window->PaintingOff && !opened) {
+                opened = true;
+                window->Engine().GameInProgress = true;
+                window->ExitSoundLimitMs = 0;
+                if (QAction* item = MenuItem(*window, "Proxy Settings..."))
+                    QTimer::singleShot(0, item, [item] { item->trigger(); });
+            }
+        }
+    });
+    driver.start();
+    auto* app = dynamic_cast<TVeltoraApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(RunVeltora(*app), 0);
+    EXPECT_FALSE(driver.isActive());
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(FileHasSavedGameTag(QFile::encodeName(autosave).toStdString())) << autosave.toStdString();
+    // The handlers are the program's only while it runs.
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// Another program holds the store's write lock at a match's end and lets it go
+// before the player exits: the player is told once, and the match reaches the store.
+TEST(Program, StatisticsRefusedByABusyStoreReachTheStoreByTheExit)
+{
+    const std::string folder = std::getenv("VELTORA_DATA_DIR") + std::string("-busy");
+    QStringList boxes;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&boxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            box->accept();
+        }
+    });
+    answer.start();
+    int rc = -1;
+    RunAndClose(folder, rc, [&folder](TfmVelMain& window) {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open((folder + "/user.db").c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        IGameDialogs& d = window.Engine().Dialogs();
+        TEndOfHandContext match{"Player", "Computer", "the computer", false};
+        d.AddMatchHistory(5200, 3100, match);
+        d.CommitStatistics();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    });
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join("\n").toStdString();
+    EXPECT_TRUE(boxes[0].contains("not saved yet because another program is using")) << boxes[0].toStdString();
+    TRegistryVeltora store(TStoreFiles{folder + "/user.db", folder + "/machine.db"});
+    store.Key = kVeltoraKey;
+    const std::string newest = store.ReadString("MatchHistory\\Match0", "");
+    EXPECT_NE(newest.find("Player - Computer: 5200 - 3100"), std::string::npos) << newest;
 }
 
 // The Game menu reaches Load and Save: each opens its file dialog, which is cancelled.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
 
 #include "app/saved_game_commands.h"
 #include "engine/saved_game.h"
@@ -184,12 +185,18 @@ TEST(SavedGames, RefusedFilesKeepTheGame)
     version.replace(version.find("415"), 3, "414");
     std::string broken = good;
     broken.resize(broken.size() / 2);
+    const QString loadError = "An error occurred while loading the file; the game cannot be opened.";
     struct Case {
         const char* name;
-        std::string bytes;  // none: the file does not exist
+        std::string bytes;  // none: the file does not exist, or MakeOther makes it
         QString box;        // "" no box; "<file>" stands for the file's name
+        std::function<void(const std::string&)> MakeOther = {};
     } cases[] = {
         {"missing.vel", {}, ""},
+        // Never opened: a FIFO would block the program for good.
+        {"fifo.vel", {}, loadError, [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+        {"folder.vel", {}, loadError, [](const std::string& f) { QDir().mkpath(QString::fromStdString(f)); }},
+        {"device.vel", {}, loadError, [](const std::string& f) { QFile::link("/dev/zero", QString::fromStdString(f)); }},
         {"other.vel", "a letter", "<FILE> : this file is not a Veltora saved game"},
         {"lower.vel", "veltorasavedgame" + good.substr(16), "<FILE> : this file is not a Veltora saved game"},
         {"old.vel", version, "Version error. The file <file> cannot be read by Veltora."},
@@ -203,6 +210,8 @@ TEST(SavedGames, RefusedFilesKeepTheGame)
         const std::string file = t.Folder + c.name;
         if (!c.bytes.empty())
             WriteFile(file, c.bytes);
+        if (c.MakeOther)
+            c.MakeOther(file);
         TBoxes boxes;
         t.FileDialogs.Answer = QString::fromStdString(file);
         t.Menu("miLoadClick");
@@ -220,10 +229,27 @@ TEST(SavedGames, MenuSaveIsRefusedDuringATakeOrWithAnInvalidMeldButTheAutosave)
         const char* name;
         std::function<void(TVelEngine&)> setUp;
         QString box;
-        bool autosaved;
+        std::function<void(TVelEngine&)> resume;  // goes on with the game the next start loads
     } cases[] = {
-        {"pending take", PendingTake, "A game cannot be saved while taking the discard pile", true},
-        {"invalid meld", InvalidMeld, "This game cannot be saved now because your meld is incorrect", false},
+        {"pending take", PendingTake, "A game cannot be saved while taking the discard pile",
+         [](TVelEngine& e) {
+             EXPECT_EQ(e.GameState, gsPileTakePending);
+             ClickHand(e, "AS");
+             ClickHand(e, "AH");
+             EXPECT_FALSE(e.TakingPile);
+             EXPECT_EQ(e.DiscardPile.Count, 0);
+         }},
+        // Saved as Undo All leaves it: the card melded alone is back in the hand.
+        {"invalid meld", InvalidMeld, "This game cannot be saved now because your meld is incorrect",
+         [](TVelEngine& e) {
+             EXPECT_TRUE(e.IsMeldValid());
+             EXPECT_EQ(e.PlayerTable.Count, 0);
+             EXPECT_EQ(e.PlayerHand.Count, 7);
+             EXPECT_NE(Describe(e.PlayerHand).find("KS"), std::string::npos) << Describe(e.PlayerHand);
+             EXPECT_TRUE(e.HasDrawn);
+             ClickHand(e, "KS");
+             EXPECT_EQ(Describe(e.PlayerTable), "KS");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,24 +266,17 @@ TEST(SavedGames, MenuSaveIsRefusedDuringATakeOrWithAnInvalidMeldButTheAutosave)
         EXPECT_FALSE(QFile::exists(QString::fromStdString(t.Folder + "refused.vel")));
         EXPECT_FALSE(t.W().FileGiven);
 
-        // The exit autosave: a pending take is kept, an invalid meld leaves the old file.
+        // The exit autosave keeps the game and leaves the table as it was.
         const std::string game = Snapshot(t.E());
         t.W().FormDestroy();
         EXPECT_TRUE(boxes.Texts.size() == 1) << boxes.Texts.join("\n").toStdString();
-        if (!c.autosaved) {
-            EXPECT_EQ(ReadFile(autosave), "VeltoraSavedGame of an earlier exit");
-            continue;
-        }
-        // Resumed at the next start, the take can be finished.
+        EXPECT_EQ(Snapshot(t.E()), game);
+        EXPECT_NE(ReadFile(autosave), "VeltoraSavedGame of an earlier exit");
+
         TSavedGameWindow next;
         next.Start();
         ASSERT_TRUE(next.F.Commands.SavedGames.LoadGivenFile(autosave));
-        EXPECT_EQ(Snapshot(next.E()), game);
-        EXPECT_EQ(next.E().GameState, gsPileTakePending);
-        ClickHand(next.E(), "AS");
-        ClickHand(next.E(), "AH");
-        EXPECT_FALSE(next.E().TakingPile);
-        EXPECT_EQ(next.E().DiscardPile.Count, 0);
+        c.resume(next.E());
     }
 }
 
@@ -319,6 +338,18 @@ TEST(SavedGames, FailedSaveNamesTheFileAndKeepsTheOldOne)
             << boxes.Texts[0].toStdString();
         EXPECT_FALSE(t.W().FileGiven);
     }
+    {
+        // A read-only file is left as it is.
+        const std::string file = t.Folder + "kept.vel";
+        WriteFile(file, "VeltoraSavedGame kept");
+        QFile::setPermissions(QString::fromStdString(file), QFileDevice::ReadOwner);
+        TBoxes boxes;
+        t.FileDialogs.Answer = QString::fromStdString(file);
+        t.Menu("miSaveClick");
+        EXPECT_EQ(boxes.Texts, QStringList{QString::fromStdString("The game could not be saved as " + file +
+                                                                  ": the file is read-only")});
+        EXPECT_EQ(ReadFile(file), "VeltoraSavedGame kept");
+    }
     TFullDisk disk;
     if (!disk.Mounted())
         GTEST_SKIP() << "no tmpfs to fill here";
@@ -358,12 +389,16 @@ TEST(SavedGameStartUp, FileGivenOnTheCommandLine)
         {"computer.vel", computerToMove, "", true, 1},
         {"cut.vel", good.substr(0, 300), "An error occurred while loading the file; the game cannot be opened.", false, 0},
         {"notes.vel", "notes", "<FILE> : this file is not a Veltora saved game", false, 0},
+        {"fifo.vel", "", "An error occurred while loading the file; the game cannot be opened.", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TSavedGameWindow t;
         const std::string file = t.F.S.Folder / c.name;
-        WriteFile(file, c.bytes);
+        if (c.bytes.empty())
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        else
+            WriteFile(file, c.bytes);
         t.F.Args = {QString::fromStdString(file)};
         TBoxes boxes;
         t.Start();

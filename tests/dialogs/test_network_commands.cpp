@@ -169,6 +169,22 @@ TEST(NetworkInTheWindow, AnInterruptedGameIsSavedInTheDataFolder)
     const std::pair<const char*, std::function<void(TNetworkWindow&)>> cases[] = {
         {"dropped", [](TNetworkWindow& f) { f.Server.Drop("Ann"); }},
         {"flood", [](TNetworkWindow& f) { f.Network.Session().Game().Receive(std::string(1 << 20, 'A')); }},
+        // Saved as Undo All leaves it; the table goes on as it is.
+        {"incorrect meld",
+         [](TNetworkWindow& f) {
+             TVelEngine& e = f.Window->Engine();
+             ASSERT_FALSE(e.OpponentToMove);
+             e.FormMouseUp(TMouseButton::mbLeft, {}, LeftMargin + 2, e.Layout.StockY + 2);
+             ASSERT_TRUE(e.HasDrawn);
+             const int before = e.PlayerTable.Count;  // red threes
+             for (int i = 0; i < e.PlayerHand.Count && e.PlayerTable.Count == before; ++i) {
+                 const TCard c = e.PlayerHand.Cards[i];
+                 if (!c.IsWild() && !c.IsRedThree() && !c.IsBlackThree())
+                     e.FormMouseUp(TMouseButton::mbLeft, {}, c.X + 2, c.Y + 2);
+             }
+             ASSERT_FALSE(e.IsMeldValid());
+             f.Server.Drop("Ann");
+         }},
     };
     for (const auto& [name, interrupt] : cases) {
         SCOPED_TRACE(name);
@@ -177,6 +193,9 @@ TEST(NetworkInTheWindow, AnInterruptedGameIsSavedInTheDataFolder)
         f.Deal();
         const std::string path = f.Shell.DataFolder + "Ann_Bob.vel";
         interrupt(f);
+        const int tableCards = f.Window->Engine().PlayerTable.Count;
+        const int melded = static_cast<int>(f.Window->Engine().UndoStackSize());
+        EXPECT_EQ(melded, std::string(name) == "incorrect meld" ? 1 : 0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Window->Engine().NetworkGameActive(); }, 2000));
         ASSERT_EQ(f.Infos.size(), 1);
         EXPECT_TRUE(f.Infos[0].endsWith("The game has been saved as\r" + QString::fromStdString(path)))
@@ -186,6 +205,9 @@ TEST(NetworkInTheWindow, AnInterruptedGameIsSavedInTheDataFolder)
         TEngineFixture loaded;
         EXPECT_EQ(LoadSavedGame(loaded.E, bytes), TSavedGameError::None);
         EXPECT_EQ(loaded.E.Stock.Count, f.Window->Engine().Stock.Count);
+        EXPECT_EQ(loaded.E.PlayerTable.Count, tableCards - melded);
+        EXPECT_EQ(loaded.E.PlayerHand.Count, f.Window->Engine().PlayerHand.Count + melded);
+        EXPECT_EQ(f.Window->Engine().PlayerTable.Count, tableCards);
     }
 }
 

@@ -2,7 +2,10 @@
 // the end of a hand writes through them.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QUrlQuery>
+
+#include <sqlite3.h>
 
 #include "dialog_helpers.h"
 #include "dialogs/details.h"
@@ -15,7 +18,9 @@ namespace {
 
 struct TSoundWindow : IGameWindow {
     std::vector<int> Sounds;
+    std::vector<std::string> Warnings;
     void PlayEventSound(int event) override { Sounds.push_back(event); }
+    void ShowWarning(const std::string& text) override { Warnings.push_back(text); }
 };
 struct TNetworkLink : IGameLink {
     bool Network = false;
@@ -265,6 +270,96 @@ TEST(HighscoreEntries, LossesNetworkGamesAndSilentEntries)
         EXPECT_EQ(f.Prompts.size(), 1u);
         EXPECT_EQ(f.D.HandHighscores[0][0].Name, "Player");
     }
+}
+
+// Another program holds the store's write lock at a match's end: nothing shown is
+// lost. The writes are kept, read back from memory, told once, tried again on the
+// timer, before the next write and at exit.
+TEST(HighscoreEntries, StatisticsRefusedByABusyStoreAreKeptAndWrittenLater)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TDialogsFixture&)> retry;  // once the lock is gone
+    } cases[] = {
+        {"timer", [](TDialogsFixture& f) {
+             f.D.tmRetry.setInterval(10);
+             f.D.tmRetry.start();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !f.D.StatisticsNotSaved(); }, 5000));
+         }},
+        {"next write", [](TDialogsFixture& f) { f.S.Store.WriteValue("Settings\\Sound", true); }},
+        {"exit", [](TDialogsFixture& f) { f.D.SaveStatisticsAtExit(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDialogsFixture f;
+        f.ShowHighscores = false;
+        f.S.Store.SetLockWait(TRegistryDatabase::kWindowLockWaitMs);
+        f.E.Players = {{"Ann", {2, 3}}};
+        f.E.CurrentPlayer = 0;
+        TEndOfHandContext hand{"Ann", "Computer", "the computer", false};
+        f.D.UpdateHighScores(hlHand, 400, hand);
+        f.D.CommitStatistics();
+        ASSERT_EQ(f.S.Store.ReadString("MatchHistory\\Match0", ""), "");
+
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(f.S.Store.Files().UserFile.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        // The match's end, then a hand of the next match, both refused.
+        TEndOfHandContext last{"Ann", "Computer", "the computer", false};
+        f.D.UpdateHighScores(hlMatch, 5200, last);
+        f.D.AddMatchHistory(5200, 3100, last);
+        f.E.Players[0].Ratio.Wins = 3;
+        f.D.SavePlayerStats(f.E.Players, 0);
+        f.D.CommitStatistics();
+        ASSERT_EQ(f.Window.Warnings.size(), 1u);
+        EXPECT_NE(f.Window.Warnings[0].find("not saved yet because another program is using Veltora's settings file ("
+                                            + f.S.Store.Files().UserFile + ")"), std::string::npos)
+            << f.Window.Warnings[0];
+        EXPECT_TRUE(f.D.StatisticsNotSaved());
+        EXPECT_TRUE(f.D.tmRetry.isActive());
+        // The history reads the kept line.
+        EXPECT_NE(f.D.Statistics().ReadString("MatchHistory\\Match0", "").find("5200 - 3100"), std::string::npos);
+        TEndOfHandContext next{"Ann", "Computer", "the computer", false};
+        f.D.UpdateHighScores(hlHand, 300, next);
+        f.D.CommitStatistics();
+        EXPECT_EQ(f.Window.Warnings.size(), 1u);  // told once
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+
+        c.retry(f);
+        EXPECT_FALSE(f.D.StatisticsNotSaved());
+        TRegistryVeltora& s = f.S.Store;
+        EXPECT_NE(s.ReadString("MatchHistory\\Match0", "").find("5200 - 3100"), std::string::npos);
+        EXPECT_EQ(s.ReadInteger("BeginnerMatch\\Score1", 0), 5200);
+        EXPECT_EQ(s.ReadInteger("Beginner\\Score1", 0), 400);
+        EXPECT_EQ(s.ReadInteger("Beginner\\Score2", 0), 300);
+        EXPECT_EQ(s.ReadString("Player Names\\PlayerName1", ""), "Ann,3,3");
+    }
+}
+
+TEST(HighscoreEntries, StatisticsStillRefusedAtExitAreNamedInPlainWords)
+{
+    TDialogsFixture f;
+    f.ShowHighscores = false;
+    f.S.Store.SetLockWait(50);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(f.S.Store.Files().UserFile.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    TEndOfHandContext c{"Player", "Computer", "the computer", false};
+    f.D.UpdateHighScores(hlHand, 400, c);
+    f.D.CommitStatistics();
+    try {
+        f.D.SaveStatisticsAtExit();
+        ADD_FAILURE() << "saved under another's lock";
+    } catch (const ERegistryException& e) {
+        EXPECT_EQ(std::string(e.what()), "The scores and statistics of the last games could not be saved because "
+                                         "another program is using Veltora's settings file (" +
+                                             f.S.Store.Files().UserFile + ").");
+    }
+    // The store is let go: later writes no longer wait for the statistics.
+    EXPECT_FALSE(f.S.Store.BeforeWrite);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
 }
 
 TEST(HighscoresDialog, LevelTypeBoldAndClear)

@@ -669,6 +669,37 @@ TEST_F(Moves, UndoAllStopsWhenNothingIsUndone)
     EXPECT_EQ(ColumnCount(e, e.PlayerTable, 12), 2);
 }
 
+// What the exit autosave writes for an incorrect meld: the turn undone on a copy
+// that sends, paints and animates nothing, with the game itself left as it was.
+TEST_F(Moves, CopyWithMeldsUndoneLeavesTheGameAlone)
+{
+    SetPlayerTable(e, "A: AS AH AD");
+    SetPlayerHand(e, "KS 5C 6D JK");
+    AfterDraw(f);
+    ClickHand(e, "KS");
+    ClickTableColumn(e, 13);  // the joker to the aces
+    ASSERT_FALSE(e.IsMeldValid());
+    e.Animating = true;  // closing during a card's slide
+    f.Link.Sent.clear();
+    const int invalidations = f.Window.Invalidations;
+    const int animations = f.Window.Animations;
+    const std::size_t areas = f.Window.Areas.size();
+
+    const std::unique_ptr<TVelEngine> copy = e.CopyWithMeldsUndone();
+    EXPECT_EQ(Describe(copy->PlayerHand), "5C 6D JK KS");
+    EXPECT_EQ(Describe(copy->PlayerTable), "AS AH AD");
+    EXPECT_TRUE(copy->UndoStackEmpty());
+    EXPECT_TRUE(copy->IsMeldValid());
+
+    EXPECT_EQ(Describe(e.PlayerHand), "5C 6D");
+    EXPECT_EQ(e.UndoStackSize(), 2u);
+    EXPECT_TRUE(e.Animating);
+    EXPECT_TRUE(f.Link.Sent.empty());
+    EXPECT_EQ(f.Window.Invalidations, invalidations);
+    EXPECT_EQ(f.Window.Animations, animations);
+    EXPECT_EQ(f.Window.Areas.size(), areas);
+}
+
 // ---- Going out -------------------------------------------------------------
 
 TEST_F(Moves, GoingOut)

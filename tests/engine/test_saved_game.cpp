@@ -1,6 +1,7 @@
 // The saved-game file: format, round trips, the refused files and the disk helpers.
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
 #include <sstream>
@@ -307,5 +308,123 @@ TEST(SavedGameDisk, AtomicWriteReplacesWholeOrNotAtAll)
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir))
         ++files;
     EXPECT_EQ(files, 1);
+    fs::remove_all(dir);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder of the test's own.
+fs::path TestFolder(const std::string& name)
+{
+    const fs::path dir = fs::temp_directory_path() / ("veltora-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string FileText(const fs::path& file)
+{
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(file.string(), bytes)) << file;
+    return bytes;
+}
+
+int Mode(const fs::path& file)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+    return static_cast<int>(st.st_mode & 07777);
+}
+
+} // namespace
+
+// A FIFO would block an open for good; a folder or a device is no saved game either.
+TEST(SavedGameDisk, OnlyRegularFilesAreOpened)
+{
+    const fs::path dir = TestFolder("kinds");
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        TSavedFileKind kind;
+    } cases[] = {
+        {"fifo.vel", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, TSavedFileKind::Unreadable},
+        {"folder.vel", [](const fs::path& p) { fs::create_directory(p); }, TSavedFileKind::Unreadable},
+        {"device.vel", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, TSavedFileKind::Unreadable},
+        {"missing.vel", [](const fs::path&) {}, TSavedFileKind::Missing},
+        {"letter.vel", [](const fs::path& p) { std::ofstream(p) << "a letter"; }, TSavedFileKind::Untagged},
+        {"good.vel", [](const fs::path& p) { std::ofstream(p) << "VeltoraSavedGame 415"; }, TSavedFileKind::Tagged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir / c.name;
+        c.make(file);
+        EXPECT_EQ(CheckSavedGameFile(file.string()), c.kind);
+        std::string bytes;
+        std::string why;
+        const bool regular = c.kind == TSavedFileKind::Untagged || c.kind == TSavedFileKind::Tagged;
+        EXPECT_EQ(ReadWholeFile(file.string(), bytes, &why), regular) << why;
+        if (!regular) {
+            EXPECT_FALSE(why.empty());
+        }
+    }
+    fs::remove_all(dir);
+}
+
+TEST(SavedGameDisk, SavingOverAnExistingFile)
+{
+    const fs::path dir = TestFolder("over");
+    fs::create_directories(dir / "elsewhere");
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;  // puts the old file at the path
+        fs::path written;                           // where the new bytes land, relative to dir; empty: refused
+        int mode;                                   // the written file's mode, or the refused one's
+        const char* why;                            // the refusal's reason
+    } cases[] = {
+        {"new.vel", [](const fs::path&) {}, "new.vel", 0644, ""},
+        {"private.vel", [](const fs::path& p) { std::ofstream(p) << "old"; fs::permissions(p, fs::perms(0600)); },
+         "private.vel", 0600, ""},
+        {"shared.vel", [](const fs::path& p) { std::ofstream(p) << "old"; fs::permissions(p, fs::perms(0664)); },
+         "shared.vel", 0664, ""},
+        {"link.vel",
+         [&dir](const fs::path& p) {
+             std::ofstream(dir / "elsewhere/target.vel") << "old";
+             fs::permissions(dir / "elsewhere/target.vel", fs::perms(0600));
+             fs::create_symlink("elsewhere/target.vel", p);
+         },
+         "elsewhere/target.vel", 0600, ""},
+        {"dangling.vel", [](const fs::path& p) { fs::create_symlink("elsewhere/later.vel", p); },
+         "elsewhere/later.vel", 0644, ""},
+        {"readonly.vel", [](const fs::path& p) { std::ofstream(p) << "old"; fs::permissions(p, fs::perms(0444)); }, "",
+         0444, "the file is read-only"},
+        {"folder.vel", [](const fs::path& p) { fs::create_directory(p); }, "", 0755, "it is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir / c.name;
+        c.make(file);
+        const bool wasLink = fs::is_symlink(file);
+        std::string why;
+        const bool saved = WriteFileAtomically(file.string(), "VeltoraSavedGame new", &why);
+        EXPECT_EQ(saved, !c.written.empty()) << why;
+        if (saved) {
+            EXPECT_EQ(FileText(dir / c.written), "VeltoraSavedGame new");
+            EXPECT_EQ(Mode(dir / c.written), c.mode);
+            EXPECT_EQ(fs::is_symlink(file), wasLink);
+        } else {
+            EXPECT_EQ(why, c.why);
+            EXPECT_EQ(Mode(file), c.mode);
+            if (fs::is_regular_file(file)) {
+                EXPECT_EQ(FileText(file), "old");
+            }
+        }
+    }
+    // No temporary file stays beside the link or its target.
+    for (const fs::path& folder : {dir, dir / "elsewhere"})
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_TRUE(entry.path().extension() == ".vel" || entry.path().filename() == "elsewhere") << entry.path();
+    fs::permissions(dir / "readonly.vel", fs::perms(0644));
     fs::remove_all(dir);
 }

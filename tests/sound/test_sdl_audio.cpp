@@ -11,6 +11,7 @@
 
 #include <SDL_mixer.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 
@@ -123,6 +124,23 @@ TEST(SdlAudio, AnEventSoundAndAMidiPieceAreAudible)
     EXPECT_EQ(ended, 0);
     EXPECT_FALSE(audio.PlayMusic(Asset("icons/veltora-16.png")));
     EXPECT_FALSE(audio.PlayWave(dir.filePath("missing.wav")));
+}
+
+// SDL would put its own SIGINT and SIGTERM handlers in place, which turn the
+// program's end into an event that nothing reads.
+TEST(SdlAudio, LeavesTheSignalsToTheProgram)
+{
+    struct sigaction before[2] {};
+    const int ends[2] = {SIGINT, SIGTERM};
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(::sigaction(ends[i], nullptr, &before[i]), 0);
+    TSdlAudio audio;
+    ASSERT_TRUE(audio.Ready()) << SDL_GetError();
+    for (int i = 0; i < 2; ++i) {
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(ends[i], nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, before[i].sa_handler) << ends[i];
+    }
 }
 
 TEST(SdlAudio, WithoutADeviceEverythingIsSilent)

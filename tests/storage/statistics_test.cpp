@@ -102,7 +102,7 @@ TEST(MatchHistory, KeepsTheNewestHundred)
     EXPECT_EQ(MatchHistoryEntry("t", "Ann", "Bob", 5000, 5000), "t: Ann - Bob: 5000 - 5000, winner: Draw");
 }
 
-TEST(MatchHistory, ARefusedWriteLeavesTheWholeHistoryAsItWas)
+TEST(MatchHistory, ARefusedWriteLeavesTheWholeHistoryAsItWasAndIsKeptForTheNextTry)
 {
     TStoreFixture f;
     TStoreBatch first;
@@ -121,12 +121,67 @@ TEST(MatchHistory, ARefusedWriteLeavesTheWholeHistoryAsItWas)
     TStoreBatch second;
     AddMatchHistory(f.Store, second, "match 2");
     SavePlayerStats(second, {{"Ann", {1, 0}}}, 0);
+    const std::size_t writes = second.Size();
     EXPECT_THROW(second.Apply(f.Store), ERegistryException);
-    EXPECT_TRUE(second.Empty());
-    const auto lines = ReadMatchHistory(f.Store);
+    EXPECT_EQ(second.Size(), writes);
+    auto lines = ReadMatchHistory(f.Store);
     EXPECT_EQ(lines[0], "match 1");
     EXPECT_EQ(lines[1], "");
     EXPECT_FALSE(f.Store.ValueExists("Player Names\\PlayerName1"));
+
+    // Reads through the kept batch see what it will write.
+    TBatchReader through(second, f.Store);
+    EXPECT_EQ(ReadMatchHistory(through)[0], "match 2");
+    EXPECT_EQ(ReadMatchHistory(through)[1], "match 1");
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((f.Folder / "user.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    second.Apply(f.Store);
+    EXPECT_TRUE(second.Empty());
+    lines = ReadMatchHistory(f.Store);
+    EXPECT_EQ(lines[0], "match 2");
+    EXPECT_EQ(lines[1], "match 1");
+    EXPECT_EQ(f.Store.ReadString("Player Names\\PlayerName1", ""), "Ann,1,0");
+}
+
+// What a batch not applied yet will leave, read before the store: its last write to a
+// value, a deleted key's values gone, any case of the names.
+TEST(StoreBatch, ReadsThroughTheBatchBeforeTheStore)
+{
+    TStoreFixture f;
+    f.Store.WriteValue("Player Names\\PlayerName2", "Bob,0,0");
+    f.Store.WriteValue("Settings\\Sound", std::int32_t{1});
+    f.Store.WriteValue("Settings\\Name", "old");
+    TStoreBatch batch;
+    batch.Write("Settings\\Name", "first");
+    batch.DeleteKey("Player Names");
+    batch.Write("Player Names\\PlayerName1", "Ann,1,0");
+    batch.Write("SETTINGS\\name", "last");
+    batch.Write("Settings\\Delay", std::int32_t{42});
+    batch.Write("Settings\\Music", false);
+    TBatchReader r(batch, f.Store);
+    struct Case {
+        const char* path;
+        std::string text;
+        std::int32_t number;
+        bool flag;
+    } cases[] = {
+        {"Settings\\Name", "last", -1, true},            // a text that is no number reads the default
+        {"Player Names\\PlayerName1", "Ann,1,0", -1, true},
+        {"Player Names\\PlayerName2", "-", -1, true},    // its key is deleted
+        {"Settings\\Delay", "42", 42, true},
+        {"Settings\\Music", "0", 0, false},
+        {"Settings\\Sound", "1", 1, true},               // untouched: from the store
+        {"Settings\\Missing", "-", -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(r.ReadString(c.path, "-"), c.text);
+        EXPECT_EQ(r.ReadInteger(c.path, -1), c.number);
+        EXPECT_EQ(r.ReadBool(c.path, true), c.flag);
+    }
 }
 
 TEST(PlayerStats, CurrentFirstThenListOrder)

@@ -193,9 +193,14 @@ TEST_F(StoreTest, WriteWaitsForALockHeldElsewhereAndRaisesPastTheWait)
         s->SetLockWait(100);
         int dropped = 0;
         s->OnWritesDropped = [&](const std::string&, const std::string&) { ++dropped; };
-        // The other connection keeps the lock: reads go on, the write is raised.
+        // The other connection keeps the lock: reads go on, the write is raised as locked.
         EXPECT_EQ(s->ReadValue("Settings\\Sound", std::int32_t{0}).Integer(), 6);
-        EXPECT_THROW(s->WriteValue("Settings\\Sound", std::int32_t{7}), ERegistryException);
+        try {
+            s->WriteValue("Settings\\Sound", std::int32_t{7});
+            ADD_FAILURE() << "written under another's lock";
+        } catch (const ERegistryException& e) {
+            EXPECT_EQ(e.Cause(), ERegistryException::Locked) << e.what();
+        }
         {
             TStoreTransaction t(*s);
             EXPECT_THROW(s->WriteValue("Settings\\Sound", std::int32_t{7}), ERegistryException);
@@ -207,6 +212,51 @@ TEST_F(StoreTest, WriteWaitsForALockHeldElsewhereAndRaisesPastTheWait)
         s->WriteValue("Settings\\Sound", std::int32_t{8});
         EXPECT_EQ(NewStore()->ReadValue("Settings\\Sound", std::int32_t{0}).Integer(), 8);
     }
+}
+
+// Writes refused earlier and kept go before any later write, single or grouped, and
+// while they are refused the later write is refused too: no write lands before them.
+TEST_F(StoreTest, KeptWritesGoBeforeAnyLaterWrite)
+{
+    auto s = NewStore();
+    s->WriteValue(Path(0), std::int32_t{0});
+    std::vector<std::pair<std::string, std::int32_t>> kept{{Path(1), 1}};
+    int runs = 0;
+    s->BeforeWrite = [&] {
+        ++runs;
+        if (kept.empty())
+            return;
+        TStoreTransaction group(*s);
+        for (const auto& [path, value] : kept)
+            s->WriteValue(path, value);
+        group.Commit();
+        kept.clear();
+    };
+    s->SetLockWait(50);
+    {
+        TOtherConnection other(Files.UserFile);
+        ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+        EXPECT_THROW(s->WriteValue(Path(2), std::int32_t{2}), ERegistryException);
+        EXPECT_THROW(s->DeleteKey("Stats"), ERegistryException);
+        EXPECT_THROW(TStoreTransaction t(*s), ERegistryException);
+        other.Exec("ROLLBACK");
+    }
+    EXPECT_EQ(kept.size(), 1u);
+    EXPECT_FALSE(s->ValueExists(Path(2)));
+    EXPECT_EQ(runs, 3);
+
+    // Once a group: the kept write first, then the group's two in one commit.
+    {
+        TStoreTransaction group(*s);
+        s->WriteValue(Path(2), std::int32_t{2});
+        s->WriteValue(Path(3), std::int32_t{3});
+        group.Commit();
+    }
+    EXPECT_EQ(runs, 4);
+    EXPECT_TRUE(kept.empty());
+    auto fresh = NewStore();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(fresh->ReadValue(Path(i), std::int32_t{-1}).Integer(), i);
 }
 
 // A value emptied to get rid of it (a password moved out of the store) leaves no

@@ -1,0 +1,78 @@
+// One copy of the real program in its own process: its settings, data and runtime
+// folders below one folder of the test's, a keyring kept for the run only, SDL's
+// audio on its dummy driver, and the line to its test hook.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMap>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+class TProgramProcess {
+public:
+    TProgramProcess(const QString& folder, int patienceMs) : Folder(folder), PatienceMs_(patienceMs) {}
+    ~TProgramProcess()
+    {
+        if (Process.state() != QProcess::NotRunning) {
+            Process.kill();
+            Process.waitForFinished();
+        }
+    }
+    TProgramProcess(const TProgramProcess&) = delete;
+    TProgramProcess& operator=(const TProgramProcess&) = delete;
+
+    // Starts the program with these variables on top; true once its hook is on the line.
+    bool Start(const QMap<QString, QString>& variables)
+    {
+        const QString socket = Folder + "/hook";
+        Hook_.setSocketOptions(QLocalServer::UserAccessOption);
+        if (!Hook_.listen(socket))
+            return false;
+        QDir().mkpath(Folder + "/run");
+        QFile::setPermissions(Folder + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SDL_AUDIODRIVER", "dummy");
+        env.insert("VELTORA_FAKE_KEYRING", "1");
+        env.insert("VELTORA_CONFIG_DIR", Folder + "/config");
+        env.insert("VELTORA_DATA_DIR", Folder + "/data");
+        env.insert("XDG_RUNTIME_DIR", Folder + "/run");
+        env.insert("VELTORA_TEST_HOOK", socket);
+        for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+            env.insert(it.key(), it.value());
+        Process.setProcessEnvironment(env);
+        Process.setProcessChannelMode(QProcess::ForwardedChannels);
+        Process.start(QStringLiteral(VELTORA_PROGRAM), {});
+        if (!Process.waitForStarted(10000))
+            return false;
+        if (!QTest::qWaitFor([this] { return Hook_.hasPendingConnections() || Process.state() == QProcess::NotRunning; },
+                             PatienceMs_))
+            return false;
+        Line_.reset(Hook_.nextPendingConnection());
+        return Line_ != nullptr;
+    }
+
+    // Sends one command; the hook's answer ("ok..." or "error ...").
+    QByteArray Ask(const QByteArray& command)
+    {
+        if (!Line_ || Line_->state() != QLocalSocket::ConnectedState)
+            return "error the program is gone";
+        Line_->write(command + '\n');
+        if (!QTest::qWaitFor([this] { return Line_->canReadLine() || Line_->state() != QLocalSocket::ConnectedState; },
+                             PatienceMs_))
+            return "error no answer";
+        return Line_->canReadLine() ? Line_->readLine().trimmed() : QByteArray("error the program is gone");
+    }
+
+    const QString Folder;
+    QProcess Process;
+
+private:
+    int PatienceMs_;
+    QLocalServer Hook_;
+    std::unique_ptr<QLocalSocket> Line_;
+};
