@@ -23,7 +23,8 @@ void Usage()
                  "  --vs LEVEL seats a second computer player instead of the automatic player; each seed\n"
                  "             is played twice with the levels swapped (--matches counts games)\n"
                  "  --network   two engines play each other through the game command link, both seats by\n"
-                 "             the automatic player; the tables are compared after every move\n"
+                 "             the automatic player; the tables are compared after every move; with --sweep\n"
+                 "             every preset and the default rules with each rule changed in turn\n"
                  "  --saves saves every position, loads it into a fresh game and compares;\n"
                  "  --write-saves writes every N-th position (default 50) as a saved-game file\n");
 }
@@ -119,7 +120,10 @@ int main(int argc, char** argv)
         n.MaxReports = o.MaxReports;
         std::vector<std::string> presets{rules};
         if (sweep) {
+            // Every preset, then the default rules with each rule changed in turn.
             presets = SelfPlay::RulePresetNames();
+            for (const std::string& toggle : SelfPlay::RuleToggles())
+                presets.push_back(toggle);
             if (!handsGiven)
                 n.MaxHands = 100;
             n.Matches = 1000000;

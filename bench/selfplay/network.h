@@ -42,6 +42,9 @@ struct TNetworkResult {
 };
 
 TNetworkResult RunNetwork(const TNetworkOptions& options);
+// The default rules with one of the thirteen rules changed, one text per rule
+// (for ParseRules).
+std::vector<std::string> RuleToggles();
 std::string NetworkSummary(const TNetworkResult& result);
 
 } // namespace SelfPlay

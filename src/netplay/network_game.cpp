@@ -80,6 +80,10 @@ void TNetworkGame::SendGameCommand(TNetToken token, const std::string& payload)
 {
     if (!Active_)
         return;
+    // This side moves, deals or loads only once the partner's turn is over:
+    // a pile take of that turn is over too.
+    if (TOpponentReplay::Handles(token) || token == ntLoadGame)
+        Replay_.Reset();
     Host_.SendPrivateCommand(E.OpponentName, BuildFrame(token, payload));
 }
 

@@ -60,6 +60,18 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
         reason = why;
         return false;
     };
+    // A pending take ends by its rest or its undo; the turn cannot end before.
+    switch (c.Token) {
+    case ntDiscard:
+    case ntDiscardRedThree:
+    case ntPassDiscard:
+    case ntHandOver:
+        if (Take_ == TTake::Pending)
+            return fail("the turn ends before the pending pile take");
+        break;
+    default:
+        break;
+    }
     switch (c.Token) {
     case ntDeal:
         if (E.Link().IsNetworkHost())
@@ -101,11 +113,13 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
         return true;
     }
     case ntDrawNew:
+        if (Take_ != TTake::None)
+            return fail("a draw after a pile take");
         if (E.Stock.Count == 0)
             return fail("a draw from an empty stock");
         return true;
     case ntDrawPileTop:
-        if (OpponentTakingPile_)
+        if (Take_ != TTake::None)
             return fail("a second pile take");
         if (E.DiscardPile.Count == 0)
             return fail("a take of an empty pile");
@@ -114,7 +128,7 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
         return true;
     case ntDrawPileRest:
     case ntUndoPile:
-        if (!OpponentTakingPile_)
+        if (Take_ != TTake::Pending)
             return fail("no pile take is pending");
         return true;
     case ntHandOver:
@@ -201,7 +215,7 @@ void TOpponentReplay::ResetHandState()
         E.PlayerTable.Columns[static_cast<std::size_t>(k)] = {x, E.Layout.PlayerTableY};
         E.OpponentTable.Columns[static_cast<std::size_t>(k)] = {x, E.Layout.ComputerTableY};
     }
-    OpponentTakingPile_ = false;
+    Take_ = TTake::None;
 }
 
 // Fifteen cards from the top of the stock; red threes go to the table at once
@@ -390,6 +404,7 @@ void TOpponentReplay::ApplyDiscard(int id)
     E.OpponentToMove = false;
     E.OpponentState = gsOtherToMove;
     E.SetGameState(gsDraw);
+    Take_ = TTake::None;
     w.PlayEventSound(EndTurnSound);
     if (OpponentHasGoneOut())
         E.EndOfHand();
@@ -414,6 +429,7 @@ void TOpponentReplay::ApplyDiscardRedThree(int id)
 
     E.SetGameState(gsDraw);
     E.OpponentToMove = false;
+    Take_ = TTake::None;
     w.PlayEventSound(EndTurnSound);
     if (OpponentHasGoneOut())
         E.EndOfHand();
@@ -429,11 +445,36 @@ void TOpponentReplay::ApplyDrawNew()
     }
     E.PlayerMeldPointsAtTurn = E.MeldPoints(false);
     E.OpponentMeldPointsAtTurn = E.OpponentMeldPoints;
-    OpponentTakingPile_ = false;
+}
+
+// Whether the partner's own test lets it take the pile only as a forced take
+// (the stock exhausted, the top card fits a meld, the rules allow no take):
+// the mirror of the local player's test, on the partner's side of the table.
+bool TOpponentReplay::PartnerMayOnlyForceTake()
+{
+    const TRankCounts hand = RankCounts(E.OpponentHand);
+    const TRankCounts columns = E.ColumnCounts(E.OpponentTable);
+    if (!E.StockExhausted || !E.IsForced(static_cast<std::uint8_t>(E.OpponentHand.Count), columns))
+        return false;
+    std::int32_t meldPoints = 0;
+    for (int i = 0; i < E.OpponentTable.Count; ++i) {
+        const TCard& c = E.OpponentTable.Cards[static_cast<std::size_t>(i)];
+        if (columns[static_cast<std::size_t>(E.MeldColumn(c))] >= 3)
+            meldPoints += c.Points;
+    }
+    const bool frozen = E.PileFrozen || (E.Rules.InitialBlock && E.Rules.InitialBlockForBoth && meldPoints == 0);
+    const int r = E.DiscardPile.Top().Rank;
+    bool mayTake = r >= 3 && E.RuleVerdict(r, hand, columns, frozen);
+    if (columns[static_cast<std::size_t>(r)] == 0 && E.OpponentMelds.Count < OneOrTwo(E.Rules.NumberOfCanastas))
+        mayTake = mayTake && E.OpponentHand.Count + E.DiscardPile.Count > 3;
+    if (E.DiscardPile.Count == 1 && E.OpponentHand.Count == 1)
+        mayTake = false;
+    return !mayTake;
 }
 
 void TOpponentReplay::ApplyDrawPileTop()
 {
+    Take_ = PartnerMayOnlyForceTake() ? TTake::Forced : TTake::Pending;
     E.OpponentState = gsPileTakePending;
     IGameWindow& w = E.Window();
     if (E.DiscardPile.Count > HugePile)
@@ -466,7 +507,6 @@ void TOpponentReplay::ApplyDrawPileTop()
     w.InvalidateArea(card.X, card.Y, E.Layout.CardWidth, E.Layout.CardHeight);
     if (before >= 6)
         E.CompleteCanasta(TTableSide::Opponent, E.MeldColumn(card));
-    OpponentTakingPile_ = true;
 }
 
 void TOpponentReplay::ApplyDrawPileRest()
@@ -482,7 +522,7 @@ void TOpponentReplay::ApplyDrawPileRest()
         }
         E.Window().InvalidateArea(LeftMargin, E.Layout.DiscardY, E.Layout.CardWidth, E.Layout.CardHeight + 15);
     }
-    OpponentTakingPile_ = false;
+    Take_ = TTake::None;
     // A take of a one-card pile completed by melding the last hand cards
     // goes out with this command.
     if (OpponentHasGoneOut())
@@ -501,11 +541,12 @@ void TOpponentReplay::ApplyUndoPile()
     IGameWindow& w = E.Window();
     w.InvalidateArea(LeftMargin, E.Layout.DiscardY, E.Layout.CardWidth, E.Layout.CardHeight + 15);
     w.InvalidateArea(LeftMargin, 0, E.Layout.WindowWidth, E.Layout.WindowHeight - E.Layout.TableMiddleY);
-    OpponentTakingPile_ = false;
+    Take_ = TTake::None;
 }
 
 void TOpponentReplay::ApplyPassDiscard()
 {
+    Take_ = TTake::None;
     E.OpponentToMove = false;
     E.OpponentState = gsOtherToMove;
     E.SetGameState(gsDraw);
@@ -521,6 +562,7 @@ void TOpponentReplay::ApplyNewGame()
 
 void TOpponentReplay::ApplyHandOver()
 {
+    Take_ = TTake::None;
     E.HandOverRequested = true;
     E.EndOfHand();
 }
@@ -528,7 +570,7 @@ void TOpponentReplay::ApplyHandOver()
 bool TOpponentReplay::OpponentHasGoneOut()
 {
     if (E.OpponentHand.Count != 0 || E.OpponentMelds.Count < OneOrTwo(E.Rules.NumberOfCanastas) ||
-        OpponentTakingPile_)
+        Take_ == TTake::Pending)
         return false;
     TRankCounts naturals{};
     TRankCounts wilds{};

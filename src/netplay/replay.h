@@ -4,6 +4,7 @@
 // that does not fit changes nothing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/engine.h"
@@ -24,8 +25,9 @@ public:
     // The per-hand state cleared before a received deal or a whole game.
     void ResetHandState();
     bool OpponentHasGoneOut();
-    bool OpponentTakingPile() const { return OpponentTakingPile_; }
-    void Reset() { OpponentTakingPile_ = false; }
+    // A pile take of the partner's turn that waits for DRAWPILEREST or UNDOPILE.
+    bool OpponentTakingPile() const { return Take_ == TTake::Pending; }
+    void Reset() { Take_ = TTake::None; }
 
 private:
     int FindInOpponentHand(int id) const;
@@ -44,7 +46,12 @@ private:
     void ApplyNewGame();
     void ApplyHandOver();
     void DealSide(bool toPlayer);
+    bool PartnerMayOnlyForceTake();
+
+    // The partner's pile take in the turn under way: none, one that waits for
+    // its rest or its undo, or a forced take (the top card only, nothing follows).
+    enum class TTake : std::uint8_t { None, Pending, Forced };
 
     TVelEngine& E;
-    bool OpponentTakingPile_ = false;
+    TTake Take_ = TTake::None;
 };
