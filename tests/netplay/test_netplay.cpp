@@ -270,6 +270,28 @@ TEST(Hostile, AFloodEndsTheGameAndSavesIt)
     EXPECT_EQ(f.Computer.Turns, 1);
 }
 
+// Forty refused frames in one message: each of the first ones warns, the one
+// at the limit saves and ends the game, and the rest is dropped unread.
+TEST(Hostile, TooManyRefusedCommandsEndTheGameAndSaveIt)
+{
+    TGuestFixture f;
+    std::string burst;
+    for (int i = 0; i < 40; ++i)
+        burst += Frame(i % 2 ? "NOSUCHTOKEN" : "DRAWPILEREST");
+    f.Feed(burst);
+    EXPECT_EQ(f.Host.Warnings.size(), static_cast<std::size_t>(TNetworkGame::RefusedCommandLimit - 1));
+    EXPECT_FALSE(f.Game.NetworkGameActive());
+    EXPECT_TRUE(f.Game.Dispatcher().Buffer().empty());
+    ASSERT_EQ(f.Host.SavedNames.size(), 1u);
+    ASSERT_EQ(f.Host.Infos.size(), 1u);
+    EXPECT_EQ(f.Host.Infos[0], "alice sent too many commands that do not fit the game; the connection has been "
+                               "closed.\rThe game has been saved as\r/data/bob_alice.vel");
+    EXPECT_EQ(f.Computer.Turns, 1);
+    // The count belongs to one game.
+    f.Game.StartNetworkGame(nrGuest, "bob", "alice");
+    EXPECT_EQ(f.Game.RefusedCommands(), 0);
+}
+
 TEST(Hostile, TheInterruptedGameIsSavedUnderTheSafeNameRules)
 {
     TEngineFixture e;
