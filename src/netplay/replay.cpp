@@ -50,6 +50,16 @@ int TOpponentReplay::FindOnOpponentTable(int id, int column) const
     return -1;
 }
 
+int TOpponentReplay::NaturalsInColumn(int column) const
+{
+    int n = 0;
+    for (int i = 0; i < E.OpponentTable.Count; ++i) {
+        const TCard& c = E.OpponentTable.Cards[static_cast<std::size_t>(i)];
+        n += !c.IsWild() && E.MeldColumn(c) == column;
+    }
+    return n;
+}
+
 bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
 {
     if (IsMoveToken(c.Token) && (!E.OpponentToMove || E.GameState == gsHandEnded)) {
@@ -66,7 +76,7 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
     case ntDiscardRedThree:
     case ntPassDiscard:
     case ntHandOver:
-        if (Take_ == TTake::Pending)
+        if (OpponentTakingPile())
             return fail("the turn ends before the pending pile take");
         break;
     default:
@@ -97,12 +107,20 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
             return fail("a natural card as a wild card");
         if (c.Column == 0 || c.Column == 2)
             return fail("a wild card in a column that takes none");
+        if (c.Column >= 3 && NaturalsInColumn(c.Column) == 0)
+            return fail("a wild card in a meld without a natural card");
         return true;
     }
-    case ntUn:
-        if (FindOnOpponentTable(c.Id, c.Column) < 0)
+    case ntUn: {
+        const int i = FindOnOpponentTable(c.Id, c.Column);
+        if (i < 0)
             return fail("a card that is not on the partner's table");
+        const TCard& card = E.OpponentTable.Cards[static_cast<std::size_t>(i)];
+        if (c.Column >= 3 && !card.IsWild() && NaturalsInColumn(c.Column) == 1 &&
+            E.ColumnCounts(E.OpponentTable)[static_cast<std::size_t>(c.Column)] > 1)
+            return fail("the last natural card of a meld that holds wild cards");
         return true;
+    }
     case ntDiscardRedThree: {
         if (!E.Rules.ThreeBlock)
             return fail("the rules keep red threes on the table");
@@ -127,9 +145,12 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
             return fail("a take of a pile topped by a wild card or a three");
         return true;
     case ntDrawPileRest:
+        if (!OpponentTakingPile())
+            return fail("no pile take is pending");
+        return true;
     case ntUndoPile:
         if (Take_ != TTake::Pending)
-            return fail("no pile take is pending");
+            return fail("no pile take of this turn is pending");
         return true;
     case ntHandOver:
         if (!E.StockExhausted)
@@ -570,7 +591,7 @@ void TOpponentReplay::ApplyHandOver()
 bool TOpponentReplay::OpponentHasGoneOut()
 {
     if (E.OpponentHand.Count != 0 || E.OpponentMelds.Count < OneOrTwo(E.Rules.NumberOfCanastas) ||
-        Take_ == TTake::Pending)
+        OpponentTakingPile())
         return false;
     TRankCounts naturals{};
     TRankCounts wilds{};

@@ -244,6 +244,30 @@ TEST(Hostile, RefusedWholeWithOneWarningAndTheGameUnchanged)
     }
 }
 
+// A meld column of four to ace always holds a natural card: no wild card
+// opens one, and no undo leaves its wild cards alone.
+TEST(Hostile, AMeldColumnKeepsANaturalCard)
+{
+    TGuestFixture f;
+    const std::string sep(1, '\xFE');
+    const std::string start = StateText(f.E);
+    const int table = f.E.OpponentTable.Count;
+    f.Feed(Frame("MELDWILDCARD", "27" + sep + "9"));  // the two of diamonds opens no column
+    EXPECT_EQ(f.Host.Warnings.size(), 1u);
+    EXPECT_EQ(StateText(f.E), start);
+    f.Feed(Frame("MELD", "30"));                      // the five of diamonds, column 4
+    f.Feed(Frame("MELDWILDCARD", "27" + sep + "4"));  // the two onto it
+    const std::string melded = StateText(f.E);
+    f.Feed(Frame("UN", std::string{char(32 + 30), char(32 + 4)}));
+    EXPECT_EQ(f.Host.Warnings.size(), 2u);
+    EXPECT_EQ(StateText(f.E), melded);
+    // The wild card first, then the natural card: both may go back.
+    f.Feed(Frame("UN", std::string{char(32 + 27), char(32 + 4)}));
+    f.Feed(Frame("UN", std::string{char(32 + 30), char(32 + 4)}));
+    EXPECT_EQ(f.Host.Warnings.size(), 2u);
+    EXPECT_EQ(f.E.OpponentTable.Count, table);
+}
+
 TEST(Hostile, MovesOutOfTurnAreRefused)
 {
     TGuestFixture f('0');  // this side draws first
