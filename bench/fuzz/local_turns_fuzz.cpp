@@ -5,57 +5,22 @@
 // local turns. After every step the table must hold every card once with
 // consistent columns and canasta records, whatever was refused or applied.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "engine/consistency.h"
-#include "netplay/network_game.h"
+#include "dealt_game.h"
 
 namespace {
-
-struct TQuietHost : INetworkGameHost {
-    TVelEngine* E = nullptr;
-    void SendPrivateCommand(const std::string&, const std::string&) override {}
-    void AfterCommand(const std::string& frame) override;
-};
-
-bool Dealt(const TVelEngine& e)
-{
-    return e.Stock.Count + e.DiscardPile.Count + e.PlayerHand.Count + e.OpponentHand.Count > 0;
-}
-
-void Check(const TVelEngine& e, const std::string& when)
-{
-    if (!Dealt(e))
-        return;
-    const std::string problem = CheckConsistency(e);
-    if (problem.empty())
-        return;
-    std::fprintf(stderr, "after %s: %s\n", when.c_str(), problem.c_str());
-    std::abort();
-}
-
-void TQuietHost::AfterCommand(const std::string& frame)
-{
-    Check(*E, PrintableFrame(frame));
-}
 
 std::string Frame(TNetToken token, const std::string& payload = {})
 {
     return BuildFrame(token, payload);
 }
 
-// A deal text: the starter, then the slots of a permutation of the 108 cards
-// (a multiplier prime to 108 and an offset).
-std::string DealText(bool partnerFirst, std::uint8_t a, std::uint8_t b)
+// A deal from two bytes: a multiplier prime to 108 and an offset.
+std::string DealFrom(bool partnerFirst, std::uint8_t a, std::uint8_t b)
 {
     static const int Units[] = {1, 5, 7, 11, 13, 17, 19, 23, 25, 29, 31, 35, 37, 41, 43, 47};
-    const int mult = Units[a % (sizeof Units / sizeof Units[0])];
-    std::string deal(1, partnerFirst ? '1' : '0');
-    for (int slot = 0; slot < MaxPileCards; ++slot)
-        deal += static_cast<char>(32 + (slot * mult + b) % MaxPileCards);
-    return deal;
+    return DealText(partnerFirst, Units[a % (sizeof Units / sizeof Units[0])], b);
 }
 
 // A partner command from three bytes: the token, then a card of the partner's
@@ -94,7 +59,7 @@ std::string PartnerCommand(const TVelEngine& e, std::uint8_t t, std::uint8_t a, 
         return Frame(ntUn, std::string{static_cast<char>(32 + c.Id), static_cast<char>(32 + e.MeldColumn(c))});
     }
     case 11:
-        return Frame(ntDeal, DealText((b & 1) != 0, a, b >> 1));
+        return Frame(ntDeal, DealFrom((b & 1) != 0, a, b >> 1));
     default:
         return Frame(ntNewGame);
     }
@@ -157,18 +122,9 @@ void LocalTurn(TVelEngine& e, std::uint8_t a)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    TVelEngine e;
-    TRandom random(1);
-    e.SetRandom(&random);
-    e.MoveDelay = 0;
-    TQuietHost host;
-    host.E = &e;
-    TNetworkGame game(e, host);
-    game.StartNetworkGame(nrGuest, "guest", "host");
-    game.Receive(Frame(ntPlayerId, std::string("host") + FieldSeparator + FieldSeparator + ProtocolVersion));
-    game.Receive(Frame(ntDeal, DealText(size > 0 && (data[0] & 1), 0, 0)));
-    game.Dispatch();
-
+    TDealtGame g(DealFrom(size > 0 && (data[0] & 1), 0, 0));
+    TVelEngine& e = g.E;
+    TNetworkGame& game = g.Game;
     std::size_t at = 0;
     auto next = [&]() -> std::uint8_t { return at < size ? data[at++] : 0; };
     while (at < size && game.NetworkGameActive()) {
@@ -193,14 +149,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::uint8_t a = next();
             if (LocalMayMove(e))
                 LocalMove(e, k, a);
-            Check(e, "a local move");
+            AbortUnlessConsistent(e, "a local move");
             break;
         }
         default: {
             const std::uint8_t a = next();
             if (LocalMayMove(e))
                 LocalTurn(e, a);
-            Check(e, "a local turn");
+            AbortUnlessConsistent(e, "a local turn");
             break;
         }
         }

@@ -76,6 +76,16 @@ void PutOnTable(TSavedGame& g, int stride, int column, const std::vector<TCard>&
     }
 }
 
+// The game as the partner holds it: hands, tables, summaries and states exchanged.
+TSavedGame Mirrored(TSavedGame g)
+{
+    std::swap(g.PlayerHand, g.OpponentHand);
+    std::swap(g.PlayerTable, g.OpponentTable);
+    std::swap(g.PlayerMelds, g.OpponentMelds);
+    std::swap(g.GameState, g.OpponentState);
+    return g;
+}
+
 } // namespace
 
 TEST(ImpossibleGames, TheReaderAndTheTransferRefuseThem)
@@ -142,11 +152,7 @@ TEST(ImpossibleGames, TheReaderAndTheTransferRefuseThem)
         EXPECT_EQ(StateText(loader.E), before);
 
         // The same game sent by the partner (its states, mirrored): one warning, nothing applied.
-        TSavedGame sent = g;
-        std::swap(sent.PlayerHand, sent.OpponentHand);
-        std::swap(sent.PlayerTable, sent.OpponentTable);
-        std::swap(sent.PlayerMelds, sent.OpponentMelds);
-        std::swap(sent.GameState, sent.OpponentState);
+        const TSavedGame sent = Mirrored(g);
         TGuestFixture f('0');
         const std::string guestBefore = StateText(f.E);
         f.Feed(Frame("LOADGAME", LoadGameTransferText(sent, stride, g.GameState, 0)));
@@ -161,12 +167,8 @@ TEST(ImpossibleGames, APartnersLoadedPendingTakeTakesOnlyItsRest)
 {
     TEngineFixture reader;
     int stride = 0;
-    TSavedGame g = SoundPosition(reader.E, stride);
     // The partner's view: it is to move, with the top card taken.
-    TSavedGame sent = g;
-    std::swap(sent.PlayerHand, sent.OpponentHand);
-    std::swap(sent.PlayerTable, sent.OpponentTable);
-    std::swap(sent.PlayerMelds, sent.OpponentMelds);
+    TSavedGame sent = Mirrored(SoundPosition(reader.E, stride));
     sent.GameState = gsPileTakePending;
     sent.OpponentState = gsOtherToMove;
     const std::string frame = Frame("LOADGAME", LoadGameTransferText(sent, stride, gsOtherToMove, 0));
