@@ -355,11 +355,12 @@ TNetworkResult RunNetwork(const TNetworkOptions& options)
 
 std::vector<std::string> RuleToggles()
 {
+    // The separate initial freeze only shows where no natural pair is required.
     return {"default,CanastaRequired=1", "default,NumberOfCanastas=2", "default,NumberOfCards=2",
             "default,AddToCanasta=0",    "default,TopCardCounts=0",    "default,InitialBlock=0",
-            "default,InitialBlockForBoth=0", "default,NaturalPair=0",  "default,AddExistingMeld=1",
-            "default,DrawExtra=0",       "default,ThreeBlock=1",       "default,BonusCounts=1",
-            "default,WildcardCanasta=0"};
+            "default,NaturalPair=0,InitialBlockForBoth=0",             "default,NaturalPair=0",
+            "default,AddExistingMeld=1", "default,DrawExtra=0",        "default,ThreeBlock=1",
+            "default,BonusCounts=1",     "default,WildcardCanasta=0"};
 }
 
 std::string NetworkSummary(const TNetworkResult& r)

@@ -43,7 +43,7 @@ struct TNetworkResult {
 
 TNetworkResult RunNetwork(const TNetworkOptions& options);
 // The default rules with one of the thirteen rules changed, one text per rule
-// (for ParseRules).
+// (for ParseRules); a rule that shows only together with another comes with it.
 std::vector<std::string> RuleToggles();
 std::string NetworkSummary(const TNetworkResult& result);
 
