@@ -28,7 +28,8 @@ void Usage()
                  "  --vs LEVEL seats a second computer player instead of the automatic player; each seed\n"
                  "             is played twice with the levels swapped (--matches counts games)\n"
                  "  --network   two engines play each other through the game command link, both seats by\n"
-                 "             the automatic player; the tables are compared after every move\n"
+                 "             the automatic player; the tables are compared after every move; with --sweep\n"
+                 "             every preset and the default rules with each rule changed in turn\n"
                  "  --saves saves every position, loads it into a fresh game and compares;\n"
                  "  --write-saves writes every N-th position (default 50) as a saved-game file\n");
 }
@@ -132,7 +133,12 @@ int main(int argc, char** argv)
         n.MaxReports = o.MaxReports;
         std::vector<std::string> presets{rules};
         if (sweep) {
-            presets = toggles ? SelfPlay::RuleToggleNames() : SelfPlay::RulePresetNames();
+            // The presets (unless only the toggles are asked for), each rule changed in turn, and the
+            // separate initial freeze where it shows: where no natural pair is required.
+            presets = toggles ? std::vector<std::string>{} : SelfPlay::RulePresetNames();
+            for (const std::string& toggle : SelfPlay::RuleToggleNames())
+                presets.push_back(toggle);
+            presets.push_back("default,NaturalPair=0,InitialBlockForBoth=0");
             if (!handsGiven)
                 n.MaxHands = 100;
             n.Matches = 1000000;

@@ -2,11 +2,23 @@
 
 #include <QDir>
 
+#include "dialogs/rule_differences.h"
 #include "engine/consistency.h"
 #include "table/main_window.h"
 
 TNetworkCommands::TNetworkCommands() = default;
-TNetworkCommands::~TNetworkCommands() = default;
+
+TNetworkCommands::~TNetworkCommands()
+{
+    Release();
+}
+
+void TNetworkCommands::Release()
+{
+    // The window's buttons call into the session: both go together.
+    delete RuleDifferences_;
+    Session_.reset();
+}
 
 void TNetworkCommands::Connect(TfmVelMain& window, IShellServices& shell)
 {
@@ -33,6 +45,33 @@ void TNetworkCommands::Connect(TfmVelMain& window, IShellServices& shell)
     });
     QObject::connect(&s, &TNetworkSession::hintShowingChanged, &window,
                      [&window](bool showing) { window.HintShowing = showing; });
+    QObject::connect(&s, &TNetworkSession::ruleDifferencesChanged, &window,
+                     [this](const std::vector<TRuleDifference>& rows, bool known) { ShowRuleDifferences(rows, known); });
+    QObject::connect(&s, &TNetworkSession::ruleDifferencesForward, &window, [this] {
+        if (RuleDifferences_)
+            RuleDifferences_->ShowCentred();
+    });
+}
+
+TfmRuleDifferences* TNetworkCommands::RuleDifferencesWindow() const
+{
+    return RuleDifferences_;
+}
+
+void TNetworkCommands::ShowRuleDifferences(const std::vector<TRuleDifference>& rows, bool opponentRulesKnown)
+{
+    if (rows.empty()) {
+        if (RuleDifferences_)
+            RuleDifferences_->hide();
+        return;
+    }
+    if (!RuleDifferences_) {
+        RuleDifferences_ = new TfmRuleDifferences(Window_);
+        RuleDifferences_->OnUseOpponentsRules = [this] { Session_->Game().UseOpponentsRules(); };
+    }
+    RuleDifferences_->SetRows(rows);
+    RuleDifferences_->SetOpponentRulesKnown(opponentRulesKnown);
+    RuleDifferences_->ShowCentred();
 }
 
 bool TNetworkCommands::MenuCommand(const QString& name)

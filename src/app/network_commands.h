@@ -3,6 +3,7 @@
 // interrupted game saved in the user's data folder.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "net/game/network_session.h"
 
+class TfmRuleDifferences;
 class TfmVelMain;
 struct IShellServices;
 
@@ -22,9 +24,11 @@ public:
     // (Session().SetLobbyClient) and starts a game with Session().StartNetworkGame.
     void Connect(TfmVelMain& window, IShellServices& shell);
     // Before the main window goes: the session and its windows are freed.
-    void Release() { Session_.reset(); }
+    void Release();
     // Valid from Connect to Release.
     TNetworkSession& Session() { return *Session_; }
+    // The rule-differences window, once the session has shown it.
+    TfmRuleDifferences* RuleDifferencesWindow() const;
 
     // "&Disconnect" (miStopWaitingClick) and "&Rule Differences..."
     // (miShowRuleDifferencesClick); false for any other name.
@@ -36,8 +40,10 @@ public:
 
 private:
     std::string SaveInterruptedGame(const std::string& fileName);
+    void ShowRuleDifferences(const std::vector<TRuleDifference>& rows, bool opponentRulesKnown);
 
     std::unique_ptr<TNetworkSession> Session_;
+    QPointer<TfmRuleDifferences> RuleDifferences_;  // a child of the window, made when first shown
     TfmVelMain* Window_ = nullptr;
     IShellServices* Shell_ = nullptr;
 };

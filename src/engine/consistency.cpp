@@ -163,6 +163,30 @@ std::vector<std::string> TurnBoundaryProblems(const TGameState& s)
     return problems;
 }
 
+std::vector<std::string> RunningTableProblems(const TGameState& s, TTableSide side, bool turnEnded)
+{
+    std::vector<std::string> problems;
+    const bool player = side == TTableSide::Player;
+    const TPile& table = player ? s.PlayerTable : s.OpponentTable;
+    TRankCounts n{};
+    TRankCounts naturals{};
+    for (int i = 0; i < table.Count; ++i) {
+        const int col = TableColumn(s, table.Cards[i]);
+        if (col < 0)
+            continue;
+        ++n[col];
+        if (!table.Cards[i].IsWild())
+            ++naturals[col];
+    }
+    for (int col = 3; col <= 13; ++col)
+        if (n[col] > 0 && naturals[col] == 0)
+            problems.push_back(std::string(player ? "player" : "computer") + " column " + std::to_string(col) +
+                               " holds wild cards only");
+    if (turnEnded)
+        CheckMeldShapes(s, side, TMeldMoment::RunningHand, problems);
+    return problems;
+}
+
 std::vector<std::string> HandEndProblems(const TGameState& s)
 {
     std::vector<std::string> problems;

@@ -18,6 +18,10 @@ std::string CheckConsistency(const TGameState& state);
 // than naturals below a canasta, no black threes on the table, no empty hand,
 // the turn with the player.
 std::vector<std::string> TurnBoundaryProblems(const TGameState& state);
+// What no running hand shows at any moment: a meld column (four to ace) that
+// holds wild cards without a natural card; with turnEnded, also what the side
+// could not have ended its turn with (short melds, too many wild cards, black threes).
+std::vector<std::string> RunningTableProblems(const TGameState& state, TTableSide side, bool turnEnded);
 // At the end of a hand, before the next deal: the table of the side that went out.
 std::vector<std::string> HandEndProblems(const TGameState& state);
 

@@ -114,6 +114,8 @@ public:
     bool PlayerMayTakePile(bool allowForced);
     // allowForced: count the forced take of an exhausted stock, which moves only the top card.
     bool ComputerMayTakePile(const TCard& top, bool frozen, bool allowForced = true);
+    // Whether the rules let a side with these hand and column counts take a pile topped by rank r.
+    bool RuleVerdict(int r, const TRankCounts& h, const TRankCounts& c, bool frozen) const;
 
     // Layout
     int ColumnOfX(int x) const;
@@ -187,7 +189,6 @@ private:
     void PlaceInPlayerTable(TCard& card, int column);
     void SpreadColumn(int column);
     void DropPlayerCanasta(int column);
-    bool RuleVerdict(int r, const TRankCounts& h, const TRankCounts& c, bool frozen) const;
     void DealCards(bool toPlayer);
     static void RelayoutPile(TPile& pile, int oldStride, int newStride, int dy, bool columns);
 

@@ -393,6 +393,24 @@ bool CheckSavedGame(const TSavedGame& g, int stride, std::vector<std::string>* p
         Problem(problems, "state or screen class out of range");
         ok = false;
     }
+
+    // What no game that goes on can be in or show.
+    auto refuse = [&](const std::string& text) {
+        Problem(problems, text);
+        ok = false;
+    };
+    if (g.GameState == gsHandEnded || g.OpponentState == gsHandEnded)
+        refuse("a hand that has ended");
+    if (g.PlayerHand.Count == 0 && g.OpponentHand.Count == 0)
+        refuse("both hands empty");
+    if (g.GameState == gsPileTakePending && !g.TakingPile)
+        refuse("a pending pile take without its take");
+    // A side that is to draw, or whose turn is over, shows the table its last turn ended with.
+    auto turnEnded = [](std::uint8_t state) { return state == gsDraw || state == gsOtherToMove; };
+    for (const std::string& p : RunningTableProblems(live, TTableSide::Player, turnEnded(g.GameState)))
+        refuse(p);
+    for (const std::string& p : RunningTableProblems(live, TTableSide::Opponent, turnEnded(g.OpponentState)))
+        refuse(p);
     return ok;
 }
 

@@ -178,6 +178,8 @@ void ApplyLoadGame(TVelEngine& e, TOpponentReplay& replay, const TSavedGame& g)
 
     e.PileFrozen = g.PileFrozen;
     e.OpponentState = static_cast<TGamePhase>(g.OpponentState);
+    if (e.OpponentState == gsPileTakePending)
+        replay.PendingTakeLoaded();
     e.SetGameState(static_cast<TGamePhase>(g.GameState));
     e.OpponentMeldPoints = g.OpponentMeldPoints;
     e.OpponentTotal = g.OpponentTotal;

@@ -80,6 +80,10 @@ void TNetworkGame::SendGameCommand(TNetToken token, const std::string& payload)
 {
     if (!Active_)
         return;
+    // This side moves, deals or loads only once the partner's turn is over:
+    // a pile take of that turn is over too.
+    if (TOpponentReplay::Handles(token) || token == ntLoadGame)
+        Replay_.Reset();
     Host_.SendPrivateCommand(E.OpponentName, BuildFrame(token, payload));
 }
 
@@ -113,6 +117,7 @@ void TNetworkGame::StartNetworkGame(TNetworkRole role, const std::string& ownNic
     Replay_.Reset();
     HandshakeDone_ = false;
     RulesReceived_ = false;
+    Refused_ = 0;
     OpponentRules_ = {};
     E.RuleDifferencesPending = false;
 
@@ -160,17 +165,30 @@ void TNetworkGame::Receive(const std::string& bytes)
     if (!Active_)
         return;
     if (!Dispatcher_.Append(bytes)) {
-        const std::string name = E.OpponentName;
-        const std::string path = SaveNetworkGame();
-        std::string text = name + " sent more data than a game needs; the connection has been closed.";
-        if (!path.empty())
-            text += "\rThe game has been saved as\r" + path;
-        EndNetworkGame();
-        Host_.ShowInfo(text);
+        EndForPartnersFault(" sent more data than a game needs; the connection has been closed.");
         return;
     }
     if (Dispatcher_.Buffer().find(FrameEnd) != std::string::npos)
         Host_.PostDispatch();
+}
+
+void TNetworkGame::EndForPartnersFault(const std::string& why)
+{
+    std::string text = E.OpponentName + why;
+    const std::string path = SaveNetworkGame();
+    if (!path.empty())
+        text += "\rThe game has been saved as\r" + path;
+    EndNetworkGame();
+    Host_.ShowInfo(text);
+}
+
+void TNetworkGame::CommandRefused(const std::string& text)
+{
+    if (++Refused_ < RefusedCommandLimit) {
+        Host_.ShowWarning(text);
+        return;
+    }
+    EndForPartnersFault(" sent too many commands that do not fit the game; the connection has been closed.");
 }
 
 std::string TNetworkGame::SaveNetworkGame()

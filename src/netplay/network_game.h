@@ -87,6 +87,10 @@ public:
     // Bytes of a private command from the opponent. Past the buffer's cap
     // the game is saved and ended.
     void Receive(const std::string& bytes);
+    // Refused or unknown commands in one game; the last of them saves and
+    // ends the game as a flood does.
+    static constexpr int RefusedCommandLimit = 20;
+    int RefusedCommands() const { return Refused_; }
     // The dispatch of received commands (posted through the host).
     void Dispatch() { Dispatcher_.Dispatch(); }
     // Saves the interrupted game under MakeSaveFileName(own + "_" + opponent);
@@ -118,10 +122,12 @@ private:
     bool MayDispatch() override { return Active_ && !E.DeferGameData; }
     bool CheckCommand(const TGameCommand& command, std::string& reason) override;
     void ApplyCommand(const TGameCommand& command) override;
-    void CommandRefused(const std::string& text) override { Host_.ShowWarning(text); }
+    void CommandRefused(const std::string& text) override;
     void AfterCommand(const std::string& frame) override { Host_.AfterCommand(frame); }
 
     void SetConnectionStatus(TConnectionStatus status);
+    // Saves the game, ends it and tells the player: the partner's name, then why.
+    void EndForPartnersFault(const std::string& why);
     void SendPlayerId();
     void ApplyPlayerId(const TGameCommand& command);
     void ApplyRules(const TGameCommand& command);
@@ -135,6 +141,7 @@ private:
     bool Active_ = false;
     bool HandshakeDone_ = false;
     bool RulesReceived_ = false;
+    int Refused_ = 0;
     std::array<std::string, RuleFieldCount> OpponentRules_{};
     TComputerLevel SavedComputerLevel_ = clBeginner;
     TSavedGame PendingLoad_;  // the whole game that passed its check, applied next

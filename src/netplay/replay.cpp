@@ -50,6 +50,16 @@ int TOpponentReplay::FindOnOpponentTable(int id, int column) const
     return -1;
 }
 
+int TOpponentReplay::NaturalsInColumn(int column) const
+{
+    int n = 0;
+    for (int i = 0; i < E.OpponentTable.Count; ++i) {
+        const TCard& c = E.OpponentTable.Cards[static_cast<std::size_t>(i)];
+        n += !c.IsWild() && E.MeldColumn(c) == column;
+    }
+    return n;
+}
+
 bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
 {
     if (IsMoveToken(c.Token) && (!E.OpponentToMove || E.GameState == gsHandEnded)) {
@@ -60,6 +70,18 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
         reason = why;
         return false;
     };
+    // A pending take ends by its rest or its undo; the turn cannot end before.
+    switch (c.Token) {
+    case ntDiscard:
+    case ntDiscardRedThree:
+    case ntPassDiscard:
+    case ntHandOver:
+        if (OpponentTakingPile())
+            return fail("the turn ends before the pending pile take");
+        break;
+    default:
+        break;
+    }
     switch (c.Token) {
     case ntDeal:
         if (E.Link().IsNetworkHost())
@@ -85,12 +107,20 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
             return fail("a natural card as a wild card");
         if (c.Column == 0 || c.Column == 2)
             return fail("a wild card in a column that takes none");
+        if (c.Column >= 3 && NaturalsInColumn(c.Column) == 0)
+            return fail("a wild card in a meld without a natural card");
         return true;
     }
-    case ntUn:
-        if (FindOnOpponentTable(c.Id, c.Column) < 0)
+    case ntUn: {
+        const int i = FindOnOpponentTable(c.Id, c.Column);
+        if (i < 0)
             return fail("a card that is not on the partner's table");
+        const TCard& card = E.OpponentTable.Cards[static_cast<std::size_t>(i)];
+        if (c.Column >= 3 && !card.IsWild() && NaturalsInColumn(c.Column) == 1 &&
+            E.ColumnCounts(E.OpponentTable)[static_cast<std::size_t>(c.Column)] > 1)
+            return fail("the last natural card of a meld that holds wild cards");
         return true;
+    }
     case ntDiscardRedThree: {
         if (!E.Rules.ThreeBlock)
             return fail("the rules keep red threes on the table");
@@ -101,11 +131,13 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
         return true;
     }
     case ntDrawNew:
+        if (Take_ != TTake::None)
+            return fail("a draw after a pile take");
         if (E.Stock.Count == 0)
             return fail("a draw from an empty stock");
         return true;
     case ntDrawPileTop:
-        if (OpponentTakingPile_)
+        if (Take_ != TTake::None)
             return fail("a second pile take");
         if (E.DiscardPile.Count == 0)
             return fail("a take of an empty pile");
@@ -113,9 +145,12 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
             return fail("a take of a pile topped by a wild card or a three");
         return true;
     case ntDrawPileRest:
-    case ntUndoPile:
-        if (!OpponentTakingPile_)
+        if (!OpponentTakingPile())
             return fail("no pile take is pending");
+        return true;
+    case ntUndoPile:
+        if (Take_ != TTake::Pending)
+            return fail("no pile take of this turn is pending");
         return true;
     case ntHandOver:
         if (!E.StockExhausted)
@@ -201,7 +236,7 @@ void TOpponentReplay::ResetHandState()
         E.PlayerTable.Columns[static_cast<std::size_t>(k)] = {x, E.Layout.PlayerTableY};
         E.OpponentTable.Columns[static_cast<std::size_t>(k)] = {x, E.Layout.ComputerTableY};
     }
-    OpponentTakingPile_ = false;
+    Take_ = TTake::None;
 }
 
 // Fifteen cards from the top of the stock; red threes go to the table at once
@@ -390,6 +425,7 @@ void TOpponentReplay::ApplyDiscard(int id)
     E.OpponentToMove = false;
     E.OpponentState = gsOtherToMove;
     E.SetGameState(gsDraw);
+    Take_ = TTake::None;
     w.PlayEventSound(EndTurnSound);
     if (OpponentHasGoneOut())
         E.EndOfHand();
@@ -414,6 +450,7 @@ void TOpponentReplay::ApplyDiscardRedThree(int id)
 
     E.SetGameState(gsDraw);
     E.OpponentToMove = false;
+    Take_ = TTake::None;
     w.PlayEventSound(EndTurnSound);
     if (OpponentHasGoneOut())
         E.EndOfHand();
@@ -429,11 +466,36 @@ void TOpponentReplay::ApplyDrawNew()
     }
     E.PlayerMeldPointsAtTurn = E.MeldPoints(false);
     E.OpponentMeldPointsAtTurn = E.OpponentMeldPoints;
-    OpponentTakingPile_ = false;
+}
+
+// Whether the partner's own test lets it take the pile only as a forced take
+// (the stock exhausted, the top card fits a meld, the rules allow no take):
+// the mirror of the local player's test, on the partner's side of the table.
+bool TOpponentReplay::PartnerMayOnlyForceTake()
+{
+    const TRankCounts hand = RankCounts(E.OpponentHand);
+    const TRankCounts columns = E.ColumnCounts(E.OpponentTable);
+    if (!E.StockExhausted || !E.IsForced(static_cast<std::uint8_t>(E.OpponentHand.Count), columns))
+        return false;
+    std::int32_t meldPoints = 0;
+    for (int i = 0; i < E.OpponentTable.Count; ++i) {
+        const TCard& c = E.OpponentTable.Cards[static_cast<std::size_t>(i)];
+        if (columns[static_cast<std::size_t>(E.MeldColumn(c))] >= 3)
+            meldPoints += c.Points;
+    }
+    const bool frozen = E.PileFrozen || (E.Rules.InitialBlock && E.Rules.InitialBlockForBoth && meldPoints == 0);
+    const int r = E.DiscardPile.Top().Rank;
+    bool mayTake = r >= 3 && E.RuleVerdict(r, hand, columns, frozen);
+    if (columns[static_cast<std::size_t>(r)] == 0 && E.OpponentMelds.Count < OneOrTwo(E.Rules.NumberOfCanastas))
+        mayTake = mayTake && E.OpponentHand.Count + E.DiscardPile.Count > 3;
+    if (E.DiscardPile.Count == 1 && E.OpponentHand.Count == 1)
+        mayTake = false;
+    return !mayTake;
 }
 
 void TOpponentReplay::ApplyDrawPileTop()
 {
+    Take_ = PartnerMayOnlyForceTake() ? TTake::Forced : TTake::Pending;
     E.OpponentState = gsPileTakePending;
     IGameWindow& w = E.Window();
     if (E.DiscardPile.Count > HugePile)
@@ -466,7 +528,6 @@ void TOpponentReplay::ApplyDrawPileTop()
     w.InvalidateArea(card.X, card.Y, E.Layout.CardWidth, E.Layout.CardHeight);
     if (before >= 6)
         E.CompleteCanasta(TTableSide::Opponent, E.MeldColumn(card));
-    OpponentTakingPile_ = true;
 }
 
 void TOpponentReplay::ApplyDrawPileRest()
@@ -482,7 +543,7 @@ void TOpponentReplay::ApplyDrawPileRest()
         }
         E.Window().InvalidateArea(LeftMargin, E.Layout.DiscardY, E.Layout.CardWidth, E.Layout.CardHeight + 15);
     }
-    OpponentTakingPile_ = false;
+    Take_ = TTake::None;
     // A take of a one-card pile completed by melding the last hand cards
     // goes out with this command.
     if (OpponentHasGoneOut())
@@ -501,11 +562,12 @@ void TOpponentReplay::ApplyUndoPile()
     IGameWindow& w = E.Window();
     w.InvalidateArea(LeftMargin, E.Layout.DiscardY, E.Layout.CardWidth, E.Layout.CardHeight + 15);
     w.InvalidateArea(LeftMargin, 0, E.Layout.WindowWidth, E.Layout.WindowHeight - E.Layout.TableMiddleY);
-    OpponentTakingPile_ = false;
+    Take_ = TTake::None;
 }
 
 void TOpponentReplay::ApplyPassDiscard()
 {
+    Take_ = TTake::None;
     E.OpponentToMove = false;
     E.OpponentState = gsOtherToMove;
     E.SetGameState(gsDraw);
@@ -521,6 +583,7 @@ void TOpponentReplay::ApplyNewGame()
 
 void TOpponentReplay::ApplyHandOver()
 {
+    Take_ = TTake::None;
     E.HandOverRequested = true;
     E.EndOfHand();
 }
@@ -528,7 +591,7 @@ void TOpponentReplay::ApplyHandOver()
 bool TOpponentReplay::OpponentHasGoneOut()
 {
     if (E.OpponentHand.Count != 0 || E.OpponentMelds.Count < OneOrTwo(E.Rules.NumberOfCanastas) ||
-        OpponentTakingPile_)
+        OpponentTakingPile())
         return false;
     TRankCounts naturals{};
     TRankCounts wilds{};

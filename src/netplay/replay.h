@@ -4,6 +4,7 @@
 // that does not fit changes nothing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/engine.h"
@@ -24,12 +25,17 @@ public:
     // The per-hand state cleared before a received deal or a whole game.
     void ResetHandState();
     bool OpponentHasGoneOut();
-    bool OpponentTakingPile() const { return OpponentTakingPile_; }
-    void Reset() { OpponentTakingPile_ = false; }
+    // A pile take of the partner's turn that waits for DRAWPILEREST or UNDOPILE.
+    bool OpponentTakingPile() const { return Take_ == TTake::Pending || Take_ == TTake::Loaded; }
+    void Reset() { Take_ = TTake::None; }
+    // A whole game arrived in which the partner's take waits for its rest.
+    // This side holds no snapshot of that turn: the take cannot be undone here.
+    void PendingTakeLoaded() { Take_ = TTake::Loaded; }
 
 private:
     int FindInOpponentHand(int id) const;
     int FindOnOpponentTable(int id, int column) const;
+    int NaturalsInColumn(int column) const;
     void ApplyDeal(const std::string& deal);
     void ApplyMeld(int id);
     void ApplyMeldWildcard(int id, int column);
@@ -44,7 +50,13 @@ private:
     void ApplyNewGame();
     void ApplyHandOver();
     void DealSide(bool toPlayer);
+    bool PartnerMayOnlyForceTake();
+
+    // The partner's pile take in the turn under way: none, one that waits for
+    // its rest or its undo, one of a loaded game that waits for its rest, or a
+    // forced take (the top card only, nothing follows).
+    enum class TTake : std::uint8_t { None, Pending, Loaded, Forced };
 
     TVelEngine& E;
-    bool OpponentTakingPile_ = false;
+    TTake Take_ = TTake::None;
 };

@@ -8,6 +8,7 @@
 
 #include "app/chat_commands.h"
 #include "app/network_commands.h"
+#include "dialogs/rule_differences.h"
 #include "dialogs/rules.h"
 #include "engine/saved_game.h"
 #include "net/lobby/fake_lobby.h"
@@ -103,14 +104,29 @@ TEST(NetworkInTheWindow, StatusMenusRulesAndDisconnect)
 
     // "Rule Differences" before the partner's rules: every rule listed.
     f.Shell.MenuCommand("miShowRuleDifferencesClick");
-    TfmRuleDifferences* rd = f.Network.Session().RuleDifferencesWindow();
+    TfmRuleDifferences* rd = f.Network.RuleDifferencesWindow();
     ASSERT_NE(rd, nullptr);
     EXPECT_TRUE(rd->isVisible());
     EXPECT_EQ(rd->lvRules->topLevelItemCount(), RuleFieldCount);
-    // The partner's equal rules take the window away.
+    EXPECT_FALSE(rd->bnUseOpp->isEnabled());
+    // The partner's other rules: one row, and "Use Opponent's Rules" takes them,
+    // sends them back and takes the window away.
+    TRuleSettings theirs = f.Window->Engine().Rules;
+    theirs.NumberOfCards = theirs.NumberOfCards == 2 ? 1 : 2;
+    f.BobGot.clear();
+    f.Bob.KR_PrivateGameCommand("Ann", Frame("RULES", QByteArray::fromStdString(TNetworkGame::BuildRulesText(theirs))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rd->lvRules->topLevelItemCount() == 1; }, 2000));
+    EXPECT_EQ(rd->lvRules->topLevelItem(0)->text(0), "Number of Cards drawn each turn");
+    ASSERT_TRUE(rd->bnUseOpp->isEnabled());
+    rd->bnUseOpp->click();
+    EXPECT_EQ(f.Window->Engine().Rules, theirs);
+    EXPECT_FALSE(rd->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.BobGot.contains("RULES"); }, 2000));
+    // The partner's equal rules leave the window away.
     f.Bob.KR_PrivateGameCommand(
         "Ann", Frame("RULES", QByteArray::fromStdString(TNetworkGame::BuildRulesText(f.Window->Engine().Rules))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rd->isVisible(); }, 2000));
+    QTest::qWait(20);
+    EXPECT_FALSE(rd->isVisible());
     EXPECT_FALSE(f.Window->Engine().RuleDifferencesPending);
 
     // "Disconnect": No keeps the game, Yes ends it and leaves the lobby.

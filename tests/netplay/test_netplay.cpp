@@ -244,6 +244,30 @@ TEST(Hostile, RefusedWholeWithOneWarningAndTheGameUnchanged)
     }
 }
 
+// A meld column of four to ace always holds a natural card: no wild card
+// opens one, and no undo leaves its wild cards alone.
+TEST(Hostile, AMeldColumnKeepsANaturalCard)
+{
+    TGuestFixture f;
+    const std::string sep(1, '\xFE');
+    const std::string start = StateText(f.E);
+    const int table = f.E.OpponentTable.Count;
+    f.Feed(Frame("MELDWILDCARD", "27" + sep + "9"));  // the two of diamonds opens no column
+    EXPECT_EQ(f.Host.Warnings.size(), 1u);
+    EXPECT_EQ(StateText(f.E), start);
+    f.Feed(Frame("MELD", "30"));                      // the five of diamonds, column 4
+    f.Feed(Frame("MELDWILDCARD", "27" + sep + "4"));  // the two onto it
+    const std::string melded = StateText(f.E);
+    f.Feed(Frame("UN", std::string{char(32 + 30), char(32 + 4)}));
+    EXPECT_EQ(f.Host.Warnings.size(), 2u);
+    EXPECT_EQ(StateText(f.E), melded);
+    // The wild card first, then the natural card: both may go back.
+    f.Feed(Frame("UN", std::string{char(32 + 27), char(32 + 4)}));
+    f.Feed(Frame("UN", std::string{char(32 + 30), char(32 + 4)}));
+    EXPECT_EQ(f.Host.Warnings.size(), 2u);
+    EXPECT_EQ(f.E.OpponentTable.Count, table);
+}
+
 TEST(Hostile, MovesOutOfTurnAreRefused)
 {
     TGuestFixture f('0');  // this side draws first
@@ -268,6 +292,28 @@ TEST(Hostile, AFloodEndsTheGameAndSavesIt)
     EXPECT_TRUE(f.Game.Dispatcher().Buffer().empty());
     // The partner was to move: the computer takes that turn over.
     EXPECT_EQ(f.Computer.Turns, 1);
+}
+
+// Forty refused frames in one message: each of the first ones warns, the one
+// at the limit saves and ends the game, and the rest is dropped unread.
+TEST(Hostile, TooManyRefusedCommandsEndTheGameAndSaveIt)
+{
+    TGuestFixture f;
+    std::string burst;
+    for (int i = 0; i < 40; ++i)
+        burst += Frame(i % 2 ? "NOSUCHTOKEN" : "DRAWPILEREST");
+    f.Feed(burst);
+    EXPECT_EQ(f.Host.Warnings.size(), static_cast<std::size_t>(TNetworkGame::RefusedCommandLimit - 1));
+    EXPECT_FALSE(f.Game.NetworkGameActive());
+    EXPECT_TRUE(f.Game.Dispatcher().Buffer().empty());
+    ASSERT_EQ(f.Host.SavedNames.size(), 1u);
+    ASSERT_EQ(f.Host.Infos.size(), 1u);
+    EXPECT_EQ(f.Host.Infos[0], "alice sent too many commands that do not fit the game; the connection has been "
+                               "closed.\rThe game has been saved as\r/data/bob_alice.vel");
+    EXPECT_EQ(f.Computer.Turns, 1);
+    // The count belongs to one game.
+    f.Game.StartNetworkGame(nrGuest, "bob", "alice");
+    EXPECT_EQ(f.Game.RefusedCommands(), 0);
 }
 
 TEST(Hostile, TheInterruptedGameIsSavedUnderTheSafeNameRules)

@@ -3,7 +3,6 @@
 #include <QMetaObject>
 #include <QWidget>
 
-#include "dialogs/rule_differences.h"
 #include "net/lobby/lobby_client.h"
 #include "support/plain_text.h"
 
@@ -18,13 +17,13 @@ TNetworkSession::TNetworkSession(TVelEngine& engine, QWidget* window, QObject* p
     : QObject(parent), E(engine), Window_(window), Game_(engine, *this)
 {
     Inform = [this](const QString& text) { InformBox(Window_, text); };
-    Warn = [this](const QString& text) { WarnBox(Window_, text); };
+    Warn = [this](const QString& text) { WarnOfRefusal(text); };
     Confirm = [this](const QString& text) { return AskBox(Window_, text); };
 }
 
 TNetworkSession::~TNetworkSession()
 {
-    delete fmRuleDifferences_;
+    delete RefusalBox_;
 }
 
 void TNetworkSession::SetLobbyClient(lobby::ILobbyClient* client, bool ownEvents)
@@ -124,36 +123,53 @@ void TNetworkSession::ShowInfo(const std::string& text)
     Inform(Text(text));
 }
 
-void TNetworkSession::ConnectionStatusChanged(TConnectionStatus, const std::string& text)
+void TNetworkSession::ConnectionStatusChanged(TConnectionStatus status, const std::string& text)
 {
+    // A game that ended leaves no warning about its commands behind.
+    if (status == csNotConnected && RefusalBox_)
+        RefusalBox_->hide();
     emit statusTextChanged(Text(text));
+}
+
+// The box does not wait for its answer: the commands behind the refused one
+// go on, and every further refusal while it is open only counts into it.
+void TNetworkSession::WarnOfRefusal(const QString& text)
+{
+    if (RefusalBox_ && RefusalBox_->isVisible()) {
+        ++RefusalsSince_;
+        RefusalBox_->setInformativeText(QString::number(RefusalsSince_) +
+                                        (RefusalsSince_ == 1 ? " more command was refused since."
+                                                             : " more commands were refused since."));
+        return;
+    }
+    if (!RefusalBox_) {
+        RefusalBox_ = new QMessageBox(QMessageBox::Warning, ApplicationTitle(), QString(), QMessageBox::Ok, Window_);
+        RefusalBox_->setTextFormat(Qt::PlainText);
+    }
+    RefusalsSince_ = 0;
+    RefusalBox_->setText(text);
+    RefusalBox_->setInformativeText(QString());
+    RefusalBox_->open();
+}
+
+QMessageBox* TNetworkSession::RefusalWarning() const
+{
+    return RefusalBox_ && RefusalBox_->isVisible() ? RefusalBox_.data() : nullptr;
 }
 
 void TNetworkSession::RuleDifferences(const std::vector<TRuleDifference>& rows)
 {
-    if (rows.empty()) {
-        HideRuleDifferences();
-        return;
-    }
-    if (!fmRuleDifferences_) {
-        fmRuleDifferences_ = new TfmRuleDifferences(Window_);
-        fmRuleDifferences_->OnUseOpponentsRules = [this] { Game_.UseOpponentsRules(); };
-    }
-    fmRuleDifferences_->SetRows(rows);
-    fmRuleDifferences_->SetOpponentRulesKnown(Game_.OpponentRulesReceived());
-    fmRuleDifferences_->ShowCentred();
+    emit ruleDifferencesChanged(rows, Game_.OpponentRulesReceived());
 }
 
 void TNetworkSession::HideRuleDifferences()
 {
-    if (fmRuleDifferences_)
-        fmRuleDifferences_->hide();
+    emit ruleDifferencesChanged({}, Game_.OpponentRulesReceived());
 }
 
 void TNetworkSession::BringRuleDifferencesForward()
 {
-    if (fmRuleDifferences_)
-        fmRuleDifferences_->ShowCentred();
+    emit ruleDifferencesForward();
 }
 
 void TNetworkSession::DisconnectLobby()

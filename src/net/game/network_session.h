@@ -13,6 +13,8 @@
 // - Game().NetworkGameActive() tells whether a game runs; EndNetworkGame()
 //   ends it (it also disconnects the lobby client); ConnectionDropped() saves
 //   the game in the data folder, tells the player and ends it.
+// - The window around it follows the signals: the status text, the menus, the
+//   hint, the chat and the rule differences.
 #pragma once
 
 #include <QByteArray>
@@ -21,11 +23,10 @@
 #include <functional>
 #include <memory>
 
-#include "dialogs/rule_differences.h"
 #include "netplay/network_game.h"
 
+class QMessageBox;
 class QWidget;
-
 
 namespace lobby {
 class ILobbyClient;
@@ -55,13 +56,15 @@ public:
     void RulesChanged() { Game_.RulesChanged(); }
 
     TNetworkGame& Game() { return Game_; }
-    TfmRuleDifferences* RuleDifferencesWindow() const { return fmRuleDifferences_; }
+    // The warning about refused commands while it is open, else null.
+    QMessageBox* RefusalWarning() const;
 
     // Hooks the program sets: the saved-game writer (a safe file name in, the
     // path out, empty when nothing was saved) and the rules kept in the settings.
     std::function<std::string(const std::string&)> SaveGame;
     std::function<TRuleSettings()> LoadRuleSettings;
-    // Message boxes; tests replace them.
+    // Message boxes; tests replace them. Warn tells of a refused command: one
+    // warning at a time, later refusals counted into the one open.
     std::function<void(const QString&)> Inform;
     std::function<void(const QString&)> Warn;
     std::function<bool(const QString&)> Confirm;
@@ -73,10 +76,15 @@ signals:
     void chatOpened();
     void chatClosed();
     void chatLine(const QByteArray& line);
+    // The rows of the rule-differences window and whether the partner's rules
+    // have arrived (so that they can be taken); no rows: the window goes.
+    void ruleDifferencesChanged(const std::vector<TRuleDifference>& rows, bool opponentRulesKnown);
+    void ruleDifferencesForward();
 
 private:
     void OnLobbyEvent(int code, const QByteArray& text);
     bool IsOpponent(const QByteArray& nickname) const;
+    void WarnOfRefusal(const QString& text);
 
     // INetworkGameHost
     void SendPrivateCommand(const std::string& to, const std::string& frame) override;
@@ -99,7 +107,8 @@ private:
     TVelEngine& E;
     QWidget* Window_;
     QPointer<lobby::ILobbyClient> Client_;
-    QPointer<TfmRuleDifferences> fmRuleDifferences_;  // a child of the window, freed with the session
+    QPointer<QMessageBox> RefusalBox_;  // made once, shown again for the next refusal
+    int RefusalsSince_ = 0;             // refusals counted into the open warning
     bool DispatchPosted_ = false;
     TNetworkGame Game_;
 };

@@ -2,14 +2,15 @@
 // a lobby: the in-memory one, and a private prosody with the real client.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
 #include <memory>
 
-#include "dialogs/rule_differences.h"
 #include "fakes.h"
 #include "lobby_server.h"
 #include "net/game/network_session.h"
@@ -23,7 +24,8 @@ namespace {
 const QByteArray kGame = "Veltora501";
 
 struct TSide {
-    explicit TSide(ILobbyClient& client)
+    // ownWarnings: the session's own warning box stays, else warnings are recorded.
+    explicit TSide(ILobbyClient& client, bool ownWarnings = false)
     {
         E.SetWindow(&Window);
         E.SetDialogs(&Dialogs);
@@ -32,7 +34,8 @@ struct TSide {
         Session = std::make_unique<TNetworkSession>(E, nullptr);
         Session->SetLobbyClient(&client);
         Session->Inform = [this](const QString& t) { Infos << t; };
-        Session->Warn = [this](const QString& t) { Warnings << t; };
+        if (!ownWarnings)
+            Session->Warn = [this](const QString& t) { Warnings << t; };
         Session->Confirm = [](const QString&) { return true; };
         Session->SaveGame = [this](const std::string& fileName) {
             Saved.push_back(fileName);
@@ -178,33 +181,38 @@ TEST(NetworkSession, OnlyTheOpponentsCommandsCount)
     EXPECT_TRUE(guest.Warnings.isEmpty());
 }
 
-TEST(NetworkSession, RuleDifferencesWindow)
+// The session shows no window itself: the rows reach the window by a signal.
+TEST(NetworkSession, RuleDifferencesReachTheWindowBySignal)
 {
     TFakeLobby lobby;
     TSide host(lobby.Ann);
     TSide guest(lobby.Bob);
+    std::vector<std::pair<std::vector<TRuleDifference>, bool>> shown;
+    int forward = 0;
+    QObject::connect(guest.Session.get(), &TNetworkSession::ruleDifferencesChanged,
+                     [&](const std::vector<TRuleDifference>& rows, bool known) { shown.emplace_back(rows, known); });
+    QObject::connect(guest.Session.get(), &TNetworkSession::ruleDifferencesForward, [&] { ++forward; });
     guest.E.Rules.NumberOfCards = 2;
     guest.Session->StartNetworkGame(nrGuest, "Bob", "Ann");
     // Before the partner's rules: every rule listed, their rules not to be taken.
     guest.Session->miShowRuleDifferencesClick();
-    TfmRuleDifferences* w = guest.Session->RuleDifferencesWindow();
-    ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->lvRules->topLevelItemCount(), RuleFieldCount);
-    EXPECT_FALSE(w->bnUseOpp->isEnabled());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first.size(), static_cast<std::size_t>(RuleFieldCount));
+    EXPECT_FALSE(shown[0].second);
 
     host.Session->StartNetworkGame(nrHost, "Ann", "Bob");
     ASSERT_TRUE(QTest::qWaitFor([&] { return guest.Session->Game().OpponentRulesReceived(); }, 2000));
-    ASSERT_EQ(w->lvRules->topLevelItemCount(), 1);
-    EXPECT_EQ(w->lvRules->topLevelItem(0)->text(0), "Number of Cards drawn each turn");
-    EXPECT_EQ(w->lvRules->topLevelItem(0)->text(1), "Two");
-    EXPECT_EQ(w->lvRules->topLevelItem(0)->text(2), "One");
+    const std::vector<TRuleDifference> rows{{"Number of Cards drawn each turn", "Two", "One"}};
+    EXPECT_EQ(shown.back().first, rows);
+    EXPECT_TRUE(shown.back().second);
     EXPECT_TRUE(guest.E.RuleDifferencesPending);
     EXPECT_TRUE(host.E.RuleDifferencesPending);
-    ASSERT_TRUE(w->bnUseOpp->isEnabled());
-    w->bnUseOpp->click();
+    // A click on the table while the rules differ brings the window forward.
+    guest.E.Link().ShowRuleDifferences();
+    EXPECT_EQ(forward, 1);
+    ASSERT_TRUE(guest.Session->Game().UseOpponentsRules());
     EXPECT_EQ(guest.E.Rules.NumberOfCards, 1);
-    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(shown.back().first.empty());
     // The partner's comparison of the new rules finds nothing left.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !host.E.RuleDifferencesPending; }, 2000));
 }
@@ -224,6 +232,48 @@ TEST(NetworkSession, ADroppedPartnerSavesTheGame)
     ASSERT_EQ(guest.Infos.size(), 1);
     EXPECT_EQ(guest.Infos[0], "Connection with Ann has been terminated.\rThe game has been saved as\r/data/Bob_Ann.vel");
     EXPECT_EQ(guest.Status, "Not connected");
+}
+
+// Refused frames in a burst: one warning box at a time, the later ones counted
+// into it, and at the limit the game is saved and ends as after a flood.
+TEST(NetworkSession, RefusedCommandsShareOneWarningUntilTheGameEnds)
+{
+    TFakeLobby lobby;
+    TSide host(lobby.Ann);
+    TSide guest(lobby.Bob, true);
+    guest.Session->StartNetworkGame(nrGuest, "Bob", "Ann");
+    host.Session->StartNetworkGame(nrHost, "Ann", "Bob");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guest.E.Stock.Count > 0; }, 2000));
+    auto boxes = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<QMessageBox*>(w) && w->isVisible();
+        return n;
+    };
+    auto burst = [](int n) {
+        QByteArray bytes;
+        for (int i = 0; i < n; ++i)
+            bytes += "<h1>BIG</h1>\xFE\xFF";
+        return bytes;
+    };
+    lobby.Ann.KR_PrivateGameCommand("Bob", burst(5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guest.Session->Game().RefusedCommands() == 5; }, 2000));
+    QMessageBox* box = guest.Session->RefusalWarning();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(boxes(), 1);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(box->text().startsWith("Unknown token: "));
+    EXPECT_EQ(box->informativeText(), "4 more commands were refused since.");
+    EXPECT_TRUE(guest.Session->Game().NetworkGameActive());
+
+    lobby.Ann.KR_PrivateGameCommand("Bob", burst(TNetworkGame::RefusedCommandLimit));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !guest.Session->Game().NetworkGameActive(); }, 2000));
+    EXPECT_EQ(guest.Session->RefusalWarning(), nullptr);
+    EXPECT_EQ(boxes(), 0);
+    ASSERT_EQ(guest.Saved.size(), 1u);
+    ASSERT_EQ(guest.Infos.size(), 1);
+    EXPECT_EQ(guest.Infos[0], "Ann sent too many commands that do not fit the game; the connection has been "
+                              "closed.\rThe game has been saved as\r/data/Bob_Ann.vel");
 }
 
 // The same hand through a real XMPP server: the 8-bit frames cross it as they are.
