@@ -170,7 +170,7 @@ public:
     // The overlay of a sliding or highlighted card.
     const TCardOverlay& Overlay() const { return Animator_.Overlay(); }
 
-    // Screen size, from the primary screen unless a test sets it.
+    // The screen's available size, from the window's screen unless a test sets it.
     int ScreenWidth = 0;
     int ScreenHeight = 0;
 
@@ -179,6 +179,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     // Runs the computer's turns and drops the input aimed at the table that
@@ -202,6 +205,12 @@ private:
 
     void BuildMenu();
     void PlaceWindow();
+    // The screen's available area, unless a test set the screen's size.
+    void ReadScreenArea();
+    // Once mapped, the window manager's frame is known: the class and the
+    // place are chosen again with it.
+    void ScheduleFrameCheck();
+    void CheckFrame();
     void ReadSettings();
     std::string AutosaveFile() const;
     void RepaintRect(const QRect& r);
@@ -228,5 +237,10 @@ private:
     bool SplashDone_ = false;
     TComputerTurnGuard TurnGuard_{*this};
     int ComputerTurnDepth_ = 0;  // input to this window is dropped while above 0
+    TFrameMargins Frame_;
+    bool FrameSeen_ = false;  // the window has been shown and its frame read
+    bool FrameCheckPending_ = false;
+    int ScreenLeft_ = 0;
+    int ScreenTop_ = 0;
 
 };

@@ -92,12 +92,10 @@ TEST(WindowCreation, StoredSettings)
     EXPECT_EQ(e.CurrentPlayer, 0);
     EXPECT_EQ(w.Cardbacks[1].Type, 1);
     EXPECT_EQ(w.Cardbacks[1].Pattern, 7);
-    // The stored class is larger than the screen: the largest that fits, here
-    // exactly as wide as the screen, so the window opens maximised.
+    // The stored class is larger than the screen: the largest that fits.
     EXPECT_EQ(e.ScreenClass, 2);
     EXPECT_EQ(w.WindowLeft, 0);
     EXPECT_EQ(w.WindowTop, 40);
-    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
 
     // Two profiles with the selection on: the dialog runs after the splash.
     w.tmSplashTimer();
@@ -411,11 +409,15 @@ TEST(WindowLayout, ChangingTheScreenClass)
     EXPECT_EQ(e.ColumnOfX(e.PlayerTable.Cards[0].X), 7);
     EXPECT_EQ(e.OldLayout.OldScreenClass, 2);
 
-    // A class as wide as the screen opens maximised and stays shown.
-    w.ScreenWidth = 1280;
+    // A class whose frame is as wide as the screen opens maximised and stays
+    // shown (the offscreen platform gives every window a 2-pixel frame).
+    QCoreApplication::processEvents();
+    w.ScreenWidth = 1284;
     e.ScreenClass = 3;
     w.RelayoutCards();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(e.ScreenClass, 3);
     EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
 
     // Restored and dragged smaller, it keeps the class's size.
@@ -424,6 +426,52 @@ TEST(WindowLayout, ChangingTheScreenClass)
     QCoreApplication::processEvents();
     EXPECT_EQ(w.size(), QSize(1280, 1024));
     w.hide();
+}
+
+// Once shown, the window's frame counts: a class that fitted the screen
+// without it gives way to the next smaller one, and the frame lies on the screen.
+TEST(WindowLayout, TheFrameKnownOnceShown)
+{
+    struct Case {
+        int screenW, screenH;
+        const char* stored;
+        bool dealtFirst;
+        int before, after;
+    } cases[] = {
+        {1024, 768, "300,200,1024x768", false, 2, 1},
+        {1024, 768, "300,200,1024x768", true, 2, 1},
+        {1100, 800, "300,200,1024x768", true, 2, 2},
+        {640, 480, "0,0,640x480", true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TWindowFixture f;
+        f.Settings.Values["Settings\\Resolution"] = std::string(c.stored);
+        TfmVelMain w(f.Services({}, c.screenW, c.screenH));
+        TVelEngine& e = w.Engine();
+        if (c.dealtFirst)
+            w.tmSplashTimer();
+        ASSERT_EQ(e.ScreenClass, c.before) << c.screenW;
+        w.show();
+        QTest::qWait(100);
+        EXPECT_EQ(e.ScreenClass, c.after) << c.screenW;
+        EXPECT_EQ(w.MaxScreenClass, c.after) << c.screenW;
+        // A maximised window takes the offscreen platform's own screen.
+        const QRect frame = w.frameGeometry();
+        if (!w.isMaximized()) {
+            EXPECT_TRUE(QRect(0, 0, c.screenW, c.screenH).contains(frame))
+                << c.screenW << ": " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        }
+        if (c.dealtFirst) {
+            EXPECT_EQ(e.OldLayout.OldScreenClass, c.after);
+            EXPECT_EQ(w.CardImages()[0].deviceIndependentSize().toSize(),
+                      QSize(CardSizes[c.after].Width, CardSizes[c.after].Height));
+            int top = 1 << 20;
+            for (int i = 0; i < e.PlayerHand.Count; ++i)
+                top = std::min(top, e.PlayerHand.Cards[static_cast<std::size_t>(i)].Y);
+            EXPECT_EQ(top, e.Layout.PlayerHandY + ColumnStep);
+        }
+        w.hide();
+    }
 }
 
 TEST(WindowExit, SettingsAutosaveAndExitSound)

@@ -181,10 +181,61 @@ TEST(WindowPlacement, StoredTextAndScreen)
         EXPECT_EQ(p.ScreenClass, c.cls) << c.text << " on " << c.screenW << "x" << c.screenH;
     }
     EXPECT_EQ(WindowPlacementText(12, 34, 2), "12,34,1024x768");
-    EXPECT_EQ(MaxScreenClassFor(1920, 1080), 3);
-    EXPECT_EQ(MaxScreenClassFor(1366, 768), 2);
-    EXPECT_EQ(MaxScreenClassFor(800, 600), 1);
-    EXPECT_EQ(MaxScreenClassFor(640, 480), 0);
+}
+
+TEST(WindowPlacement, ClassFromTheAvailableAreaWithTheFrame)
+{
+    const TFrameMargins none{};
+    const TFrameMargins openbox{1, 20, 1, 5};  // title bar on top, handle below
+    struct Case {
+        int w, h;
+        TFrameMargins frame;
+        int cls;
+    } cases[] = {
+        {1920, 1080, none, 3},    {1920, 1080, openbox, 3},
+        {1280, 1024, none, 3},    {1280, 1024, openbox, 2},   // the frame no longer fits beside 1280
+        {1282, 1049, openbox, 3}, {1282, 1048, openbox, 2},  // one pixel short in height
+        {1366, 768, none, 2},     {1366, 768, openbox, 1},    // 768 + title bar is too tall
+        {1366, 740, none, 1},     // a panel takes the bottom of the screen
+        {1024, 768, openbox, 1},  {800, 600, none, 1},
+        {800, 600, openbox, 0},   {640, 480, openbox, 0},     // nothing fits: the smallest class
+        {100, 100, none, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MaxScreenClassFor(c.w, c.h, c.frame), c.cls)
+            << c.w << "x" << c.h << " frame " << c.frame.Left << "," << c.frame.Top;
+}
+
+TEST(WindowPlacement, WholeFrameOnTheArea)
+{
+    const TFrameMargins frame{1, 20, 1, 5};
+    struct Case {
+        const char* name;
+        TScreenArea area;
+        int cls, left, top;
+        TWindowFit fit;
+    } cases[] = {
+        {"room to spare", {0, 0, 1280, 1024}, 1, 100, 50, {100, 50, 800, 600, false}},
+        {"pushed back from the right and bottom", {0, 0, 1280, 1024}, 2, 900, 900, {254, 231, 1024, 768, false}},
+        {"pushed off a panel on the left and top", {60, 30, 1220, 994}, 1, 0, 0, {60, 30, 800, 600, false}},
+        {"the smallest class cut to the screen", {0, 0, 640, 480}, 0, 0, 0, {0, 0, 638, 455, true}},
+        {"exactly as wide as the area", {0, 0, 802, 700}, 1, 40, 40, {0, 0, 800, 600, true}},
+        {"no frame, as wide as the screen", {0, 0, 1024, 768}, 2, 0, 40, {0, 0, 1024, 768, true}},
+    };
+    for (const Case& c : cases) {
+        const TFrameMargins f = std::string(c.name).starts_with("no frame") ? TFrameMargins{} : frame;
+        const TWindowFit fit = FitWindow(c.area, f, c.cls, c.left, c.top);
+        EXPECT_EQ(fit.Left, c.fit.Left) << c.name;
+        EXPECT_EQ(fit.Top, c.fit.Top) << c.name;
+        EXPECT_EQ(fit.Width, c.fit.Width) << c.name;
+        EXPECT_EQ(fit.Height, c.fit.Height) << c.name;
+        EXPECT_EQ(fit.Maximised, c.fit.Maximised) << c.name;
+        // The frame lies on the area.
+        EXPECT_GE(fit.Left, c.area.Left) << c.name;
+        EXPECT_GE(fit.Top, c.area.Top) << c.name;
+        EXPECT_LE(fit.Left + f.Left + fit.Width + f.Right, c.area.Left + c.area.Width) << c.name;
+        EXPECT_LE(fit.Top + f.Top + fit.Height + f.Bottom, c.area.Top + c.area.Height) << c.name;
+    }
 }
 
 TEST(Startup, FirstParameterDecides)

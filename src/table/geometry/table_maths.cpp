@@ -205,12 +205,31 @@ TKeyAction KeyTableAction(TTableKey key, char rankKey, int keyCode, const TKeyCo
 
 // ---- Start-up
 
-int MaxScreenClassFor(int screenWidth, int screenHeight)
+int MaxScreenClassFor(int availableWidth, int availableHeight, const TFrameMargins& frame)
 {
+    const int width = availableWidth - frame.Left - frame.Right;
+    const int height = availableHeight - frame.Top - frame.Bottom;
     for (int k = ScreenClassCount - 1; k > 0; --k)
-        if (screenWidth >= WindowSizes[k].Width && screenHeight >= WindowSizes[k].Height)
+        if (width >= WindowSizes[k].Width && height >= WindowSizes[k].Height)
             return k;
     return 0;
+}
+
+TWindowFit FitWindow(const TScreenArea& area, const TFrameMargins& frame, int screenClass, int left, int top)
+{
+    // Below this the menu and status bar no longer work; such a screen gets a cut window.
+    constexpr int SmallestInside = 200;
+    const TSize size = WindowSizes[ValidScreenClass(screenClass) ? screenClass : 0];
+    const int frameWidth = frame.Left + frame.Right;
+    const int frameHeight = frame.Top + frame.Bottom;
+    TWindowFit fit;
+    fit.Width = std::max(std::min(size.Width, area.Width - frameWidth), SmallestInside);
+    fit.Height = std::max(std::min(size.Height, area.Height - frameHeight), SmallestInside);
+    fit.Maximised = size.Width + frameWidth >= area.Width;
+    auto inside = [](int at, int low, int room) { return std::max(low, std::min(at, low + room)); };
+    fit.Left = fit.Maximised ? area.Left : inside(left, area.Left, area.Width - fit.Width - frameWidth);
+    fit.Top = fit.Maximised ? area.Top : inside(top, area.Top, area.Height - fit.Height - frameHeight);
+    return fit;
 }
 
 bool ParseWholeNumber(const std::string& text, int& value)

@@ -65,8 +65,37 @@ struct TKeyContext {
 TKeyAction KeyTableAction(TTableKey key, char rankKey, int keyCode, const TKeyContext& c, const TLayout& l);
 
 // ---- Start-up.
-// The largest class whose window fits the screen, by width and height.
-int MaxScreenClassFor(int screenWidth, int screenHeight);
+// The window manager's frame around the window's inside, in pixels.
+struct TFrameMargins {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    bool operator==(const TFrameMargins&) const = default;
+};
+// The largest class whose window, frame included, fits the screen's available
+// area; 0 when none does.
+int MaxScreenClassFor(int availableWidth, int availableHeight, const TFrameMargins& frame = {});
+
+// A screen's available area (without panels and docks).
+struct TScreenArea {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+};
+// Where a window of a class goes: its inside size (the class's, cut to the area
+// when even the smallest class does not fit), the frame's top-left moved so the
+// whole frame lies on the area, and whether it fills the area's width and so
+// opens maximised.
+struct TWindowFit {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    bool Maximised = false;
+};
+TWindowFit FitWindow(const TScreenArea& area, const TFrameMargins& frame, int screenClass, int left, int top);
 struct TWindowPlacement {
     int Left = 0;
     int Top = 0;

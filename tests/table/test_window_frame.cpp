@@ -1,0 +1,54 @@
+// The window under a real window manager (run by window_manager_fit.sh on
+// screens of several sizes): its whole frame, status bar included, lies on
+// the screen, and it settles without moving again.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+
+#include "table/main_window.h"
+#include "window_fakes.h"
+
+TEST(WindowManager, WholeFrameOnTheScreen)
+{
+    if (qEnvironmentVariableIsEmpty("VELTORA_WM_CHECK"))
+        GTEST_SKIP() << "needs a window manager";
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    TWindowFixture f;
+    // The largest class, stored at a place near the screen's far corner.
+    f.Settings.Values["Settings\\Resolution"] =
+        QString("%1,%2,1280x1024").arg(area.width() - 50).arg(area.height() - 50).toStdString();
+    TfmVelMain w(f.Services({}, 0, 0));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.tmSplashTimer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry() != w.geometry(); }, 5000)) << "no frame";
+    QTest::qWait(400);
+    const QRect frame = w.frameGeometry();
+    const QRect inside = w.geometry();
+    const QString where = QString("%1x%2 screen: frame %3,%4 %5x%6")
+                              .arg(area.width())
+                              .arg(area.height())
+                              .arg(frame.x())
+                              .arg(frame.y())
+                              .arg(frame.width())
+                              .arg(frame.height());
+    EXPECT_TRUE(area.contains(frame)) << where.toStdString();
+    const QRect bar(w.statusBar()->mapToGlobal(QPoint(0, 0)), w.statusBar()->size());
+    EXPECT_TRUE(w.statusBar()->isVisible());
+    EXPECT_TRUE(area.contains(bar)) << where.toStdString();
+    const TFrameMargins margins{inside.left() - frame.left(), inside.top() - frame.top(),
+                                frame.right() - inside.right(), frame.bottom() - inside.bottom()};
+    EXPECT_EQ(w.Engine().ScreenClass, MaxScreenClassFor(area.width(), area.height(), margins)) << where.toStdString();
+    // Settled: no further moves.
+    QTest::qWait(400);
+    EXPECT_EQ(w.frameGeometry(), frame) << where.toStdString();
+    const QString artifacts = qEnvironmentVariable("VELTORA_ARTIFACT_DIR");
+    if (!artifacts.isEmpty() && QDir().mkpath(artifacts))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            artifacts + QString("/wm-%1x%2.png").arg(area.width()).arg(area.height()));
+    w.hide();
+}
