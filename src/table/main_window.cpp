@@ -229,6 +229,9 @@ void TfmVelMain::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
     ScheduleFrameCheck();
+    // Without a window manager no frame ever comes.
+    if (!FrameSeen_)
+        QTimer::singleShot(FrameWaitMs, this, [this] { CheckFrame(true); });
 }
 
 void TfmVelMain::moveEvent(QMoveEvent* e)
@@ -251,9 +254,10 @@ void TfmVelMain::ScheduleFrameCheck()
     QTimer::singleShot(0, this, [this] { CheckFrame(); });
 }
 
-void TfmVelMain::CheckFrame()
+void TfmVelMain::CheckFrame(bool waitedLongEnough)
 {
-    FrameCheckPending_ = false;
+    if (!waitedLongEnough)
+        FrameCheckPending_ = false;
     if (!isVisible() || isMinimized())
         return;
     // The window manager's frame is known only once the window is mapped.
@@ -263,6 +267,8 @@ void TfmVelMain::CheckFrame()
                               outside.right() - inside.right(), outside.bottom() - inside.bottom()};
     // A frame does not go away while the window manager runs: a remap that
     // reports none for a moment changes nothing.
+    if (frame == TFrameMargins{} && !FrameSeen_ && !waitedLongEnough)
+        return;
     if (FrameSeen_ && (frame == Frame_ || frame == TFrameMargins{}))
         return;
     FrameSeen_ = true;

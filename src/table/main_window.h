@@ -82,8 +82,15 @@ public:
     // Painting
     void FormPaint(QPainter& painter);
 
-    // Input
+    // Input. A click on the table acts on release, and only when press and
+    // release fell on the same card, pile or column; points are as shown.
+    void FormMouseDown(Qt::MouseButton button, int x, int y);
+    void TableMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+    // The click itself, at a point where the engine places the cards.
     void FormMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+    // A point as shown on the table to where the engine places the cards:
+    // long hand columns are shown closed up.
+    QPoint PlacedPoint(int x, int y) const;
     void FormMouseMove();
     // Returns true when the key was used up.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers, const QString& text = {});
@@ -202,6 +209,16 @@ private:
         TfmVelMain& Owner_;
     };
     bool IsOwnInputEvent(QObject* watched, QEvent* e) const;
+    // What a click at a placed point would act on: the stock, the discard
+    // pile, a hand card, or a column of the player's melds.
+    struct TClickTarget {
+        THitKind Kind = hitNothing;
+        int Which = 0;  // the hand card's index, or the meld column
+        bool operator==(const TClickTarget&) const = default;
+    };
+    TClickTarget ClickTargetAt(QPoint placed) const;
+    // The table's bottom edge, where long hand columns end.
+    int TableBottom() const;
 
     void BuildMenu();
     void PlaceWindow();
@@ -210,7 +227,9 @@ private:
     // Once mapped, the window manager's frame is known: the class and the
     // place are chosen again with it.
     void ScheduleFrameCheck();
-    void CheckFrame();
+    // A window still without a frame is taken as frameless once the wait is over.
+    void CheckFrame(bool waitedLongEnough = false);
+    static constexpr int FrameWaitMs = 500;
     void ReadSettings();
     std::string AutosaveFile() const;
     void RepaintRect(const QRect& r);
@@ -237,6 +256,8 @@ private:
     bool SplashDone_ = false;
     TComputerTurnGuard TurnGuard_{*this};
     int ComputerTurnDepth_ = 0;  // input to this window is dropped while above 0
+    Qt::MouseButton PressButton_ = Qt::NoButton;
+    TClickTarget PressTarget_;
     TFrameMargins Frame_;
     bool FrameSeen_ = false;  // the window has been shown and its frame read
     bool FrameCheckPending_ = false;

@@ -11,6 +11,7 @@
 #include <QStatusTipEvent>
 #include <QTest>
 
+#include <functional>
 #include <set>
 
 #include "notation.h"
@@ -333,6 +334,127 @@ TEST(WindowInput, InputDuringTheComputerTurnIsDropped)
     // Input after the turn works again.
     QTest::mouseClick(w.Table(), Qt::LeftButton, {}, QPoint(LeftMargin + 5, l.StockY + 5));
     EXPECT_TRUE(e.HasDrawn);
+    w.hide();
+}
+
+// A click acts on release, and only when press and release fall on the same
+// card, pile or column: a drag from a hand card to the pile takes nothing.
+TEST(WindowInput, PressAndReleaseOnTheSameTarget)
+{
+    TWindowFixture f;
+    TfmVelMain w(f.Services());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.tmSplashTimer();
+    TVelEngine& e = w.Engine();
+    const TLayout& l = e.Layout;
+    auto deal = [&e](bool drawn) {
+        ClearTable(e);
+        SetPlayerHand(e, "KS KH 4C 9D");
+        SetStock(e, "5S 6S 7S 8C");
+        SetDiscardPile(e, "5D KD");
+        e.OpponentToMove = false;
+        e.TakingPile = false;
+        e.MustMeldTopCard = false;
+        e.HasDrawn = drawn;
+        e.MayDraw = !drawn;
+        e.SetGameState(drawn ? gsMeldOrDiscard : gsDraw);
+    };
+    auto cardPoint = [&e](const std::string& code, int dy = 5) {
+        for (int i = 0; i < e.PlayerHand.Count; ++i)
+            if (CardCode(e.PlayerHand.Cards[static_cast<std::size_t>(i)]) == code)
+                return QPoint(e.PlayerHand.Cards[static_cast<std::size_t>(i)].X + 5,
+                              e.PlayerHand.Cards[static_cast<std::size_t>(i)].Y + dy);
+        return QPoint(-1, -1);
+    };
+    const QPoint stock(LeftMargin + 5, l.StockY + 5);
+    const QPoint pile(LeftMargin + 5, l.DiscardY + 5);
+    const QPoint empty(l.WindowWidth - 20, l.TableMiddleY - 20);
+    struct Case {
+        const char* name;
+        bool drawn;
+        Qt::MouseButton button;
+        std::function<QPoint()> press, release;
+        int hand, stock, discard;  // afterwards
+    } cases[] = {
+        {"hand card dragged to the pile", false, Qt::LeftButton, [&] { return cardPoint("KS"); }, [&] { return pile; },
+         4, 4, 2},
+        {"pile dragged to a hand card", false, Qt::LeftButton, [&] { return pile; }, [&] { return cardPoint("KS"); },
+         4, 4, 2},
+        {"stock dragged to the pile", false, Qt::LeftButton, [&] { return stock; }, [&] { return pile; }, 4, 4, 2},
+        {"empty table released on the stock", false, Qt::LeftButton, [&] { return empty; }, [&] { return stock; },
+         4, 4, 2},
+        {"stock at two points of it", false, Qt::LeftButton, [&] { return stock; },
+         [&] { return stock + QPoint(20, 30); }, 5, 3, 2},
+        {"pile at two points of it", false, Qt::LeftButton, [&] { return pile; }, [&] { return pile + QPoint(20, 30); },
+         4, 4, 1},  // the take is pending
+        {"discard dragged to another card", true, Qt::RightButton, [&] { return cardPoint("9D"); },
+         [&] { return cardPoint("4C"); }, 4, 4, 2},
+        {"discard dragged to the pile", true, Qt::RightButton, [&] { return cardPoint("9D"); }, [&] { return pile; },
+         4, 4, 2},
+        {"discard at two points of the card", true, Qt::RightButton, [&] { return cardPoint("9D"); },
+         [&] { return cardPoint("9D", 40); }, 3, 4, 3},
+    };
+    for (const Case& c : cases) {
+        deal(c.drawn);
+        f.Computer.Play = [](TVelEngine& engine) { engine.OpponentToMove = false; };
+        QTest::mousePress(w.Table(), c.button, {}, c.press());
+        QTest::mouseRelease(w.Table(), c.button, {}, c.release());
+        EXPECT_EQ(e.PlayerHand.Count, c.hand) << c.name;
+        EXPECT_EQ(e.Stock.Count, c.stock) << c.name;
+        EXPECT_EQ(e.DiscardPile.Count, c.discard) << c.name;
+    }
+
+    // A release with no press on the table (the press went elsewhere) does nothing.
+    deal(false);
+    QTest::mouseRelease(w.Table(), Qt::LeftButton, {}, stock);
+    EXPECT_FALSE(e.HasDrawn);
+    // Nor does a press of one button released by another.
+    QTest::mousePress(w.Table(), Qt::RightButton, {}, stock);
+    QTest::mouseRelease(w.Table(), Qt::LeftButton, {}, stock);
+    EXPECT_FALSE(e.HasDrawn);
+    w.hide();
+}
+
+// A hand column longer than the room below it closes up to end at the
+// table's bottom: its last card shows whole and clicks reach the card shown.
+TEST(WindowInput, LongHandColumnShowsWhole)
+{
+    TWindowFixture f;
+    f.Settings.Values["Settings\\Resolution"] = std::string("0,0,640x480");
+    TfmVelMain w(f.Services());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.tmSplashTimer();
+    TVelEngine& e = w.Engine();
+    ClearTable(e);
+    SetPlayerHand(e, "KS 5S 5H 5D 5C 5S' 5H' 5D' 5C'");
+    SetStock(e, "6S 7S 8S 9S");
+    SetDiscardPile(e, "4D");
+    e.OpponentToMove = false;
+    e.HasDrawn = true;
+    e.MayDraw = false;
+    e.SetGameState(gsMeldOrDiscard);
+    f.Computer.Play = [](TVelEngine& engine) {
+        engine.OpponentToMove = false;
+        engine.HasDrawn = true;
+        engine.SetGameState(gsMeldOrDiscard);
+    };
+    const int bottom = w.Table()->height();
+    const int x = e.PlayerHand.Cards[1].X + 5;
+    ASSERT_TRUE(HandColumnAt(e, x, bottom).ClosedUp());
+
+    // The last card's face, just above the table's bottom edge.
+    QTest::mouseClick(w.Table(), Qt::RightButton, {}, QPoint(x, bottom - 4));
+    ASSERT_EQ(e.DiscardPile.Count, 2);
+    EXPECT_EQ(CardCode(e.DiscardPile.Top()), "5C'");
+
+    // The strip shown for the third five.
+    const TCardColumn column = HandColumnAt(e, x, bottom);
+    ASSERT_TRUE(column.ClosedUp());
+    QTest::mouseClick(w.Table(), Qt::RightButton, {}, QPoint(x, ShownCardTop(column, 2) + 1));
+    ASSERT_EQ(e.DiscardPile.Count, 3);
+    EXPECT_EQ(CardCode(e.DiscardPile.Top()), "5D");
     w.hide();
 }
 

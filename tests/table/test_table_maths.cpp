@@ -2,6 +2,8 @@
 // placement, player profiles and the start-up choice.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "table/geometry/table_maths.h"
 
 TEST(TextColor, BlackOnLightWhiteOnDark)
@@ -267,4 +269,46 @@ TEST(Startup, FirstParameterDecides)
     // A long path is kept whole.
     const std::string longPath = "/" + std::string(300, 'a') + ".vel";
     EXPECT_EQ(ChooseStartup({longPath}, true, autosave).FileName, longPath);
+}
+
+// A hand column that would pass the table's bottom closes up so its last card
+// ends there; a click on a shown card's strip reaches that card.
+TEST(LongColumns, ShownAndPlacedPositions)
+{
+    struct Case {
+        const char* name;
+        TCardColumn column;
+        std::vector<int> shownTops;
+    } cases[] = {
+        {"fits: placed as is", {100, 4, 12, 65, 400}, {100, 112, 124, 136}},
+        {"ends exactly at the bottom", {100, 4, 12, 65, 201}, {100, 112, 124, 136}},
+        {"one pixel too long", {100, 4, 12, 65, 200}, {100, 111, 123, 135}},
+        {"77-card take: 20 in one column", {323, 20, 12, 65, 440}, {323, 325, 328, 331, 333, 336, 339, 342, 344, 347,
+                                                                   350, 353, 355, 358, 361, 364, 366, 369, 372, 375}},
+        {"no room at all: the cards lie on each other", {323, 3, 12, 65, 380}, {323, 323, 323}},
+        {"a single card is never moved", {400, 1, 12, 65, 300}, {400}},
+    };
+    for (const Case& c : cases) {
+        const TCardColumn& col = c.column;
+        std::vector<int> tops;
+        for (int k = 0; k < col.Count; ++k)
+            tops.push_back(ShownCardTop(col, k));
+        EXPECT_EQ(tops, c.shownTops) << c.name;
+        if (col.Count > 1 && col.Top + col.CardHeight <= col.Bottom) {
+            EXPECT_LE(tops.back() + col.CardHeight, col.Bottom) << c.name;
+        }
+        // Every pixel of the shown column maps into the strip (or the last
+        // card's face) of the card drawn on top there.
+        for (int y = col.Top; y < tops.back() + col.CardHeight; ++y) {
+            int k = col.Count - 1;
+            while (k > 0 && tops[static_cast<std::size_t>(k)] > y)
+                --k;
+            const int placed = PlacedColumnY(col, y);
+            const int placedTop = col.Top + k * col.Step;
+            const int height = k == col.Count - 1 ? col.CardHeight : col.Step;
+            EXPECT_GE(placed, placedTop) << c.name << " y " << y;
+            EXPECT_LT(placed, placedTop + height) << c.name << " y " << y;
+        }
+        EXPECT_EQ(PlacedColumnY(col, col.Top - 5), col.Top - 5) << c.name;  // above the column
+    }
 }

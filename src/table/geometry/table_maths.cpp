@@ -116,6 +116,29 @@ std::vector<TPoint> AnimationPath(int fromX, int fromY, int toX, int toY, int st
     return path;
 }
 
+// ---- Long columns of the hand
+
+int ShownCardTop(const TCardColumn& column, int k)
+{
+    if (!column.ClosedUp())
+        return column.Top + k * column.Step;
+    const int room = std::max(column.Bottom - column.CardHeight - column.Top, 0);
+    return column.Top + static_cast<int>(static_cast<long long>(k) * room / (column.Count - 1));
+}
+
+int PlacedColumnY(const TCardColumn& column, int shownY)
+{
+    if (!column.ClosedUp() || shownY < column.Top)
+        return shownY;
+    // The card whose strip holds the point: the last one whose top lies at or above it.
+    int k = column.Count - 1;
+    while (k > 0 && ShownCardTop(column, k) > shownY)
+        --k;
+    const int offset = shownY - ShownCardTop(column, k);
+    const int placedTop = column.Top + k * column.Step;
+    return k == column.Count - 1 ? placedTop + offset : placedTop + std::min(offset, column.Step - 1);
+}
+
 // ---- Keyboard play
 
 int RankKeyColumn(char key)

@@ -29,6 +29,24 @@ struct TPoint {
 // rounded positions; the last one lies one step short of the target.
 std::vector<TPoint> AnimationPath(int fromX, int fromY, int toX, int toY, int steps);
 
+// ---- Long columns of the hand.
+// A column of Count cards placed Step apart from Top on. When its last card
+// would pass Bottom (the table's bottom edge), the cards are shown closer
+// together so the whole column shows; they never spread wider than Step.
+struct TCardColumn {
+    int Top = 0;
+    int Count = 0;
+    int Step = 0;
+    int CardHeight = 0;
+    int Bottom = 0;
+    bool ClosedUp() const { return Count > 1 && Top + (Count - 1) * Step + CardHeight > Bottom; }
+};
+// The shown top of the column's card k (0 the first).
+int ShownCardTop(const TCardColumn& column, int k);
+// A shown point's y as the cards are placed: the visible strip of card k maps
+// into card k's own strip, the last card's face onto its face.
+int PlacedColumnY(const TCardColumn& column, int shownY);
+
 // ---- Keyboard play.
 enum class TTableKey { Other, Rank, F6, F7, F8, F9, F10, F11, Escape, B };
 // The column number of a rank key: W 1, 2..9, 0 gives 10, J 11, Q 12, K 13, A 14; 0 for no rank key.
