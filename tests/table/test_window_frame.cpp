@@ -43,6 +43,13 @@ TEST(WindowManager, WholeFrameOnTheScreen)
     const TFrameMargins margins{inside.left() - frame.left(), inside.top() - frame.top(),
                                 frame.right() - inside.right(), frame.bottom() - inside.bottom()};
     EXPECT_EQ(w.Engine().ScreenClass, MaxScreenClassFor(area.width(), area.height(), margins)) << where.toStdString();
+    // Every prompt and error shows whole.
+    for (const auto& [text, error] : StatusTexts()) {
+        w.ShowStatusText(text, error);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(WholeTextShows(w.StatusPanel(0))) << where.toStdString() << ": " << text;
+    }
+    w.ShowStatusText(GameStateTexts[5], false);
     // Settled: no further moves.
     QTest::qWait(400);
     EXPECT_EQ(w.frameGeometry(), frame) << where.toStdString();
