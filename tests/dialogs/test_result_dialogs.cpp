@@ -2,10 +2,12 @@
 // the end of a hand writes through them.
 #include <gtest/gtest.h>
 
+#include <QInputDialog>
 #include <QUrlQuery>
 
 #include "dialog_helpers.h"
 #include "dialogs/details.h"
+#include "dialogs/dialog_title.h"
 #include "dialogs/game_dialogs.h"
 #include "dialogs/game_over.h"
 #include "dialogs/highscores.h"
@@ -285,6 +287,24 @@ TEST(HighscoresDialog, LevelTypeBoldAndClear)
     EXPECT_EQ(d.lbPlayer[0]->text(), "");
 }
 
+// Narrow dialogs are made as wide as their title bar needs.
+TEST(DialogTitles, NarrowDialogsShowTheirWholeTitle)
+{
+    TfmScoring scoring;
+    TfmDetails details;
+    QInputDialog name;
+    name.setWindowTitle("Hand Score in Highscore List");
+    name.setLabelText("Enter your name:");
+    for (QDialog* d : std::initializer_list<QDialog*>{&scoring, &details, &name}) {
+        const int needed = TitleBarWidth(d->windowTitle());
+        KeepTitleWhole(*d);
+        d->show();
+        EXPECT_GE(d->width(), needed) << d->windowTitle().toStdString();
+        d->hide();
+    }
+    EXPECT_GT(TitleBarWidth("Hand Score in Highscore List"), TitleBarWidth("Scoring Results"));
+}
+
 TEST(GameDialogs, ScoringDetailsAndGameOverThroughTheEngineInterface)
 {
     TDialogsFixture f;
@@ -292,6 +312,7 @@ TEST(GameDialogs, ScoringDetailsAndGameOverThroughTheEngineInterface)
     f.E.CurrentPlayer = 0;
     f.D.BeforeShow = [&f](QWidget* d) {
         f.Shown.push_back(d->metaObject()->className());
+        EXPECT_GE(d->sizeHint().width(), TitleBarWidth(d->windowTitle())) << d->windowTitle().toStdString();
         if (auto* s = qobject_cast<TfmScoring*>(d))
             AnswerWith(s->bnDetails);
         else if (auto* det = qobject_cast<TfmDetails*>(d)) {

@@ -5,10 +5,14 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 
+#include "dialogs/dialog_title.h"
+#include "dialogs/help_window.h"
+#include "dialogs/scoring.h"
 #include "table/main_window.h"
 #include "window_fakes.h"
 
@@ -54,8 +58,33 @@ TEST(WindowManager, WholeFrameOnTheScreen)
     QTest::qWait(400);
     EXPECT_EQ(w.frameGeometry(), frame) << where.toStdString();
     const QString artifacts = qEnvironmentVariable("VELTORA_ARTIFACT_DIR");
-    if (!artifacts.isEmpty() && QDir().mkpath(artifacts))
-        QGuiApplication::primaryScreen()->grabWindow(0).save(
-            artifacts + QString("/wm-%1x%2.png").arg(area.width()).arg(area.height()));
+    auto screenshot = [&](const QString& name) {
+        if (!artifacts.isEmpty() && QDir().mkpath(artifacts))
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                artifacts + QString("/%1-%2x%3.png").arg(name).arg(area.width()).arg(area.height()));
+    };
+    screenshot("wm");
+
+    // The help window and two narrow dialogs with long titles fit the screen too.
+    TfmScoring scoring(&w);
+    KeepTitleWhole(scoring);
+    scoring.show();
+    QInputDialog name(&w);
+    name.setWindowTitle("Hand Score in Highscore List");
+    name.setLabelText("Enter your name:");
+    KeepTitleWhole(name);
+    name.show();
+    auto onScreen = [&](QWidget* d) {
+        EXPECT_TRUE(QTest::qWaitFor([d] { return d->frameGeometry() != d->geometry(); }, 5000));
+        QTest::qWait(100);
+        EXPECT_TRUE(area.contains(d->frameGeometry())) << d->windowTitle().toStdString() << " on " << where.toStdString();
+    };
+    onScreen(&scoring);
+    onScreen(&name);
+    screenshot("dialogs");
+    THelpWindow help(QStringLiteral(VELTORA_ASSET_DIR) + "/help", &w);
+    help.ShowContents();
+    onScreen(&help);
+    screenshot("help");
     w.hide();
 }
