@@ -1,5 +1,7 @@
 #include "table/main_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -271,23 +273,23 @@ void TfmVelMain::CheckFrame(bool waitedLongEnough)
         return;
     if (FrameSeen_ && (frame == Frame_ || frame == TFrameMargins{}))
         return;
+    if (FrameSeen_) {
+        WindowLeft = x();
+        WindowTop = y();
+    }
     FrameSeen_ = true;
     if (frame != TFrameMargins{})
         Frame_ = frame;
     ReadScreenArea();
     MaxScreenClass = MaxScreenClassFor(ScreenWidth, ScreenHeight, Frame_);
-    WindowLeft = x();
-    WindowTop = y();
-    if (E.ScreenClass > MaxScreenClass) {
-        E.ScreenClass = MaxScreenClass;
-        // Before the splash ends the table has no layout yet; after it, the
-        // cards move with the class.
-        if (SplashDone_) {
-            RelayoutCards();
-            return;
-        }
-    }
+    // The place asked for (stored, or where the window was) holds; the class
+    // may go down, and the frame is pushed onto the screen.
+    E.ScreenClass = std::min(E.ScreenClass, MaxScreenClass);
     PlaceWindow();
+    // Before the splash ends the table has no layout yet; after it, the
+    // cards move with the class.
+    if (SplashDone_)
+        RelayoutCards();
 }
 
 void TfmVelMain::FormShow()

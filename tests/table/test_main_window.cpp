@@ -36,6 +36,22 @@ QString ArtifactFolder()
 }
 
 
+// The player to move with the given cards, before or after drawing.
+void DealPlayerToMove(TVelEngine& e, const std::string& hand, const std::string& stock, const std::string& pile,
+                      bool drawn)
+{
+    ClearTable(e);
+    SetPlayerHand(e, hand);
+    SetStock(e, stock);
+    SetDiscardPile(e, pile);
+    e.OpponentToMove = false;
+    e.TakingPile = false;
+    e.MustMeldTopCard = false;
+    e.HasDrawn = drawn;
+    e.MayDraw = !drawn;
+    e.SetGameState(drawn ? gsMeldOrDiscard : gsDraw);
+}
+
 } // namespace
 
 TEST(WindowCreation, EmptyStoreGivesTheDefaults)
@@ -299,14 +315,7 @@ TEST(WindowInput, InputDuringTheComputerTurnIsDropped)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.tmSplashTimer();
     TVelEngine& e = w.Engine();
-    ClearTable(e);
-    SetPlayerHand(e, "KS 4C");
-    SetStock(e, "5S 6S 7S 8S");
-    SetDiscardPile(e, "9C");
-    e.OpponentToMove = false;
-    e.HasDrawn = true;
-    e.MayDraw = false;
-    e.SetGameState(gsMeldOrDiscard);
+    DealPlayerToMove(e, "KS 4C", "5S 6S 7S 8S", "9C", true);
 
     const TLayout& l = e.Layout;
     f.Computer.Play = [&](TVelEngine& engine) {
@@ -348,18 +357,7 @@ TEST(WindowInput, PressAndReleaseOnTheSameTarget)
     w.tmSplashTimer();
     TVelEngine& e = w.Engine();
     const TLayout& l = e.Layout;
-    auto deal = [&e](bool drawn) {
-        ClearTable(e);
-        SetPlayerHand(e, "KS KH 4C 9D");
-        SetStock(e, "5S 6S 7S 8C");
-        SetDiscardPile(e, "5D KD");
-        e.OpponentToMove = false;
-        e.TakingPile = false;
-        e.MustMeldTopCard = false;
-        e.HasDrawn = drawn;
-        e.MayDraw = !drawn;
-        e.SetGameState(drawn ? gsMeldOrDiscard : gsDraw);
-    };
+    auto deal = [&e](bool drawn) { DealPlayerToMove(e, "KS KH 4C 9D", "5S 6S 7S 8C", "5D KD", drawn); };
     auto cardPoint = [&e](const std::string& code, int dy = 5) {
         for (int i = 0; i < e.PlayerHand.Count; ++i)
             if (CardCode(e.PlayerHand.Cards[static_cast<std::size_t>(i)]) == code)
@@ -427,14 +425,7 @@ TEST(WindowInput, LongHandColumnShowsWhole)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.tmSplashTimer();
     TVelEngine& e = w.Engine();
-    ClearTable(e);
-    SetPlayerHand(e, "KS 5S 5H 5D 5C 5S' 5H' 5D' 5C'");
-    SetStock(e, "6S 7S 8S 9S");
-    SetDiscardPile(e, "4D");
-    e.OpponentToMove = false;
-    e.HasDrawn = true;
-    e.MayDraw = false;
-    e.SetGameState(gsMeldOrDiscard);
+    DealPlayerToMove(e, "KS 5S 5H 5D 5C 5S' 5H' 5D' 5C'", "6S 7S 8S 9S", "4D", true);
     f.Computer.Play = [](TVelEngine& engine) {
         engine.OpponentToMove = false;
         engine.HasDrawn = true;

@@ -221,7 +221,7 @@ TEST(WindowPlacement, WholeFrameOnTheArea)
         {"pushed back from the right and bottom", {0, 0, 1280, 1024}, 2, 900, 900, {254, 231, 1024, 768, false}},
         {"pushed off a panel on the left and top", {60, 30, 1220, 994}, 1, 0, 0, {60, 30, 800, 600, false}},
         {"the smallest class cut to the screen", {0, 0, 640, 480}, 0, 0, 0, {0, 0, 638, 455, true}},
-        {"exactly as wide as the area", {0, 0, 802, 700}, 1, 40, 40, {0, 0, 800, 600, true}},
+        {"exactly as wide as the area", {0, 0, 802, 700}, 1, 40, 40, {0, 40, 800, 600, true}},
         {"no frame, as wide as the screen", {0, 0, 1024, 768}, 2, 0, 40, {0, 0, 1024, 768, true}},
     };
     for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "dialogs/dialog_title.h"
+#include "notation.h"
 #include "dialogs/help_window.h"
 #include "dialogs/scoring.h"
 #include "table/main_window.h"
@@ -86,5 +87,21 @@ TEST(WindowManager, WholeFrameOnTheScreen)
     help.ShowContents();
     onScreen(&help);
     screenshot("help");
+    help.hide();
+    scoring.hide();
+    name.hide();
+
+    // After a large pile take: every card of the long columns shows on the table.
+    TVelEngine& e = w.Engine();
+    ClearTable(e);
+    SetPlayerHand(e, "5S 5H 5D 5C 5S' 5H' 5D' 5C' JK JK' 2S 2H 2D 2C 2S' 2H' 2D' 2C' 9S 9H 9D 9C 9S' 9H' 9D' KS KH");
+    w.InvalidateAll();
+    QTest::qWait(100);
+    for (int i = 0; i < e.PlayerHand.Count; ++i) {
+        const TCard& c = e.PlayerHand.Cards[static_cast<std::size_t>(i)];
+        EXPECT_LE(ShownHandY(e, c.X, c.Y, w.Table()->height()) + e.Layout.CardHeight, w.Table()->height())
+            << CardCode(c) << " on " << where.toStdString();
+    }
+    screenshot("columns");
     w.hide();
 }

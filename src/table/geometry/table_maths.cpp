@@ -250,8 +250,8 @@ TWindowFit FitWindow(const TScreenArea& area, const TFrameMargins& frame, int sc
     fit.Height = std::max(std::min(size.Height, area.Height - frameHeight), SmallestInside);
     fit.Maximised = size.Width + frameWidth >= area.Width;
     auto inside = [](int at, int low, int room) { return std::max(low, std::min(at, low + room)); };
-    fit.Left = fit.Maximised ? area.Left : inside(left, area.Left, area.Width - fit.Width - frameWidth);
-    fit.Top = fit.Maximised ? area.Top : inside(top, area.Top, area.Height - fit.Height - frameHeight);
+    fit.Left = inside(left, area.Left, area.Width - fit.Width - frameWidth);
+    fit.Top = inside(top, area.Top, area.Height - fit.Height - frameHeight);
     return fit;
 }
 

@@ -105,7 +105,7 @@ struct TScreenArea {
 // Where a window of a class goes: its inside size (the class's, cut to the area
 // when even the smallest class does not fit), the frame's top-left moved so the
 // whole frame lies on the area, and whether it fills the area's width and so
-// opens maximised.
+// opens maximised (a maximised window's place is the window manager's).
 struct TWindowFit {
     int Left = 0;
     int Top = 0;
