@@ -42,6 +42,8 @@ TfmVelMain::TfmVelMain(const TWindowServices& services, QWidget* parent)
     tmSplash.setSingleShot(true);
     connect(&tmSplash, &QTimer::timeout, this, [this] { tmSplashTimer(); });
     connect(&StatusBar_->tmLED, &QTimer::timeout, this, [this] { tmLEDTimer(); });
+    FramePoll_.setInterval(FramePollMs);
+    connect(&FramePoll_, &QTimer::timeout, this, [this] { CheckFrame(++FramePolls_ * FramePollMs >= FrameWaitMs); });
     tmWhoseTurn.setInterval(1500);
     connect(&tmWhoseTurn, &QTimer::timeout, this, [this] { tmWhoseTurnTimer(); });
 
@@ -231,9 +233,12 @@ void TfmVelMain::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
     ScheduleFrameCheck();
-    // Without a window manager no frame ever comes.
-    if (!FrameSeen_)
-        QTimer::singleShot(FrameWaitMs, this, [this] { CheckFrame(true); });
+    // The frame may come without a move or resize: look again for a while.
+    // Without a window manager none ever comes.
+    if (!FrameSeen_) {
+        FramePolls_ = 0;
+        FramePoll_.start();
+    }
 }
 
 void TfmVelMain::moveEvent(QMoveEvent* e)
@@ -260,8 +265,11 @@ void TfmVelMain::CheckFrame(bool waitedLongEnough)
 {
     if (!waitedLongEnough)
         FrameCheckPending_ = false;
-    if (!isVisible() || isMinimized())
+    if (!isVisible() || isMinimized()) {
+        if (waitedLongEnough)
+            FramePoll_.stop();
         return;
+    }
     // The window manager's frame is known only once the window is mapped.
     const QRect inside = geometry();
     const QRect outside = frameGeometry();
@@ -269,8 +277,14 @@ void TfmVelMain::CheckFrame(bool waitedLongEnough)
                               outside.right() - inside.right(), outside.bottom() - inside.bottom()};
     // A frame does not go away while the window manager runs: a remap that
     // reports none for a moment changes nothing.
-    if (frame == TFrameMargins{} && !FrameSeen_ && !waitedLongEnough)
+    if (frame == TFrameMargins{} && !FrameSeen_ && !waitedLongEnough) {
+        // The platform reads the frame again after the window manager has
+        // answered a configure request: one of the same geometry moves nothing.
+        if (QWindow* handle = windowHandle(); handle && handle->isExposed())
+            handle->setGeometry(handle->geometry());
         return;
+    }
+    FramePoll_.stop();
     if (FrameSeen_ && (frame == Frame_ || frame == TFrameMargins{}))
         return;
     if (FrameSeen_) {

@@ -229,7 +229,8 @@ private:
     void ScheduleFrameCheck();
     // A window still without a frame is taken as frameless once the wait is over.
     void CheckFrame(bool waitedLongEnough = false);
-    static constexpr int FrameWaitMs = 500;
+    static constexpr int FrameWaitMs = 600;
+    static constexpr int FramePollMs = 100;
     void ReadSettings();
     std::string AutosaveFile() const;
     void RepaintRect(const QRect& r);
@@ -260,6 +261,8 @@ private:
     TClickTarget PressTarget_;
     TFrameMargins Frame_;
     bool FrameSeen_ = false;  // the window has been shown and its frame read
+    QTimer FramePoll_;
+    int FramePolls_ = 0;
     bool FrameCheckPending_ = false;
     int ScreenLeft_ = 0;
     int ScreenTop_ = 0;

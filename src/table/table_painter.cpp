@@ -74,15 +74,16 @@ void TTablePainter::Paint(QPainter& p, TColorRef tableColor) const
     }
 
     const bool mayShow = !E.HandFromSavedGame && !E.NetworkHand && !E.NetworkGameActive();
-    int x = LeftMargin;
+    // A long opponent's hand closes up like a long column, to end at the table's right edge.
+    const TCardColumn row{LeftMargin, E.OpponentHand.Count, E.OpponentHandSpacing, E.Layout.CardWidth, TableRight};
+    int k = 0;
     for (int rank = 0; rank < RankColumns; ++rank)
         for (int i = 0; i < E.OpponentHand.Count; ++i) {
             TCard c = E.OpponentHand.Cards[static_cast<std::size_t>(i)];
             if (c.Rank != rank)
                 continue;
-            c.X = x;
+            c.X = ShownCardTop(row, k++);
             DrawCard(p, c, c.FaceUp && mayShow);
-            x += E.OpponentHandSpacing;
         }
     for (const TPile* pile : {&E.OpponentTable, &E.PlayerTable})
         for (int i = 0; i < pile->Count; ++i) {

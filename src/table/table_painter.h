@@ -31,8 +31,10 @@ public:
     // and the labels of the canastas.
     void Paint(QPainter& p, TColorRef tableColor) const;
     void PaintOverlay(QPainter& p, const TCardOverlay& overlay) const;
-    // The table's bottom edge: long hand columns close up to end there.
+    // The table's bottom and right edges: long hand columns and a long
+    // opponent's hand close up to end there.
     int TableBottom = 1 << 20;
+    int TableRight = 1 << 20;
 
 private:
     void DrawCard(QPainter& p, const TCard& card, bool faceUp) const;

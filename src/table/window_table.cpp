@@ -4,6 +4,7 @@
 void TfmVelMain::FormPaint(QPainter& painter)
 {
     Painter_.TableBottom = TableBottom();
+    Painter_.TableRight = Table_->width();
     if (!PaintingOff && Images_.size() >= CardImageCount)
         Painter_.Paint(painter, TableColor);
     Painter_.PaintOverlay(painter, Animator_.Overlay());

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
+#include <QWindow>
 
 #include "dialogs/dialog_title.h"
 #include "notation.h"
@@ -16,6 +17,26 @@
 #include "dialogs/scoring.h"
 #include "table/main_window.h"
 #include "window_fakes.h"
+
+namespace {
+
+// Waits until the window manager has framed the window. Qt reads the frame
+// again only after a configure answer: a request of the same geometry asks for one.
+bool WaitForFrame(QWidget* w)
+{
+    if (!QTest::qWaitForWindowExposed(w))
+        return false;
+    return QTest::qWaitFor(
+        [w] {
+            if (w->frameGeometry() != w->geometry())
+                return true;
+            w->windowHandle()->setGeometry(w->windowHandle()->geometry());
+            return false;
+        },
+        5000);
+}
+
+} // namespace
 
 TEST(WindowManager, WholeFrameOnTheScreen)
 {
@@ -30,7 +51,7 @@ TEST(WindowManager, WholeFrameOnTheScreen)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.tmSplashTimer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry() != w.geometry(); }, 5000)) << "no frame";
+    ASSERT_TRUE(WaitForFrame(&w)) << "no frame";
     QTest::qWait(400);
     const QRect frame = w.frameGeometry();
     const QRect inside = w.geometry();
@@ -76,7 +97,7 @@ TEST(WindowManager, WholeFrameOnTheScreen)
     KeepTitleWhole(name);
     name.show();
     auto onScreen = [&](QWidget* d) {
-        EXPECT_TRUE(QTest::qWaitFor([d] { return d->frameGeometry() != d->geometry(); }, 5000));
+        EXPECT_TRUE(WaitForFrame(d)) << d->windowTitle().toStdString();
         QTest::qWait(100);
         EXPECT_TRUE(area.contains(d->frameGeometry())) << d->windowTitle().toStdString() << " on " << where.toStdString();
     };
@@ -95,6 +116,9 @@ TEST(WindowManager, WholeFrameOnTheScreen)
     TVelEngine& e = w.Engine();
     ClearTable(e);
     SetPlayerHand(e, "5S 5H 5D 5C 5S' 5H' 5D' 5C' JK JK' 2S 2H 2D 2C 2S' 2H' 2D' 2C' 9S 9H 9D 9C 9S' 9H' 9D' KS KH");
+    SetOpponentHand(e, "4S 4H 4D 4C 4S' 4H' 4D' 4C' 6S 6H 6D 6C 6S' 6H' 6D' 6C' 7S 7H 7D 7C 7S' 7H' 7D' 7C' 8S 8H 8D "
+                       "8C 8S' 8H' 8D' 8C' 10S 10H 10D 10C 10S' 10H' 10D' 10C' JS JH JD JC JS' JH' JD' JC' QS QH QD "
+                       "QC QS' QH' QD' QC' AS AH AD AC AS' AH' AD' AC' KD KC KS' KH' KD' KC'");
     w.InvalidateAll();
     QTest::qWait(100);
     for (int i = 0; i < e.PlayerHand.Count; ++i) {

@@ -33,6 +33,7 @@ std::vector<TPoint> AnimationPath(int fromX, int fromY, int toX, int toY, int st
 // A column of Count cards placed Step apart from Top on. When its last card
 // would pass Bottom (the table's bottom edge), the cards are shown closer
 // together so the whole column shows; they never spread wider than Step.
+// The opponent's hand is such a row, left to right.
 struct TCardColumn {
     int Top = 0;
     int Count = 0;
