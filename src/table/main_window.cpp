@@ -223,8 +223,8 @@ void TfmVelMain::PlaceWindow()
     // The size holds in every state, so a maximised window that is restored
     // or dragged cannot shrink below the table.
     setFixedSize(fit.Width, fit.Height);
-    // A window manager may keep a fixed-size window from maximising: it
-    // starts at the area's corner either way.
+    // A window manager may keep a fixed-size window from maximising: its
+    // frame lies on the screen either way.
     move(fit.Left, fit.Top);
     setWindowState(maximise ? Qt::WindowMaximized : Qt::WindowNoState);
 }
