@@ -14,7 +14,7 @@ PACKAGES=(
   qtkeychain-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libfuzzer-14-dev
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils imagemagick openbox
   fonts-dejavu-core fonts-liberation
   python3
 )

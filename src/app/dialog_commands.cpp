@@ -5,6 +5,7 @@
 #include "app/web_commands.h"
 
 #include "dialogs/customize.h"
+#include "dialogs/dialog_title.h"
 #include "dialogs/match_history.h"
 #include "dialogs/rules.h"
 #include "dialogs/select_player.h"
@@ -128,6 +129,7 @@ bool TDialogCommands::MenuCommand(const QString& name)
 
 int TDialogCommands::Exec(QDialog& dialog)
 {
+    KeepTitleWhole(dialog);
     if (Dialogs.BeforeShow)
         Dialogs.BeforeShow(&dialog);
     return dialog.exec();

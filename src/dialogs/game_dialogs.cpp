@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include "dialogs/details.h"
+#include "dialogs/dialog_title.h"
 #include "dialogs/game_over.h"
 #include "dialogs/highscores.h"
 #include "dialogs/scoring.h"
@@ -16,10 +17,14 @@ TGameDialogs::TGameDialogs(TRegistryEnhanced* store, ISettingsReader& reader)
     : Store_(store), Reader_(reader)
 {
     AskName = [this](const QString& caption, QString& name) {
-        bool ok = false;
-        const QString typed = QInputDialog::getText(Owner, caption, "Enter your name:", QLineEdit::Normal, name, &ok);
+        QInputDialog dialog(Owner);
+        dialog.setWindowTitle(caption);
+        dialog.setLabelText("Enter your name:");
+        dialog.setTextValue(name);
+        KeepTitleWhole(dialog);
+        const bool ok = dialog.exec() == QDialog::Accepted;
         if (ok)
-            name = typed;
+            name = dialog.textValue();
         return ok;
     };
     Terminate = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
@@ -111,6 +116,7 @@ void TGameDialogs::LoadHighscores()
 int TGameDialogs::Exec(QWidget* dialog)
 {
     auto* d = static_cast<QDialog*>(dialog);
+    KeepTitleWhole(*d);
     if (BeforeShow)
         BeforeShow(d);
     return d->exec();

@@ -3,8 +3,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -13,7 +15,14 @@ THelpWindow::THelpWindow(const QString& folder, QWidget* parent)
     : QDialog(parent, Qt::Window), Folder_(folder)
 {
     setWindowTitle("Veltora Help");
-    resize(640, 560);
+    // Never taller or wider than the screen leaves room for, frame included.
+    const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+    resize(qMin(640, area.width() - FrameAllowance), qMin(560, area.height() - TitleBarAllowance));
+    // Centred on the screen: centred on a small main window its title bar
+    // could lie above the screen.
+    move(area.left() + (area.width() - width() - FrameAllowance) / 2,
+         area.top() + (area.height() - height() - TitleBarAllowance) / 2);
     Browser_ = new QTextBrowser(this);
     Browser_->setOpenLinks(false);
     Browser_->setSearchPaths({folder});

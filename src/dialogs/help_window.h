@@ -21,6 +21,9 @@ public:
     std::function<void(int)> Command;
 
 private:
+    // Room a window manager's frame takes beside and above the window.
+    static constexpr int FrameAllowance = 16;
+    static constexpr int TitleBarAllowance = 48;
     void Follow(const QUrl& url);
 
     QTextBrowser* Browser_ = nullptr;

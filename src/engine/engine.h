@@ -166,6 +166,8 @@ public:
 
     // Hit test of the table: what lies at (x, y) and its index in its pile.
     void HitTest(int x, int y, THitKind& kind, int& index);
+    // The same without marking the game as started.
+    void HitAt(int x, int y, THitKind& kind, int& index) const;
     int HandColumnHeight(int rank) const;
     void CollapseDiscardPile();
 

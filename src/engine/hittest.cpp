@@ -2,6 +2,13 @@
 
 void TVelEngine::HitTest(int x, int y, THitKind& kind, int& index)
 {
+    HitAt(x, y, kind, index);
+    if (kind == hitStock || kind == hitDiscardPile || kind == hitHandNatural)
+        GameInProgress = true;
+}
+
+void TVelEngine::HitAt(int x, int y, THitKind& kind, int& index) const
+{
     kind = hitNothing;
     index = 0;
     if (GameState == gsHandEnded)
@@ -31,8 +38,6 @@ void TVelEngine::HitTest(int x, int y, THitKind& kind, int& index)
             }
         }
     }
-    if (kind == hitStock || kind == hitDiscardPile || kind == hitHandNatural)
-        GameInProgress = true;
 }
 
 int TVelEngine::HandColumnHeight(int rank) const

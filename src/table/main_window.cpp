@@ -1,5 +1,7 @@
 #include "table/main_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -7,6 +9,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QWindow>
 
@@ -39,6 +42,8 @@ TfmVelMain::TfmVelMain(const TWindowServices& services, QWidget* parent)
     tmSplash.setSingleShot(true);
     connect(&tmSplash, &QTimer::timeout, this, [this] { tmSplashTimer(); });
     connect(&StatusBar_->tmLED, &QTimer::timeout, this, [this] { tmLEDTimer(); });
+    FramePoll_.setInterval(FramePollMs);
+    connect(&FramePoll_, &QTimer::timeout, this, [this] { CheckFrame(++FramePolls_ * FramePollMs >= FrameWaitMs); });
     tmWhoseTurn.setInterval(1500);
     connect(&tmWhoseTurn, &QTimer::timeout, this, [this] { tmWhoseTurnTimer(); });
 
@@ -72,14 +77,7 @@ void TfmVelMain::FormCreate()
     HintShowing = false;
     E.ConnectionStatus = 0;
     KeepGivenName = false;
-    ScreenWidth = Services_.ScreenWidth;
-    ScreenHeight = Services_.ScreenHeight;
-    if (ScreenWidth <= 0 || ScreenHeight <= 0) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect g = screen ? screen->geometry() : QRect(0, 0, 640, 480);
-        ScreenWidth = g.width();
-        ScreenHeight = g.height();
-    }
+    ReadScreenArea();
     BeginWait();
 
     E.OpponentHandSpacing = 10;
@@ -114,7 +112,7 @@ void TfmVelMain::ReadSettings()
 {
     ISettingsReader& r = E.Settings();
     SetTableColor(static_cast<TColorRef>(r.ReadInteger("Settings\\Background Color", 32768)));
-    MaxScreenClass = MaxScreenClassFor(ScreenWidth, ScreenHeight);
+    MaxScreenClass = MaxScreenClassFor(ScreenWidth, ScreenHeight, Frame_);
 
     E.MouseOptions = r.ReadString("Settings\\Mouse options", "Single Right Click") == "Single Right Click" ? 0 : 1;
     SelectPlayerOnStartup = r.ReadBool("Settings\\Select Player on startup", true);
@@ -185,12 +183,36 @@ void TfmVelMain::SetTableColor(TColorRef color)
     Table_->update();
 }
 
+void TfmVelMain::ReadScreenArea()
+{
+    if (Services_.ScreenWidth > 0 && Services_.ScreenHeight > 0) {
+        if (ScreenWidth <= 0 || ScreenHeight <= 0) {
+            ScreenWidth = Services_.ScreenWidth;
+            ScreenHeight = Services_.ScreenHeight;
+        }
+        return;
+    }
+    const QScreen* screen = windowHandle() && windowHandle()->screen() ? windowHandle()->screen()
+                                                                        : QGuiApplication::primaryScreen();
+    const QRect g = screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+    ScreenLeft_ = g.left();
+    ScreenTop_ = g.top();
+    ScreenWidth = g.width();
+    ScreenHeight = g.height();
+}
+
 void TfmVelMain::PlaceWindow()
 {
     const TSize size = WindowSizes[E.ScreenClass];
+    // The layout keeps the class's size; only a screen too small for the
+    // smallest class cuts the window, and the table's columns close up.
     E.Layout.WindowWidth = size.Width;
     E.Layout.WindowHeight = size.Height;
-    const bool maximise = ScreenWidth == size.Width;
+    const TWindowFit fit = FitWindow({ScreenLeft_, ScreenTop_, ScreenWidth, ScreenHeight}, Frame_, E.ScreenClass,
+                                     WindowLeft, WindowTop);
+    // Maximised only once the frame is known: a window manager answers a
+    // request made before the first show after the window's later placement.
+    const bool maximise = fit.Maximised && FrameSeen_;
     if (windowFlags().testFlag(Qt::WindowMaximizeButtonHint) != maximise) {
         // Changing the flags hides a shown window.
         const bool shown = isVisible();
@@ -198,15 +220,90 @@ void TfmVelMain::PlaceWindow()
         if (shown)
             show();
     }
-    // The class's size holds in every state, so a maximised window that is
-    // restored or dragged cannot shrink below the table.
-    setFixedSize(size.Width, size.Height);
-    if (maximise) {
-        setWindowState(Qt::WindowMaximized);
-    } else {
-        setWindowState(Qt::WindowNoState);
-        move(WindowLeft, WindowTop);
+    // The size holds in every state, so a maximised window that is restored
+    // or dragged cannot shrink below the table.
+    setFixedSize(fit.Width, fit.Height);
+    // A window manager may keep a fixed-size window from maximising: its
+    // frame lies on the screen either way.
+    move(fit.Left, fit.Top);
+    setWindowState(maximise ? Qt::WindowMaximized : Qt::WindowNoState);
+}
+
+void TfmVelMain::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    ScheduleFrameCheck();
+    // The frame may come without a move or resize: look again for a while.
+    // Without a window manager none ever comes.
+    if (!FrameSeen_) {
+        FramePolls_ = 0;
+        FramePoll_.start();
     }
+}
+
+void TfmVelMain::moveEvent(QMoveEvent* e)
+{
+    QMainWindow::moveEvent(e);
+    ScheduleFrameCheck();
+}
+
+void TfmVelMain::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    ScheduleFrameCheck();
+}
+
+void TfmVelMain::ScheduleFrameCheck()
+{
+    if (FrameCheckPending_)
+        return;
+    FrameCheckPending_ = true;
+    QTimer::singleShot(0, this, [this] { CheckFrame(); });
+}
+
+void TfmVelMain::CheckFrame(bool waitedLongEnough)
+{
+    if (!waitedLongEnough)
+        FrameCheckPending_ = false;
+    if (!isVisible() || isMinimized()) {
+        if (waitedLongEnough)
+            FramePoll_.stop();
+        return;
+    }
+    // The window manager's frame is known only once the window is mapped.
+    const QRect inside = geometry();
+    const QRect outside = frameGeometry();
+    const TFrameMargins frame{inside.left() - outside.left(), inside.top() - outside.top(),
+                              outside.right() - inside.right(), outside.bottom() - inside.bottom()};
+    // A frame does not go away while the window manager runs: a remap that
+    // reports none for a moment changes nothing.
+    if (frame == TFrameMargins{} && !FrameSeen_ && !waitedLongEnough) {
+        // The platform reads the frame again after the window manager has
+        // answered a configure request: one of the same geometry moves nothing.
+        if (QWindow* handle = windowHandle(); handle && handle->isExposed())
+            handle->setGeometry(handle->geometry());
+        return;
+    }
+    FramePoll_.stop();
+    if (FrameSeen_ && (frame == Frame_ || frame == TFrameMargins{}))
+        return;
+    if (FrameSeen_) {
+        WindowLeft = x();
+        WindowTop = y();
+    }
+    FrameSeen_ = true;
+    if (frame != TFrameMargins{})
+        Frame_ = frame;
+    ReadScreenArea();
+    MaxScreenClass = MaxScreenClassFor(ScreenWidth, ScreenHeight, Frame_);
+    // The place asked for (stored, or where the window was) holds; the class
+    // may go down, and the frame is pushed onto the screen.
+    E.ScreenClass = std::min(E.ScreenClass, MaxScreenClass);
+    PlaceWindow();
+    // Before the splash ends the table has no layout yet; after it, the
+    // cards move with the class.
+    if (SplashDone_)
+        RelayoutCards();
 }
 
 void TfmVelMain::FormShow()
@@ -365,11 +462,6 @@ void TfmVelMain::RelayoutCards()
     if (E.ScreenClass != E.OldLayout.OldScreenClass) {
         WindowLeft = x();
         WindowTop = y();
-        const TSize size = WindowSizes[E.ScreenClass];
-        if (ScreenWidth != size.Width) {
-            WindowLeft = qMin(WindowLeft, qMax(0, ScreenWidth - size.Width));
-            WindowTop = qMin(WindowTop, qMax(0, ScreenHeight - size.Height));
-        }
         PlaceWindow();
         E.RelayoutCards();
         BuildCardImages(E.ScreenClass);

@@ -82,8 +82,15 @@ public:
     // Painting
     void FormPaint(QPainter& painter);
 
-    // Input
+    // Input. A click on the table acts on release, and only when press and
+    // release fell on the same card, pile or column; points are as shown.
+    void FormMouseDown(Qt::MouseButton button, int x, int y);
+    void TableMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+    // The click itself, at a point where the engine places the cards.
     void FormMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+    // A point as shown on the table to where the engine places the cards:
+    // long hand columns are shown closed up.
+    QPoint PlacedPoint(int x, int y) const;
     void FormMouseMove();
     // Returns true when the key was used up.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers, const QString& text = {});
@@ -171,7 +178,7 @@ public:
     // The overlay of a sliding or highlighted card.
     const TCardOverlay& Overlay() const { return Animator_.Overlay(); }
 
-    // Screen size, from the primary screen unless a test sets it.
+    // The screen's available size, from the window's screen unless a test sets it.
     int ScreenWidth = 0;
     int ScreenHeight = 0;
 
@@ -180,6 +187,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     // Runs the computer's turns and drops the input aimed at the table that
@@ -200,9 +210,28 @@ private:
         TfmVelMain& Owner_;
     };
     bool IsOwnInputEvent(QObject* watched, QEvent* e) const;
+    // What a click at a placed point would act on: the stock, the discard
+    // pile, a hand card, or a column of the player's melds.
+    struct TClickTarget {
+        THitKind Kind = hitNothing;
+        int Which = 0;  // the hand card's index, or the meld column
+        bool operator==(const TClickTarget&) const = default;
+    };
+    TClickTarget ClickTargetAt(QPoint placed) const;
+    // The table's bottom edge, where long hand columns end.
+    int TableBottom() const;
 
     void BuildMenu();
     void PlaceWindow();
+    // The screen's available area, unless a test set the screen's size.
+    void ReadScreenArea();
+    // Once mapped, the window manager's frame is known: the class and the
+    // place are chosen again with it.
+    void ScheduleFrameCheck();
+    // A window still without a frame is taken as frameless once the wait is over.
+    void CheckFrame(bool waitedLongEnough = false);
+    static constexpr int FrameWaitMs = 600;
+    static constexpr int FramePollMs = 100;
     void ReadSettings();
     std::string AutosaveFile() const;
     void RepaintRect(const QRect& r);
@@ -229,5 +258,14 @@ private:
     bool SplashDone_ = false;
     TComputerTurnGuard TurnGuard_{*this};
     int ComputerTurnDepth_ = 0;  // input to this window is dropped while above 0
+    Qt::MouseButton PressButton_ = Qt::NoButton;
+    TClickTarget PressTarget_;
+    TFrameMargins Frame_;
+    bool FrameSeen_ = false;  // the window has been shown and its frame read
+    QTimer FramePoll_;
+    int FramePolls_ = 0;
+    bool FrameCheckPending_ = false;
+    int ScreenLeft_ = 0;
+    int ScreenTop_ = 0;
 
 };

@@ -18,8 +18,9 @@ public:
 
     QLabel* Panel(int i) const { return Panels_[static_cast<std::size_t>(i)]; }
     // A prompt, or an error in bold red that flashes until the LED timer ticks.
+    // Long texts take a smaller font and a second line: the whole text shows.
     void ShowText(const QString& text, bool error);
-    void ShowHint(const QString& hint) { Panels_[0]->setText(hint); }
+    void ShowHint(const QString& hint);
     // The LED timer's tick: an error text turns back to the normal look.
     void EndFlash();
     // Both totals, the player's meld points (with the minimum while short of it)

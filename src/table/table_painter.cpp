@@ -24,6 +24,33 @@ QFont TableFont()
 
 } // namespace
 
+TCardColumn HandColumnAt(const TVelEngine& e, int x, int bottom)
+{
+    TCardColumn column{0, 0, ColumnStep, e.Layout.CardHeight, bottom};
+    int columnX = 0;
+    int last = 0;
+    for (int i = 0; i < e.PlayerHand.Count; ++i) {
+        const TCard& c = e.PlayerHand.Cards[static_cast<std::size_t>(i)];
+        if (x < c.X || x > c.X + e.Layout.CardWidth || (column.Count > 0 && c.X != columnX))
+            continue;
+        if (column.Count == 0 || c.Y < column.Top)
+            column.Top = c.Y;
+        if (column.Count == 0 || c.Y > last)
+            last = c.Y;
+        columnX = c.X;
+        column.Count = 1;
+    }
+    if (column.Count > 0)
+        column.Count = (last - column.Top) / ColumnStep + 1;
+    return column;
+}
+
+int ShownHandY(const TVelEngine& e, int x, int y, int bottom)
+{
+    const TCardColumn column = HandColumnAt(e, x, bottom);
+    return column.ClosedUp() && y >= column.Top ? ShownCardTop(column, (y - column.Top) / ColumnStep) : y;
+}
+
 void TTablePainter::DrawCard(QPainter& p, const TCard& card, bool faceUp) const
 {
     int index = faceUp ? card.Id - 1 : 53 + (card.Deck ? 1 : 0);
@@ -47,21 +74,27 @@ void TTablePainter::Paint(QPainter& p, TColorRef tableColor) const
     }
 
     const bool mayShow = !E.HandFromSavedGame && !E.NetworkHand && !E.NetworkGameActive();
-    int x = LeftMargin;
+    // A long opponent's hand closes up like a long column, to end at the table's right edge.
+    const TCardColumn row{LeftMargin, E.OpponentHand.Count, E.OpponentHandSpacing, E.Layout.CardWidth, TableRight};
+    int k = 0;
     for (int rank = 0; rank < RankColumns; ++rank)
         for (int i = 0; i < E.OpponentHand.Count; ++i) {
             TCard c = E.OpponentHand.Cards[static_cast<std::size_t>(i)];
             if (c.Rank != rank)
                 continue;
-            c.X = x;
+            c.X = ShownCardTop(row, k++);
             DrawCard(p, c, c.FaceUp && mayShow);
-            x += E.OpponentHandSpacing;
         }
-    for (const TPile* pile : {&E.OpponentTable, &E.PlayerTable, &E.PlayerHand})
+    for (const TPile* pile : {&E.OpponentTable, &E.PlayerTable})
         for (int i = 0; i < pile->Count; ++i) {
             const TCard& c = pile->Cards[static_cast<std::size_t>(i)];
             DrawCard(p, c, c.FaceUp);
         }
+    for (int i = 0; i < E.PlayerHand.Count; ++i) {
+        TCard c = E.PlayerHand.Cards[static_cast<std::size_t>(i)];
+        c.Y = ShownHandY(E, c.X, c.Y, TableBottom);
+        DrawCard(p, c, c.FaceUp);
+    }
 
     PaintFrame(p, tableColor);
     PaintCanastaLabels(p);

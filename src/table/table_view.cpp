@@ -19,10 +19,16 @@ void TTableView::paintEvent(QPaintEvent*)
     Owner_->FormPaint(p);
 }
 
+void TTableView::mousePressEvent(QMouseEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    Owner_->FormMouseDown(e->button(), pos.x(), pos.y());
+}
+
 void TTableView::mouseReleaseEvent(QMouseEvent* e)
 {
     const QPoint pos = e->position().toPoint();
-    Owner_->FormMouseUp(e->button(), e->modifiers(), pos.x(), pos.y());
+    Owner_->TableMouseUp(e->button(), e->modifiers(), pos.x(), pos.y());
 }
 
 void TTableView::mouseMoveEvent(QMouseEvent*)

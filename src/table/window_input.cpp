@@ -6,6 +6,41 @@
 #include <QKeyEvent>
 #include <QWindow>
 
+int TfmVelMain::TableBottom() const
+{
+    return Table_->height();
+}
+
+QPoint TfmVelMain::PlacedPoint(int x, int y) const
+{
+    return {x, PlacedColumnY(HandColumnAt(E, x, TableBottom()), y)};
+}
+
+TfmVelMain::TClickTarget TfmVelMain::ClickTargetAt(QPoint placed) const
+{
+    TClickTarget t;
+    E.HitAt(placed.x(), placed.y(), t.Kind, t.Which);
+    if (t.Kind == hitTableCard || t.Kind == hitThreesColumn)
+        t.Which = E.MeldColumn(E.PlayerTable.Cards[static_cast<std::size_t>(t.Which)]);
+    return t;
+}
+
+void TfmVelMain::FormMouseDown(Qt::MouseButton button, int x, int y)
+{
+    PressButton_ = button;
+    PressTarget_ = ClickTargetAt(PlacedPoint(x, y));
+}
+
+void TfmVelMain::TableMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y)
+{
+    const QPoint placed = PlacedPoint(x, y);
+    const bool pressedHere = PressButton_ == button && PressTarget_ == ClickTargetAt(placed);
+    PressButton_ = Qt::NoButton;
+    // A press on one thing released on another is a drag: nothing happens.
+    if (pressedHere)
+        FormMouseUp(button, modifiers, placed.x(), placed.y());
+}
+
 void TfmVelMain::FormMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y)
 {
     TMouseButton b = TMouseButton::mbLeft;

@@ -3,6 +3,8 @@
 
 void TfmVelMain::FormPaint(QPainter& painter)
 {
+    Painter_.TableBottom = TableBottom();
+    Painter_.TableRight = Table_->width();
     if (!PaintingOff && Images_.size() >= CardImageCount)
         Painter_.Paint(painter, TableColor);
     Painter_.PaintOverlay(painter, Animator_.Overlay());
@@ -17,6 +19,14 @@ void TfmVelMain::RepaintRect(const QRect& r)
 void TfmVelMain::InvalidateArea(int x, int y, int width, int height)
 {
     ShowScores();
+    // A hand column shown closed up lies above its placed cards: the hand's
+    // rows repaint from the area down to the table's bottom.
+    if (y + height > E.Layout.PlayerHandY)
+        for (int i = 0; i < E.PlayerHand.Count; ++i)
+            if (HandColumnAt(E, E.PlayerHand.Cards[static_cast<std::size_t>(i)].X, TableBottom()).ClosedUp()) {
+                RepaintRect(QRect(0, std::min(y, E.Layout.PlayerHandY), Table_->width(), Table_->height()));
+                return;
+            }
     RepaintRect(QRect(x, y, width, height));
 }
 
@@ -37,8 +47,11 @@ void TfmVelMain::AnimateCardMove(const TCard& card, int fromX, int fromY, int to
     if (E.Animating)
         return;
     E.Animating = true;
+    // A card joining or leaving a closed-up hand column slides to or from where it shows.
+    const int bottom = TableBottom();
     Animator_.Move(qBound(0, card.Id - 1, CardImageCount - 1), QSize(E.Layout.CardWidth, E.Layout.CardHeight),
-                   QPoint(fromX, fromY), QPoint(toX, toY), CardMovement, AnimationSteps(CardSpeed), highlight);
+                   QPoint(fromX, ShownHandY(E, fromX, fromY, bottom)), QPoint(toX, ShownHandY(E, toX, toY, bottom)),
+                   CardMovement, AnimationSteps(CardSpeed), highlight);
     E.Animating = false;
 }
 

@@ -2,6 +2,7 @@
 // the end of a hand writes through them.
 #include <gtest/gtest.h>
 
+#include <QInputDialog>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -9,6 +10,7 @@
 
 #include "dialog_helpers.h"
 #include "dialogs/details.h"
+#include "dialogs/dialog_title.h"
 #include "dialogs/game_dialogs.h"
 #include "dialogs/game_over.h"
 #include "dialogs/highscores.h"
@@ -404,6 +406,24 @@ TEST(HighscoresDialog, LevelTypeBoldAndClear)
     EXPECT_EQ(d.lbPlayer[0]->text(), "");
 }
 
+// Narrow dialogs are made as wide as their title bar needs.
+TEST(DialogTitles, NarrowDialogsShowTheirWholeTitle)
+{
+    TfmScoring scoring;
+    TfmDetails details;
+    QInputDialog name;
+    name.setWindowTitle("Hand Score in Highscore List");
+    name.setLabelText("Enter your name:");
+    for (QDialog* d : std::initializer_list<QDialog*>{&scoring, &details, &name}) {
+        const int needed = TitleBarWidth(d->windowTitle());
+        KeepTitleWhole(*d);
+        d->show();
+        EXPECT_GE(d->width(), needed) << d->windowTitle().toStdString();
+        d->hide();
+    }
+    EXPECT_GT(TitleBarWidth("Hand Score in Highscore List"), TitleBarWidth("Scoring Results"));
+}
+
 TEST(GameDialogs, ScoringDetailsAndGameOverThroughTheEngineInterface)
 {
     TDialogsFixture f;
@@ -411,6 +431,7 @@ TEST(GameDialogs, ScoringDetailsAndGameOverThroughTheEngineInterface)
     f.E.CurrentPlayer = 0;
     f.D.BeforeShow = [&f](QWidget* d) {
         f.Shown.push_back(d->metaObject()->className());
+        EXPECT_GE(d->sizeHint().width(), TitleBarWidth(d->windowTitle())) << d->windowTitle().toStdString();
         if (auto* s = qobject_cast<TfmScoring*>(d))
             AnswerWith(s->bnDetails);
         else if (auto* det = qobject_cast<TfmDetails*>(d)) {

@@ -11,6 +11,7 @@
 #include <QStatusTipEvent>
 #include <QTest>
 
+#include <functional>
 #include <set>
 
 #include "notation.h"
@@ -34,6 +35,22 @@ QString ArtifactFolder()
     return dir;
 }
 
+
+// The player to move with the given cards, before or after drawing.
+void DealPlayerToMove(TVelEngine& e, const std::string& hand, const std::string& stock, const std::string& pile,
+                      bool drawn)
+{
+    ClearTable(e);
+    SetPlayerHand(e, hand);
+    SetStock(e, stock);
+    SetDiscardPile(e, pile);
+    e.OpponentToMove = false;
+    e.TakingPile = false;
+    e.MustMeldTopCard = false;
+    e.HasDrawn = drawn;
+    e.MayDraw = !drawn;
+    e.SetGameState(drawn ? gsMeldOrDiscard : gsDraw);
+}
 
 } // namespace
 
@@ -92,12 +109,10 @@ TEST(WindowCreation, StoredSettings)
     EXPECT_EQ(e.CurrentPlayer, 0);
     EXPECT_EQ(w.Cardbacks[1].Type, 1);
     EXPECT_EQ(w.Cardbacks[1].Pattern, 7);
-    // The stored class is larger than the screen: the largest that fits, here
-    // exactly as wide as the screen, so the window opens maximised.
+    // The stored class is larger than the screen: the largest that fits.
     EXPECT_EQ(e.ScreenClass, 2);
     EXPECT_EQ(w.WindowLeft, 0);
     EXPECT_EQ(w.WindowTop, 40);
-    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
 
     // Two profiles with the selection on: the dialog runs after the splash.
     w.tmSplashTimer();
@@ -300,14 +315,7 @@ TEST(WindowInput, InputDuringTheComputerTurnIsDropped)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.tmSplashTimer();
     TVelEngine& e = w.Engine();
-    ClearTable(e);
-    SetPlayerHand(e, "KS 4C");
-    SetStock(e, "5S 6S 7S 8S");
-    SetDiscardPile(e, "9C");
-    e.OpponentToMove = false;
-    e.HasDrawn = true;
-    e.MayDraw = false;
-    e.SetGameState(gsMeldOrDiscard);
+    DealPlayerToMove(e, "KS 4C", "5S 6S 7S 8S", "9C", true);
 
     const TLayout& l = e.Layout;
     f.Computer.Play = [&](TVelEngine& engine) {
@@ -335,6 +343,109 @@ TEST(WindowInput, InputDuringTheComputerTurnIsDropped)
     // Input after the turn works again.
     QTest::mouseClick(w.Table(), Qt::LeftButton, {}, QPoint(LeftMargin + 5, l.StockY + 5));
     EXPECT_TRUE(e.HasDrawn);
+    w.hide();
+}
+
+// A click acts on release, and only when press and release fall on the same
+// card, pile or column: a drag from a hand card to the pile takes nothing.
+TEST(WindowInput, PressAndReleaseOnTheSameTarget)
+{
+    TWindowFixture f;
+    TfmVelMain w(f.Services());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.tmSplashTimer();
+    TVelEngine& e = w.Engine();
+    const TLayout& l = e.Layout;
+    auto deal = [&e](bool drawn) { DealPlayerToMove(e, "KS KH 4C 9D", "5S 6S 7S 8C", "5D KD", drawn); };
+    auto cardPoint = [&e](const std::string& code, int dy = 5) {
+        for (int i = 0; i < e.PlayerHand.Count; ++i)
+            if (CardCode(e.PlayerHand.Cards[static_cast<std::size_t>(i)]) == code)
+                return QPoint(e.PlayerHand.Cards[static_cast<std::size_t>(i)].X + 5,
+                              e.PlayerHand.Cards[static_cast<std::size_t>(i)].Y + dy);
+        return QPoint(-1, -1);
+    };
+    const QPoint stock(LeftMargin + 5, l.StockY + 5);
+    const QPoint pile(LeftMargin + 5, l.DiscardY + 5);
+    const QPoint empty(l.WindowWidth - 20, l.TableMiddleY - 20);
+    struct Case {
+        const char* name;
+        bool drawn;
+        Qt::MouseButton button;
+        std::function<QPoint()> press, release;
+        int hand, stock, discard;  // afterwards
+    } cases[] = {
+        {"hand card dragged to the pile", false, Qt::LeftButton, [&] { return cardPoint("KS"); }, [&] { return pile; },
+         4, 4, 2},
+        {"pile dragged to a hand card", false, Qt::LeftButton, [&] { return pile; }, [&] { return cardPoint("KS"); },
+         4, 4, 2},
+        {"stock dragged to the pile", false, Qt::LeftButton, [&] { return stock; }, [&] { return pile; }, 4, 4, 2},
+        {"empty table released on the stock", false, Qt::LeftButton, [&] { return empty; }, [&] { return stock; },
+         4, 4, 2},
+        {"stock at two points of it", false, Qt::LeftButton, [&] { return stock; },
+         [&] { return stock + QPoint(20, 30); }, 5, 3, 2},
+        {"pile at two points of it", false, Qt::LeftButton, [&] { return pile; }, [&] { return pile + QPoint(20, 30); },
+         4, 4, 1},  // the take is pending
+        {"discard dragged to another card", true, Qt::RightButton, [&] { return cardPoint("9D"); },
+         [&] { return cardPoint("4C"); }, 4, 4, 2},
+        {"discard dragged to the pile", true, Qt::RightButton, [&] { return cardPoint("9D"); }, [&] { return pile; },
+         4, 4, 2},
+        {"discard at two points of the card", true, Qt::RightButton, [&] { return cardPoint("9D"); },
+         [&] { return cardPoint("9D", 40); }, 3, 4, 3},
+    };
+    for (const Case& c : cases) {
+        deal(c.drawn);
+        f.Computer.Play = [](TVelEngine& engine) { engine.OpponentToMove = false; };
+        QTest::mousePress(w.Table(), c.button, {}, c.press());
+        QTest::mouseRelease(w.Table(), c.button, {}, c.release());
+        EXPECT_EQ(e.PlayerHand.Count, c.hand) << c.name;
+        EXPECT_EQ(e.Stock.Count, c.stock) << c.name;
+        EXPECT_EQ(e.DiscardPile.Count, c.discard) << c.name;
+    }
+
+    // A release with no press on the table (the press went elsewhere) does nothing.
+    deal(false);
+    QTest::mouseRelease(w.Table(), Qt::LeftButton, {}, stock);
+    EXPECT_FALSE(e.HasDrawn);
+    // Nor does a press of one button released by another.
+    QTest::mousePress(w.Table(), Qt::RightButton, {}, stock);
+    QTest::mouseRelease(w.Table(), Qt::LeftButton, {}, stock);
+    EXPECT_FALSE(e.HasDrawn);
+    w.hide();
+}
+
+// A hand column longer than the room below it closes up to end at the
+// table's bottom: its last card shows whole and clicks reach the card shown.
+TEST(WindowInput, LongHandColumnShowsWhole)
+{
+    TWindowFixture f;
+    f.Settings.Values["Settings\\Resolution"] = std::string("0,0,640x480");
+    TfmVelMain w(f.Services());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.tmSplashTimer();
+    TVelEngine& e = w.Engine();
+    DealPlayerToMove(e, "KS 5S 5H 5D 5C 5S' 5H' 5D' 5C'", "6S 7S 8S 9S", "4D", true);
+    f.Computer.Play = [](TVelEngine& engine) {
+        engine.OpponentToMove = false;
+        engine.HasDrawn = true;
+        engine.SetGameState(gsMeldOrDiscard);
+    };
+    const int bottom = w.Table()->height();
+    const int x = e.PlayerHand.Cards[1].X + 5;
+    ASSERT_TRUE(HandColumnAt(e, x, bottom).ClosedUp());
+
+    // The last card's face, just above the table's bottom edge.
+    QTest::mouseClick(w.Table(), Qt::RightButton, {}, QPoint(x, bottom - 4));
+    ASSERT_EQ(e.DiscardPile.Count, 2);
+    EXPECT_EQ(CardCode(e.DiscardPile.Top()), "5C'");
+
+    // The strip shown for the third five.
+    const TCardColumn column = HandColumnAt(e, x, bottom);
+    ASSERT_TRUE(column.ClosedUp());
+    QTest::mouseClick(w.Table(), Qt::RightButton, {}, QPoint(x, ShownCardTop(column, 2) + 1));
+    ASSERT_EQ(e.DiscardPile.Count, 3);
+    EXPECT_EQ(CardCode(e.DiscardPile.Top()), "5D");
     w.hide();
 }
 
@@ -411,11 +522,15 @@ TEST(WindowLayout, ChangingTheScreenClass)
     EXPECT_EQ(e.ColumnOfX(e.PlayerTable.Cards[0].X), 7);
     EXPECT_EQ(e.OldLayout.OldScreenClass, 2);
 
-    // A class as wide as the screen opens maximised and stays shown.
-    w.ScreenWidth = 1280;
+    // A class whose frame is as wide as the screen opens maximised and stays
+    // shown (the offscreen platform gives every window a 2-pixel frame).
+    QCoreApplication::processEvents();
+    w.ScreenWidth = 1284;
     e.ScreenClass = 3;
     w.RelayoutCards();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(e.ScreenClass, 3);
     EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
 
     // Restored and dragged smaller, it keeps the class's size.
@@ -424,6 +539,52 @@ TEST(WindowLayout, ChangingTheScreenClass)
     QCoreApplication::processEvents();
     EXPECT_EQ(w.size(), QSize(1280, 1024));
     w.hide();
+}
+
+// Once shown, the window's frame counts: a class that fitted the screen
+// without it gives way to the next smaller one, and the frame lies on the screen.
+TEST(WindowLayout, TheFrameKnownOnceShown)
+{
+    struct Case {
+        int screenW, screenH;
+        const char* stored;
+        bool dealtFirst;
+        int before, after;
+    } cases[] = {
+        {1024, 768, "300,200,1024x768", false, 2, 1},
+        {1024, 768, "300,200,1024x768", true, 2, 1},
+        {1100, 800, "300,200,1024x768", true, 2, 2},
+        {640, 480, "0,0,640x480", true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TWindowFixture f;
+        f.Settings.Values["Settings\\Resolution"] = std::string(c.stored);
+        TfmVelMain w(f.Services({}, c.screenW, c.screenH));
+        TVelEngine& e = w.Engine();
+        if (c.dealtFirst)
+            w.tmSplashTimer();
+        ASSERT_EQ(e.ScreenClass, c.before) << c.screenW;
+        w.show();
+        QTest::qWait(100);
+        EXPECT_EQ(e.ScreenClass, c.after) << c.screenW;
+        EXPECT_EQ(w.MaxScreenClass, c.after) << c.screenW;
+        // A maximised window takes the offscreen platform's own screen.
+        const QRect frame = w.frameGeometry();
+        if (!w.isMaximized()) {
+            EXPECT_TRUE(QRect(0, 0, c.screenW, c.screenH).contains(frame))
+                << c.screenW << ": " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        }
+        if (c.dealtFirst) {
+            EXPECT_EQ(e.OldLayout.OldScreenClass, c.after);
+            EXPECT_EQ(w.CardImages()[0].deviceIndependentSize().toSize(),
+                      QSize(CardSizes[c.after].Width, CardSizes[c.after].Height));
+            int top = 1 << 20;
+            for (int i = 0; i < e.PlayerHand.Count; ++i)
+                top = std::min(top, e.PlayerHand.Cards[static_cast<std::size_t>(i)].Y);
+            EXPECT_EQ(top, e.Layout.PlayerHandY + ColumnStep);
+        }
+        w.hide();
+    }
 }
 
 TEST(WindowExit, SettingsAutosaveAndExitSound)

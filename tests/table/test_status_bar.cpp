@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
 
@@ -78,6 +79,29 @@ TEST(WindowStatusBar, LastPanelClearOfTheRightEdge)
     const QRect r = last->geometry();
     EXPECT_LE(r.right(), last->parentWidget()->width() - 3);
     w.hide();
+}
+
+// Every prompt and error shows whole in the panel, at each window size.
+TEST(WindowStatusBar, EveryTextShowsWhole)
+{
+    for (int cls = 0; cls < ScreenClassCount; ++cls) {
+        TWindowFixture f;
+        f.Settings.Values["Settings\\Resolution"] = std::string("0,0,") + ScreenClassNames[cls];
+        TfmVelMain w(f.Services({}, 1600, 1200));
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.tmSplashTimer();
+        const int barHeight = w.statusBar()->height();
+        for (const auto& [text, error] : StatusTexts()) {
+            w.ShowStatusText(text, error);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(WholeTextShows(w.StatusPanel(0))) << ScreenClassNames[cls] << ": " << text;
+            EXPECT_EQ(w.StatusPanel(0)->text().toStdString(), text);
+            EXPECT_EQ(w.StatusPanel(0)->font().bold(), error) << text;
+        }
+        EXPECT_EQ(w.statusBar()->height(), barHeight) << ScreenClassNames[cls];  // the table keeps its room
+        w.hide();
+    }
 }
 
 // The whose-turn notice never keeps the input: its activation hands it to the main window.

@@ -2,6 +2,8 @@
 // placement, player profiles and the start-up choice.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "table/geometry/table_maths.h"
 
 TEST(TextColor, BlackOnLightWhiteOnDark)
@@ -181,10 +183,61 @@ TEST(WindowPlacement, StoredTextAndScreen)
         EXPECT_EQ(p.ScreenClass, c.cls) << c.text << " on " << c.screenW << "x" << c.screenH;
     }
     EXPECT_EQ(WindowPlacementText(12, 34, 2), "12,34,1024x768");
-    EXPECT_EQ(MaxScreenClassFor(1920, 1080), 3);
-    EXPECT_EQ(MaxScreenClassFor(1366, 768), 2);
-    EXPECT_EQ(MaxScreenClassFor(800, 600), 1);
-    EXPECT_EQ(MaxScreenClassFor(640, 480), 0);
+}
+
+TEST(WindowPlacement, ClassFromTheAvailableAreaWithTheFrame)
+{
+    const TFrameMargins none{};
+    const TFrameMargins openbox{1, 20, 1, 5};  // title bar on top, handle below
+    struct Case {
+        int w, h;
+        TFrameMargins frame;
+        int cls;
+    } cases[] = {
+        {1920, 1080, none, 3},    {1920, 1080, openbox, 3},
+        {1280, 1024, none, 3},    {1280, 1024, openbox, 2},   // the frame no longer fits beside 1280
+        {1282, 1049, openbox, 3}, {1282, 1048, openbox, 2},  // one pixel short in height
+        {1366, 768, none, 2},     {1366, 768, openbox, 1},    // 768 + title bar is too tall
+        {1366, 740, none, 1},     // a panel takes the bottom of the screen
+        {1024, 768, openbox, 1},  {800, 600, none, 1},
+        {800, 600, openbox, 0},   {640, 480, openbox, 0},     // nothing fits: the smallest class
+        {100, 100, none, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MaxScreenClassFor(c.w, c.h, c.frame), c.cls)
+            << c.w << "x" << c.h << " frame " << c.frame.Left << "," << c.frame.Top;
+}
+
+TEST(WindowPlacement, WholeFrameOnTheArea)
+{
+    const TFrameMargins frame{1, 20, 1, 5};
+    struct Case {
+        const char* name;
+        TScreenArea area;
+        int cls, left, top;
+        TWindowFit fit;
+    } cases[] = {
+        {"room to spare", {0, 0, 1280, 1024}, 1, 100, 50, {100, 50, 800, 600, false}},
+        {"pushed back from the right and bottom", {0, 0, 1280, 1024}, 2, 900, 900, {254, 231, 1024, 768, false}},
+        {"pushed off a panel on the left and top", {60, 30, 1220, 994}, 1, 0, 0, {60, 30, 800, 600, false}},
+        {"the smallest class cut to the screen", {0, 0, 640, 480}, 0, 0, 0, {0, 0, 638, 455, true}},
+        {"exactly as wide as the area", {0, 0, 802, 700}, 1, 40, 40, {0, 40, 800, 600, true}},
+        {"no frame, as wide as the screen", {0, 0, 1024, 768}, 2, 0, 40, {0, 0, 1024, 768, true}},
+    };
+    for (const Case& c : cases) {
+        const TFrameMargins f = std::string(c.name).starts_with("no frame") ? TFrameMargins{} : frame;
+        const TWindowFit fit = FitWindow(c.area, f, c.cls, c.left, c.top);
+        EXPECT_EQ(fit.Left, c.fit.Left) << c.name;
+        EXPECT_EQ(fit.Top, c.fit.Top) << c.name;
+        EXPECT_EQ(fit.Width, c.fit.Width) << c.name;
+        EXPECT_EQ(fit.Height, c.fit.Height) << c.name;
+        EXPECT_EQ(fit.Maximised, c.fit.Maximised) << c.name;
+        // The frame lies on the area.
+        EXPECT_GE(fit.Left, c.area.Left) << c.name;
+        EXPECT_GE(fit.Top, c.area.Top) << c.name;
+        EXPECT_LE(fit.Left + f.Left + fit.Width + f.Right, c.area.Left + c.area.Width) << c.name;
+        EXPECT_LE(fit.Top + f.Top + fit.Height + f.Bottom, c.area.Top + c.area.Height) << c.name;
+    }
 }
 
 TEST(Startup, FirstParameterDecides)
@@ -216,4 +269,46 @@ TEST(Startup, FirstParameterDecides)
     // A long path is kept whole.
     const std::string longPath = "/" + std::string(300, 'a') + ".vel";
     EXPECT_EQ(ChooseStartup({longPath}, true, autosave).FileName, longPath);
+}
+
+// A hand column that would pass the table's bottom closes up so its last card
+// ends there; a click on a shown card's strip reaches that card.
+TEST(LongColumns, ShownAndPlacedPositions)
+{
+    struct Case {
+        const char* name;
+        TCardColumn column;
+        std::vector<int> shownTops;
+    } cases[] = {
+        {"fits: placed as is", {100, 4, 12, 65, 400}, {100, 112, 124, 136}},
+        {"ends exactly at the bottom", {100, 4, 12, 65, 201}, {100, 112, 124, 136}},
+        {"one pixel too long", {100, 4, 12, 65, 200}, {100, 111, 123, 135}},
+        {"77-card take: 20 in one column", {323, 20, 12, 65, 440}, {323, 325, 328, 331, 333, 336, 339, 342, 344, 347,
+                                                                   350, 353, 355, 358, 361, 364, 366, 369, 372, 375}},
+        {"no room at all: the cards lie on each other", {323, 3, 12, 65, 380}, {323, 323, 323}},
+        {"a single card is never moved", {400, 1, 12, 65, 300}, {400}},
+    };
+    for (const Case& c : cases) {
+        const TCardColumn& col = c.column;
+        std::vector<int> tops;
+        for (int k = 0; k < col.Count; ++k)
+            tops.push_back(ShownCardTop(col, k));
+        EXPECT_EQ(tops, c.shownTops) << c.name;
+        if (col.Count > 1 && col.Top + col.CardHeight <= col.Bottom) {
+            EXPECT_LE(tops.back() + col.CardHeight, col.Bottom) << c.name;
+        }
+        // Every pixel of the shown column maps into the strip (or the last
+        // card's face) of the card drawn on top there.
+        for (int y = col.Top; y < tops.back() + col.CardHeight; ++y) {
+            int k = col.Count - 1;
+            while (k > 0 && tops[static_cast<std::size_t>(k)] > y)
+                --k;
+            const int placed = PlacedColumnY(col, y);
+            const int placedTop = col.Top + k * col.Step;
+            const int height = k == col.Count - 1 ? col.CardHeight : col.Step;
+            EXPECT_GE(placed, placedTop) << c.name << " y " << y;
+            EXPECT_LT(placed, placedTop + height) << c.name << " y " << y;
+        }
+        EXPECT_EQ(PlacedColumnY(col, col.Top - 5), col.Top - 5) << c.name;  // above the column
+    }
 }

@@ -158,3 +158,32 @@ QColor TablePixel(TfmVelMain& w, int x, int y)
     const QImage image = w.Table()->grab().toImage();
     return image.pixelColor(QPoint(x, y) * image.devicePixelRatio());
 }
+
+// Every text the prompt panel shows, with whether it is an error (bold): the
+// prompts, the errors, and the longest errors with their reasons.
+inline std::vector<std::pair<std::string, bool>> StatusTexts()
+{
+    std::vector<std::pair<std::string, bool>> texts;
+    for (const char* t : GameStateTexts)
+        texts.emplace_back(t, false);
+    for (const char* t : ErrorTexts)
+        texts.emplace_back(t, true);
+    for (const char* reason : {"your first meld must be at least 120 points (currently 115 points)",
+                               "a Red Three cannot be discarded with the current rules",
+                               "every melded rank must contain at least three cards"}) {
+        texts.emplace_back(std::string(ErrorTexts[ecDiscardRefused]) + reason, true);
+        texts.emplace_back(std::string(ErrorTexts[ecMeldRefused]) + reason, true);
+    }
+    return texts;
+}
+
+// The whole text of a label lies inside it, on one line or wrapped.
+inline bool WholeTextShows(const QLabel* label)
+{
+    const QRect room = label->contentsRect();
+    const QFontMetrics fm(label->font());
+    if (!label->wordWrap())
+        return fm.horizontalAdvance(label->text()) <= room.width();
+    return fm.boundingRect(QRect(0, 0, room.width(), 1 << 16), Qt::TextWordWrap, label->text()).height() <=
+           room.height();
+}

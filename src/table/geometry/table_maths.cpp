@@ -116,6 +116,29 @@ std::vector<TPoint> AnimationPath(int fromX, int fromY, int toX, int toY, int st
     return path;
 }
 
+// ---- Long columns of the hand
+
+int ShownCardTop(const TCardColumn& column, int k)
+{
+    if (!column.ClosedUp())
+        return column.Top + k * column.Step;
+    const int room = std::max(column.Bottom - column.CardHeight - column.Top, 0);
+    return column.Top + static_cast<int>(static_cast<long long>(k) * room / (column.Count - 1));
+}
+
+int PlacedColumnY(const TCardColumn& column, int shownY)
+{
+    if (!column.ClosedUp() || shownY < column.Top)
+        return shownY;
+    // The card whose strip holds the point: the last one whose top lies at or above it.
+    int k = column.Count - 1;
+    while (k > 0 && ShownCardTop(column, k) > shownY)
+        --k;
+    const int offset = shownY - ShownCardTop(column, k);
+    const int placedTop = column.Top + k * column.Step;
+    return k == column.Count - 1 ? placedTop + offset : placedTop + std::min(offset, column.Step - 1);
+}
+
 // ---- Keyboard play
 
 int RankKeyColumn(char key)
@@ -205,12 +228,31 @@ TKeyAction KeyTableAction(TTableKey key, char rankKey, int keyCode, const TKeyCo
 
 // ---- Start-up
 
-int MaxScreenClassFor(int screenWidth, int screenHeight)
+int MaxScreenClassFor(int availableWidth, int availableHeight, const TFrameMargins& frame)
 {
+    const int width = availableWidth - frame.Left - frame.Right;
+    const int height = availableHeight - frame.Top - frame.Bottom;
     for (int k = ScreenClassCount - 1; k > 0; --k)
-        if (screenWidth >= WindowSizes[k].Width && screenHeight >= WindowSizes[k].Height)
+        if (width >= WindowSizes[k].Width && height >= WindowSizes[k].Height)
             return k;
     return 0;
+}
+
+TWindowFit FitWindow(const TScreenArea& area, const TFrameMargins& frame, int screenClass, int left, int top)
+{
+    // Below this the menu and status bar no longer work; such a screen gets a cut window.
+    constexpr int SmallestInside = 200;
+    const TSize size = WindowSizes[ValidScreenClass(screenClass) ? screenClass : 0];
+    const int frameWidth = frame.Left + frame.Right;
+    const int frameHeight = frame.Top + frame.Bottom;
+    TWindowFit fit;
+    fit.Width = std::max(std::min(size.Width, area.Width - frameWidth), SmallestInside);
+    fit.Height = std::max(std::min(size.Height, area.Height - frameHeight), SmallestInside);
+    fit.Maximised = size.Width + frameWidth >= area.Width;
+    auto inside = [](int at, int low, int room) { return std::max(low, std::min(at, low + room)); };
+    fit.Left = inside(left, area.Left, area.Width - fit.Width - frameWidth);
+    fit.Top = inside(top, area.Top, area.Height - fit.Height - frameHeight);
+    return fit;
 }
 
 bool ParseWholeNumber(const std::string& text, int& value)

@@ -29,6 +29,25 @@ struct TPoint {
 // rounded positions; the last one lies one step short of the target.
 std::vector<TPoint> AnimationPath(int fromX, int fromY, int toX, int toY, int steps);
 
+// ---- Long columns of the hand.
+// A column of Count cards placed Step apart from Top on. When its last card
+// would pass Bottom (the table's bottom edge), the cards are shown closer
+// together so the whole column shows; they never spread wider than Step.
+// The opponent's hand is such a row, left to right.
+struct TCardColumn {
+    int Top = 0;
+    int Count = 0;
+    int Step = 0;
+    int CardHeight = 0;
+    int Bottom = 0;
+    bool ClosedUp() const { return Count > 1 && Top + (Count - 1) * Step + CardHeight > Bottom; }
+};
+// The shown top of the column's card k (0 the first).
+int ShownCardTop(const TCardColumn& column, int k);
+// A shown point's y as the cards are placed: the visible strip of card k maps
+// into card k's own strip, the last card's face onto its face.
+int PlacedColumnY(const TCardColumn& column, int shownY);
+
 // ---- Keyboard play.
 enum class TTableKey { Other, Rank, F6, F7, F8, F9, F10, F11, Escape, B };
 // The column number of a rank key: W 1, 2..9, 0 gives 10, J 11, Q 12, K 13, A 14; 0 for no rank key.
@@ -65,8 +84,37 @@ struct TKeyContext {
 TKeyAction KeyTableAction(TTableKey key, char rankKey, int keyCode, const TKeyContext& c, const TLayout& l);
 
 // ---- Start-up.
-// The largest class whose window fits the screen, by width and height.
-int MaxScreenClassFor(int screenWidth, int screenHeight);
+// The window manager's frame around the window's inside, in pixels.
+struct TFrameMargins {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    bool operator==(const TFrameMargins&) const = default;
+};
+// The largest class whose window, frame included, fits the screen's available
+// area; 0 when none does.
+int MaxScreenClassFor(int availableWidth, int availableHeight, const TFrameMargins& frame = {});
+
+// A screen's available area (without panels and docks).
+struct TScreenArea {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+};
+// Where a window of a class goes: its inside size (the class's, cut to the area
+// when even the smallest class does not fit), the frame's top-left moved so the
+// whole frame lies on the area, and whether it fills the area's width and so
+// opens maximised (a maximised window's place is the window manager's).
+struct TWindowFit {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    bool Maximised = false;
+};
+TWindowFit FitWindow(const TScreenArea& area, const TFrameMargins& frame, int screenClass, int left, int top);
 struct TWindowPlacement {
     int Left = 0;
     int Top = 0;
