@@ -155,13 +155,17 @@ class Stream:
 _salted = {}
 
 
-async def connect(port, ctx):
+async def connect(port, ctx, marks=None):
     reader, writer = await asyncio.open_connection("127.0.0.1", port, limit=1 << 20)
     s = Stream(reader, writer)
     await s.expect("stream:features")
+    if marks is not None:
+        marks.append(time.monotonic())
     s.send("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>")
     await s.expect("proceed")
     await writer.start_tls(ctx, server_hostname=DOMAIN)
+    if marks is not None:
+        marks.append(time.monotonic())
     s.restart()
     return s, await s.expect("stream:features")
 
@@ -177,8 +181,8 @@ async def sign_up(port, ctx, name):
         raise RuntimeError("sign-up of %s refused" % name)
 
 
-async def login(port, ctx, name):
-    s, _ = await connect(port, ctx)
+async def login(port, ctx, name, marks):
+    s, _ = await connect(port, ctx, marks)
     # SCRAM-SHA-1, as the program's library does without channel binding.
     cnonce = base64.b64encode(os.urandom(18)).decode()
     first_bare = "n=%s,r=%s" % (name, cnonce)
@@ -198,12 +202,14 @@ async def login(port, ctx, name):
     s.send("<response xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>%s</response>"
            % base64.b64encode(("%s,p=%s" % (final_bare, base64.b64encode(proof).decode())).encode()).decode())
     await s.expect("success")
+    marks.append(time.monotonic())
     s.restart()
     await s.expect("stream:features")
     s.send("<iq type='set' id='bind'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
            "<resource>%s/%08x</resource></bind></iq>" % (GAME, int.from_bytes(os.urandom(4), "big")))
     if (await s.expect("iq")).attrs.get("type") != "result":
         raise RuntimeError("bind refused")
+    marks.append(time.monotonic())
     s.send("<presence/>")
     return s
 
@@ -260,7 +266,8 @@ class Player:
         await asyncio.sleep(max(0.0, start_at - time.monotonic()))
         began = time.monotonic()
         try:
-            self.stream = await asyncio.wait_for(login(self.port, self.ctx, self.nick), join_timeout)
+            marks = [began]
+            self.stream = await asyncio.wait_for(login(self.port, self.ctx, self.nick, marks), join_timeout)
             reader = asyncio.create_task(self.read())
             await asyncio.wait_for(self.join(LOBBY), max(0.1, began + join_timeout - time.monotonic()))
         except Exception as e:  # a player that does not get in is counted, not fatal
@@ -269,6 +276,9 @@ class Player:
                 self.stream.close()
             return
         self.stats["joins"].append(time.monotonic() - began)
+        marks.append(time.monotonic())
+        # Steps: TCP and stream, TLS, SASL, bind, room join.
+        self.stats["steps"].append([b - a for a, b in zip(marks, marks[1:])])
         self.stats["lag"].append(began - start_at)
         # What the lobby window asks on entering the lobby: the room list.
         await self.iq("get", ROOMS, "<query xmlns='http://jabber.org/protocol/disco#items'/>")
@@ -369,7 +379,7 @@ class Player:
 
 def worker(indices, port, ca, start_at, rate, first, play_at, play_for, join_timeout, results):
     stats = collections.defaultdict(int)
-    for key in ("joins", "lag", "failed", "failed_play", "setup"):
+    for key in ("joins", "lag", "failed", "failed_play", "setup", "steps"):
         stats[key] = []
     ctx = ssl.create_default_context(cafile=ca)
 
@@ -507,6 +517,8 @@ def run_once(server, n, args):
         "game_setup_median_s": statistics.median(merged["setup"]) if merged["setup"] else None,
         "play_messages_per_s": merged["play_messages"] / args.play,
         "presences_received": merged["presences"], "refused": merged["refused"],
+        "step_medians_s": [round(statistics.median(x), 4) for x in zip(*merged["steps"])] if merged["steps"] else None,
+        "step_p99_s": [round(percentile(x, 99), 4) for x in zip(*merged["steps"])] if merged["steps"] else None,
         "failures": (merged["failed"] or [])[:5] + (merged["failed_play"] or [])[:5],
     }
     return report

@@ -143,10 +143,31 @@ module:hook("muc-room-pre-create", function (event)
 	end
 end, 50);
 
+-- A room's presences to a player online here go straight to the session:
+-- what the router would do for them, without its events. A lobby room sends
+-- the square of its occupant count in presences while it fills.
+local full_sessions = prosody.full_sessions;
+local function route_stanza(room, stanza) -- luacheck: ignore 212
+	local kind = stanza.attr.type;
+	if stanza.name == "presence" and (kind == nil or kind == "unavailable") then
+		local session = full_sessions[stanza.attr.to];
+		if session then
+			session.send(stanza);
+			return;
+		end
+	end
+	module:send(stanza);
+end
+
+module:hook("muc-room-restored", function (event)
+	event.room.route_stanza = route_stanza;
+end, 10);
+
 -- After the core made the creator owner: a game room lives only while a
 -- player is in it, a lobby room is the server's.
 module:hook("muc-room-pre-create", function (event)
 	local room = event.room;
+	room.route_stanza = route_stanza;
 	if is_game_room(room) then
 		room:set_persistent(false);
 		return;
