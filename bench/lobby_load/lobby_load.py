@@ -340,8 +340,8 @@ class Player:
                     future = self.waiters.pop(el.attrs.get("id"), None)
                     if future and not future.done():
                         future.set_result(el)
-        except (EOFError, ConnectionError, asyncio.CancelledError):
-            pass
+        except (EOFError, ConnectionError, ssl.SSLError, asyncio.CancelledError):
+            pass  # the end of the stream, ours or the server's
         except Exception as e:
             stats["failed_play"].append("%s: %s" % (self.nick, e))
 
