@@ -145,17 +145,41 @@ end, 50);
 
 -- A room's presences to a player online here go straight to the session:
 -- what the router would do for them, without its events. A lobby room sends
--- the square of its occupant count in presences while it fills.
+-- the square of its occupant count in presences while it fills, mostly one
+-- presence to every occupant in turn: it is written out once, and only its
+-- addressee changes.
 local full_sessions = prosody.full_sessions;
+local xml_escape = st.xml_escape;
+local addressee = "\1to\1";
+local last = { stanza = nil, kind = nil, tags = 0, head = "", tail = "" };
+
+local function serialized(stanza, to)
+	local kind, tags = stanza.attr.type, #stanza.tags;
+	if last.stanza ~= stanza or last.kind ~= kind or last.tags ~= tags then
+		stanza.attr.to = addressee;
+		local text = tostring(stanza);
+		stanza.attr.to = to;
+		local at = text:find(addressee, 1, true);
+		last.stanza, last.kind, last.tags = stanza, kind, tags;
+		last.head, last.tail = text:sub(1, at - 1), text:sub(at + #addressee);
+	end
+	return last.head..xml_escape(to)..last.tail;
+end
+
 local function route_stanza(room, stanza) -- luacheck: ignore 212
 	local kind = stanza.attr.type;
 	if stanza.name == "presence" and (kind == nil or kind == "unavailable") then
-		local session = full_sessions[stanza.attr.to];
-		if session then
-			session.send(stanza);
+		local to = stanza.attr.to;
+		local session = full_sessions[to];
+		if session and session.filter and session.rawsend then
+			local out = session.filter("stanzas/out", stanza);
+			if out then
+				session.rawsend(out == stanza and serialized(stanza, to) or out);
+			end
 			return;
 		end
 	end
+	last.stanza = nil;
 	module:send(stanza);
 end
 

@@ -345,7 +345,8 @@ public:
         gloox::JID jid;
         jid.setServer("localhost");
         jid.setUsername(NicknameToNode(account.toStdString()));
-        jid.setResource("Veltora501/forger");
+        // XML's special characters in the resource: every presence to it must carry them escaped.
+        jid.setResource("Veltora501/f&'<\">");
         client_ = std::make_unique<gloox::Client>(jid, password.toStdString());
         client_->disableRoster();
         client_->setCompression(false);
