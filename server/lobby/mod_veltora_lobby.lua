@@ -5,11 +5,21 @@
 --    room's name) or '\' (escaped differently by XMPP implementations);
 --  * one sign-up per stream;
 --  * only clients of the games in veltora_games: the client names its game
---    identifier as the start of its resource, "<game>/<anything>".
+--    identifier as the start of its resource, "<game>/<anything>";
+--  * message lengths: a line to a room (chat) or to a player (a private
+--    command, a whole game at most) has a cap in characters;
+--  * invitations ("INVITE_REQUEST" commands) per sender account and period.
 local jid_util = require "util.jid";
+local st = require "util.stanza";
+local create_throttle = require "util.throttle".create;
+local new_cache = require "util.cache".new;
 
 local max_length = module:get_option_number("veltora_max_nickname_length", 16);
 local games = module:get_option_set("veltora_games", { "Veltora501" });
+local max_chat_length = module:get_option_number("veltora_max_chat_length", 1024);
+local max_command_length = module:get_option_number("veltora_max_command_length", 16384);
+local invitations_max = module:get_option_number("veltora_invitations_max", 10);
+local invitations_period = module:get_option_number("veltora_invitations_period", 300);
 
 local function refuse(event, text)
 	event.allowed = false;
@@ -47,3 +57,60 @@ module:hook("pre-resource-bind", function (event)
 		return false;
 	end
 end);
+
+-- A program byte is one character on the wire (control bytes as U+E000..
+-- U+E01F), so characters count as the program's bytes.
+local function characters(text)
+	return utf8.len(text) or #text;
+end
+
+-- The receiving program trims blanks and control bytes before it reads a
+-- command's name.
+local function is_invitation(body)
+	local i = 1;
+	while true do
+		local c = body:byte(i);
+		if c == nil then return false; end
+		if c <= 32 then
+			i = i + 1;
+		elseif c == 0xEE and body:byte(i + 1) == 0x80 and (body:byte(i + 2) or 0) >= 0x80
+			and (body:byte(i + 2) or 0) <= 0x9F then
+			i = i + 3;
+		else
+			break;
+		end
+	end
+	return body:sub(i, i + #"INVITE_REQUEST" - 1) == "INVITE_REQUEST";
+end
+
+local invitations = new_cache(10000);
+
+local function refuse_message(event, condition, text)
+	event.origin.send(st.error_reply(event.stanza, "modify", condition, text));
+	return true;
+end
+
+local function check_message(event)
+	local stanza = event.stanza;
+	local body = stanza:get_child_text("body");
+	if not body then return; end
+	local to_player = jid_util.host(stanza.attr.to) == module.host;
+	local cap = to_player and max_command_length or max_chat_length;
+	if characters(body) > cap then
+		return refuse_message(event, "not-acceptable", ("Messages have at most %d characters"):format(cap));
+	end
+	if to_player and is_invitation(body) then
+		local sender = jid_util.bare(stanza.attr.from or "") or event.origin.username;
+		local throttle = invitations:get(sender);
+		if not throttle then
+			throttle = create_throttle(invitations_max, invitations_period);
+			invitations:set(sender, throttle);
+		end
+		if not throttle:poll(1) then
+			return refuse_message(event, "policy-violation", "Too many invitations; try again later");
+		end
+	end
+end
+for _, kind in ipairs({ "/bare", "/full", "/host" }) do
+	module:hook("pre-message"..kind, check_message, 10);
+end

@@ -1,8 +1,10 @@
 -- Room rules of the lobby, loaded on the multi-user-chat component:
 --  * a room nickname must name the occupant's own account, so nobody can
 --    appear or chat under someone else's name;
---  * a game room ("Veltora#<nick>#<nick>#") is open only to the players it
---    names, from its creation on;
+--  * a game room ("Veltora#<nick>#<nick>#", two players) is open only to
+--    the players it names, from its creation on; it is never persistent and
+--    goes when its last player leaves; any other name that the clients would
+--    read as a game (one holding "Veltora#") is refused;
 --  * every other room is a lobby room and belongs to the server: its creator
 --    gets no affiliation, the server sets its configuration, and no player
 --    changes affiliations or configuration there;
@@ -49,12 +51,16 @@ local function room_name(room_jid)
 	return (escaped:gsub("=(%x%x)", function (hex) return string.char(tonumber(hex, 16)); end));
 end
 
+-- Clients list every room whose name holds "Veltora#" as a game.
+local function reads_as_game(name)
+	return name:find(game_room_prefix, 1, true) ~= nil;
+end
+
+-- The two players of a well-formed game room name, or nil.
 local function game_room_players(name)
-	local players = {};
-	for part in name:sub(#game_room_prefix):gmatch("#([^#]+)") do
-		players[#players + 1] = part;
-	end
-	return players;
+	local first, second = name:match("^Veltora#([^#]+)#([^#]+)#$");
+	if not first then return nil; end
+	return { first, second };
 end
 
 -- Room nicknames are UTF-8 on the wire; back to the program's bytes.
@@ -84,8 +90,12 @@ local function check(event, occupant_jid)
 		return refuse(event, "Your room nickname must be your own name");
 	end
 	local name = room_name(event.room.jid);
-	if name and name:sub(1, #game_room_prefix) == game_room_prefix then
-		for _, player in ipairs(game_room_players(name)) do
+	if name and reads_as_game(name) then
+		local players = game_room_players(name);
+		if not players or account_of(players[1]) == account_of(players[2]) then
+			return refuse(event, "A game room is named Veltora#<player>#<player>#");
+		end
+		for _, player in ipairs(players) do
 			if account_of(player) == account then return; end
 		end
 		return refuse(event, "This game room is open only to its two players");
@@ -94,7 +104,12 @@ end
 
 local function is_lobby_room(room)
 	local name = room_name(room.jid);
-	return name ~= nil and name:sub(1, #game_room_prefix) ~= game_room_prefix;
+	return name ~= nil and not reads_as_game(name);
+end
+
+local function is_game_room(room)
+	local name = room_name(room.jid);
+	return name ~= nil and reads_as_game(name);
 end
 
 local function throttled(cache, key, max, period)
@@ -128,9 +143,59 @@ module:hook("muc-room-pre-create", function (event)
 	end
 end, 50);
 
--- After the core made the creator owner: a lobby room is the server's.
+-- A room's presences to a player online here go straight to the session:
+-- what the router would do for them, without its events. A lobby room sends
+-- the square of its occupant count in presences while it fills, mostly one
+-- presence to every occupant in turn: it is written out once, and only its
+-- addressee changes.
+local full_sessions = prosody.full_sessions;
+local xml_escape = st.xml_escape;
+local addressee = "\1to\1";
+local last = { stanza = nil, kind = nil, tags = 0, head = "", tail = "" };
+
+local function serialized(stanza, to)
+	local kind, tags = stanza.attr.type, #stanza.tags;
+	if last.stanza ~= stanza or last.kind ~= kind or last.tags ~= tags then
+		stanza.attr.to = addressee;
+		local text = tostring(stanza);
+		stanza.attr.to = to;
+		local at = text:find(addressee, 1, true);
+		last.stanza, last.kind, last.tags = stanza, kind, tags;
+		last.head, last.tail = text:sub(1, at - 1), text:sub(at + #addressee);
+	end
+	return last.head..xml_escape(to)..last.tail;
+end
+
+local function route_stanza(room, stanza) -- luacheck: ignore 212
+	local kind = stanza.attr.type;
+	if stanza.name == "presence" and (kind == nil or kind == "unavailable") then
+		local to = stanza.attr.to;
+		local session = full_sessions[to];
+		if session and session.filter and session.rawsend then
+			local out = session.filter("stanzas/out", stanza);
+			if out then
+				session.rawsend(out == stanza and serialized(stanza, to) or out);
+			end
+			return;
+		end
+	end
+	last.stanza = nil;
+	module:send(stanza);
+end
+
+module:hook("muc-room-restored", function (event)
+	event.room.route_stanza = route_stanza;
+end, 10);
+
+-- After the core made the creator owner: a game room lives only while a
+-- player is in it, a lobby room is the server's.
 module:hook("muc-room-pre-create", function (event)
 	local room = event.room;
+	room.route_stanza = route_stanza;
+	if is_game_room(room) then
+		room:set_persistent(false);
+		return;
+	end
 	if not is_lobby_room(room) then return; end
 	room:set_affiliation(true, jid_util.bare(event.stanza.attr.from), "none");
 	room:set_public(true);
@@ -140,6 +205,24 @@ module:hook("muc-room-pre-create", function (event)
 	room:set_whois("anyone");
 	room:set_historylength(0);
 end, -2);
+
+-- A request to keep a game room is ignored, not refused: the room works as
+-- the players expect and still goes when they leave.
+module:hook("muc-config-submitted/muc#roomconfig_persistentroom", function (event)
+	if is_game_room(event.room) then return true; end
+end, 10);
+
+-- Game rooms kept from before these rules are deleted, not restored.
+module:hook("muc-room-pre-restore", function (event)
+	local name = room_name(event.jid);
+	if not (name and reads_as_game(name)) then return; end
+	local node = jid_util.node(event.jid);
+	module:open_store("persistent", "map"):set(nil, event.jid, nil);
+	module:open_store("config"):set(node, nil);
+	module:open_store("state"):set(node, nil);
+	module:log("info", "Deleted the kept game room %s", event.jid);
+	return false;
+end);
 
 -- Lobby rooms kept from before this rule lose their players' affiliations.
 module:hook("muc-room-restored", function (event)

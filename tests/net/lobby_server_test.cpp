@@ -10,6 +10,7 @@
 #include <gloox/client.h>
 #include <gloox/connectionlistener.h>
 #include <gloox/message.h>
+#include <gloox/messagehandler.h>
 #include <gloox/iqhandler.h>
 #include <gloox/presence.h>
 #include <gloox/presencehandler.h>
@@ -81,6 +82,20 @@ QByteArray UniqueName(const char* stem)
 {
     static int counter = 0;
     return QByteArray(stem) + QByteArray::number(++counter) + QByteArray::number(QCoreApplication::applicationPid() % 1000);
+}
+
+// The rooms of our game that the lobby lists.
+QByteArrayList RoomList(Peer& peer)
+{
+    const int mark = peer.log.Size();
+    peer.client.KR_GetAllRooms(kGame);
+    QByteArrayList rooms;
+    if (!peer.log.WaitFor(kRoomListEnd))
+        return rooms;
+    for (const auto& event : peer.log.Since(mark))
+        if (event.first == kRoomListItem)
+            rooms << event.second;
+    return rooms;
 }
 
 class LobbyServerTest : public ::testing::Test {
@@ -317,10 +332,12 @@ TEST_F(LobbyServerTest, PrivateCommandsAreNeverKeptForLater)
     EXPECT_EQ(bob.log.Count(kPrivateCommand), 1) << bob.log.Dump().toStdString();
 }
 
-// A client of our own making that puts any nickname on its commands.
 // A client of our own making that puts any nickname on its commands, sends
 // any room request and records what the rooms answer.
-class ForgingClient : public gloox::ConnectionListener, public gloox::PresenceHandler, public gloox::IqHandler {
+class ForgingClient : public gloox::ConnectionListener,
+                      public gloox::PresenceHandler,
+                      public gloox::IqHandler,
+                      public gloox::MessageHandler {
 public:
     ForgingClient(const lobbytest::TestLobbyServer& server, const QByteArray& account, const QByteArray& password)
         : nick(account)
@@ -328,7 +345,8 @@ public:
         gloox::JID jid;
         jid.setServer("localhost");
         jid.setUsername(NicknameToNode(account.toStdString()));
-        jid.setResource("Veltora501/forger");
+        // XML's special characters in the resource: every presence to it must carry them escaped.
+        jid.setResource("Veltora501/f&'<\">");
         client_ = std::make_unique<gloox::Client>(jid, password.toStdString());
         client_->disableRoster();
         client_->setCompression(false);
@@ -340,6 +358,7 @@ public:
             new QtGlooxConnection(client_.get(), nullptr, "127.0.0.1", server.Port(), lobbytest::kPatienceMs));
         client_->registerConnectionListener(this);
         client_->registerPresenceHandler(this);
+        client_->registerMessageHandler(this);
         client_->registerStanzaExtension(new Reader("/presence/x[@xmlns='http://jabber.org/protocol/muc#user']"));
         client_->connect(false);
     }
@@ -365,6 +384,12 @@ public:
         gloox::Presence join(gloox::Presence::Available, to);
         join.addExtension(new Carrier(new gloox::Tag("x", "xmlns", "http://jabber.org/protocol/muc")));
         client_->send(join);
+    }
+    void Leave(const QByteArray& room)
+    {
+        gloox::JID to = Room(room);
+        to.setResource(BytesToWire(nick.toStdString()));
+        client_->send(gloox::Presence(gloox::Presence::Unavailable, to));
     }
     void Say(const QByteArray& room, const QByteArray& text)
     {
@@ -405,6 +430,9 @@ public:
         std::string jid;
     };
     QList<Seen> seen;
+    // Room lines received (their bodies as sent) and messages refused to us.
+    QList<QByteArray> lines;
+    int refused = 0;
     const QByteArray nick;
     bool connected = false;
 
@@ -444,6 +472,13 @@ private:
     }
     bool handleIq(const gloox::IQ&) override { return false; }
     void handleIqID(const gloox::IQ& iq, int context) override { answers_[context] = iq.subtype() == gloox::IQ::Result; }
+    void handleMessage(const gloox::Message& msg, gloox::MessageSession*) override
+    {
+        if (msg.subtype() == gloox::Message::Error)
+            ++refused;
+        else if (msg.subtype() == gloox::Message::Groupchat && !msg.body().empty())
+            lines << QByteArray::fromStdString(WireToBytes(msg.body()));
+    }
 
     class Carrier : public gloox::StanzaExtension {
     public:
@@ -542,9 +577,12 @@ TEST_F(LobbyServerTest, GameRoomIsOpenOnlyToItsTwoPlayers)
     // The game shows in everyone's room list.
     eve.client.KR_GetAllRooms(kGame);
     ASSERT_TRUE(eve.log.WaitFor(kRoomListItem, room)) << eve.log.Dump().toStdString();
-    // When one player leaves, the other hears of it.
+    // When one player leaves, the other hears of it; when both have left, the room is gone.
     ann.client.KR_Disconnect();
     ASSERT_TRUE(bob.log.WaitFor(kUserLeft, annNick));
+    bob.client.KR_JoinRoom(kDefaultRoom);
+    ASSERT_TRUE(bob.log.WaitFor(kJoinedRoom, kDefaultRoom));
+    EXPECT_FALSE(RoomList(eve).contains(room)) << eve.log.Dump().toStdString();
 }
 
 TEST_F(LobbyServerTest, UntrustedCertificateIsRefused)
@@ -735,8 +773,9 @@ TEST_F(LobbyServerTest, KickBanAndDestroyAreReported)
         {"destroy", destroy},
     };
     for (const auto& c : cases) {
-        // A game room of both players, made by Mallory, who owns it.
-        const QByteArray room = "Veltora#" + malloryNick + "#" + annNick + "#" + c.what + "#";
+        // A game room of both players, made by Mallory, who owns it; it goes
+        // when Mallory leaves at the end of the case.
+        const QByteArray room = "Veltora#" + malloryNick + "#" + annNick + "#";
         const ForgingClient::Seen* made = JoinAndWait(*forger, room, malloryNick);
         ASSERT_TRUE(made && !made->error) << c.what;
         ann.client.KR_JoinRoom(room);
@@ -749,6 +788,7 @@ TEST_F(LobbyServerTest, KickBanAndDestroyAreReported)
         ASSERT_TRUE(ann.log.WaitFor(kChatNotDelivered)) << c.what;
         for (const auto& event : ann.log.Since(mark))
             EXPECT_NE(event.first, kChatLine) << c.what;
+        forger->Leave(room);
     }
 }
 
@@ -798,6 +838,139 @@ TEST_F(LobbyServerTest, RoomMessagesAndRoomsPerSessionAreLimited)
         EXPECT_EQ(answer->error, i >= 10) << i;
     }
     EXPECT_EQ(refused, 2);
+}
+
+TEST_F(LobbyServerTest, GameRoomsNameTheirPlayersAndGoWithThem)
+{
+    const QByteArray annNick = UniqueName("Ann");
+    const QByteArray bobNick = UniqueName("Bob");
+    const QByteArray malloryNick = UniqueName("Mal");
+    Peer ann(*server_), bob(*server_);
+    ASSERT_TRUE(ann.Enter(annNick));
+    ASSERT_TRUE(bob.Enter(bobNick));
+    auto forger = NewForger(*server_, malloryNick);
+    ASSERT_TRUE(forger);
+    // Every name the players' lists show as a game: only two players, the maker one of them.
+    const struct {
+        const char* what;
+        QByteArray room;
+    } fakes[] = {
+        {"other players' game", "Veltora#" + annNick + "#" + bobNick + "#"},
+        {"three players", "Veltora#" + malloryNick + "#" + annNick + "#" + bobNick + "#"},
+        {"one player twice", "Veltora#" + malloryNick + "#" + malloryNick.toLower() + "#"},
+        {"no closing sign", "Veltora#" + malloryNick + "#" + annNick},
+        {"a lobby room that reads as a game", "LobbyVeltora#" + annNick + "#" + bobNick + "#"},
+    };
+    for (const auto& fake : fakes) {
+        const ForgingClient::Seen* answer = JoinAndWait(*forger, fake.room, malloryNick);
+        ASSERT_TRUE(answer) << fake.what;
+        EXPECT_TRUE(answer->error) << fake.what;
+    }
+
+    // An older client asks to keep its game room: the request is answered and the room works...
+    const QByteArray room = "Veltora#" + malloryNick + "#" + annNick + "#";
+    const ForgingClient::Seen* made = JoinAndWait(*forger, room, malloryNick);
+    ASSERT_TRUE(made && !made->error);
+    gloox::Tag* keep = Query("muc#owner");
+    auto* form = new gloox::Tag(keep, "x", "xmlns", "jabber:x:data");
+    form->addAttribute("type", "submit");
+    AddField(form, "FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig");
+    AddField(form, "muc#roomconfig_publicroom", "1");
+    AddField(form, "muc#roomconfig_persistentroom", "1");
+    EXPECT_TRUE(forger->Answered(forger->Iq(gloox::IQ::Set, ForgingClient::Room(room), keep)));
+    ann.client.KR_JoinRoom(room);
+    ASSERT_TRUE(ann.log.WaitFor(kJoinedRoom, room)) << ann.log.Dump().toStdString();
+    const QByteArrayList listed = RoomList(bob);
+    EXPECT_TRUE(listed.contains(room)) << bob.log.Dump().toStdString();
+    for (const auto& fake : fakes)
+        EXPECT_FALSE(listed.contains(fake.room)) << fake.what;
+
+    // ...and goes when its players have left, the one who asked to keep it last.
+    ann.client.KR_JoinRoom(kDefaultRoom);
+    ASSERT_TRUE(ann.log.WaitFor(kJoinedRoom, kDefaultRoom));
+    forger->Leave(room);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !RoomList(bob).contains(room); }, lobbytest::kPatienceMs));
+    ann.client.KR_JoinRoom(room);
+    ASSERT_TRUE(ann.log.WaitFor(kJoinFailed, room)) << ann.log.Dump().toStdString();
+}
+
+TEST_F(LobbyServerTest, TheServerCapsLinesAndCommands)
+{
+    // Raw clients at both ends: no program's own cap plays a part.
+    const QByteArray room = "LobbyVeltora" + UniqueName("Long");
+    auto sender = NewForger(*server_, UniqueName("Mal"));
+    auto listener = NewForger(*server_, UniqueName("Ear"));
+    ASSERT_TRUE(sender && listener);
+    for (ForgingClient* client : {sender.get(), listener.get()}) {
+        const ForgingClient::Seen* joined = JoinAndWait(*client, room, client->nick);
+        ASSERT_TRUE(joined && !joined->error);
+    }
+    const struct {
+        QByteArray line;
+        bool passes;
+    } lines[] = {
+        {QByteArray(1024, 'a'), true},
+        {QByteArray(1025, 'b'), false},
+        // A control byte is one character, though three bytes on the wire.
+        {QByteArray(1024, '\x01'), true},
+        {QByteArray(1025, '\xC4'), false},
+    };
+    QList<QByteArray> expected;
+    for (const auto& line : lines) {
+        sender->Say(room, line.line);
+        if (line.passes)
+            expected << line.line;
+    }
+    sender->Say(room, "sync");
+    expected << "sync";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener->lines.contains("sync"); }, lobbytest::kPatienceMs));
+    EXPECT_EQ(listener->lines, expected);
+    EXPECT_EQ(sender->refused, 2);
+
+    // A private command may be as long as the longest the program reads.
+    const QByteArray bobNick = UniqueName("Bob");
+    Peer bob(*server_);
+    ASSERT_TRUE(bob.Enter(bobNick));
+    const QByteArray longest(16 * 1024, 'L');
+    sender->Send(bobNick, sender->nick, longest + "+");
+    sender->Send(bobNick, sender->nick, longest);
+    sender->Send(bobNick, sender->nick, "after");
+    ASSERT_TRUE(bob.log.WaitFor(kPrivateCommand, sender->nick + " after")) << bob.log.Dump().toStdString();
+    EXPECT_EQ(bob.log.Count(kPrivateCommand), 2);
+    EXPECT_EQ(sender->refused, 3);
+}
+
+TEST_F(LobbyServerTest, InvitationsPerSenderAreLimited)
+{
+    const QByteArray bobNick = UniqueName("Bob");
+    Peer bob(*server_);
+    ASSERT_TRUE(bob.Enter(bobNick));
+    auto mallory = NewForger(*server_, UniqueName("Mal"));
+    ASSERT_TRUE(mallory);
+    // Ten at once pass, however dressed: the program reads a command's name
+    // after blanks and control bytes.
+    const QByteArray invite = "INVITE_REQUEST#NICK=" + mallory->nick + "##";
+    const QByteArray forms[] = {invite, " " + invite, "\x01\t" + invite};
+    for (int i = 0; i < 12; ++i)
+        mallory->Send(bobNick, mallory->nick, forms[i % 3]);
+    // Other commands are no invitations.
+    mallory->Send(bobNick, mallory->nick, "INVITE_DECLINED##");
+    mallory->Send(bobNick, mallory->nick, "DONE");
+    ASSERT_TRUE(bob.log.WaitFor(kPrivateCommand, mallory->nick + " DONE")) << bob.log.Dump().toStdString();
+    int invitations = 0;
+    for (const auto& event : bob.log.Since(0))
+        invitations += event.first == kPrivateCommand && event.second.contains("INVITE_REQUEST");
+    EXPECT_EQ(invitations, 10);
+    EXPECT_EQ(bob.log.Count(kPrivateCommand), 12);
+    EXPECT_EQ(mallory->refused, 2);
+
+    // Another player still invites Bob.
+    const QByteArray carlNick = UniqueName("Carl");
+    Peer carl(*server_);
+    ASSERT_TRUE(carl.Enter(carlNick));
+    carl.client.KR_PrivateGameCommand(bobNick, "INVITE_REQUEST#NICK=" + carlNick + "##");
+    ASSERT_TRUE(bob.log.WaitFor(kPrivateCommand, carlNick + " INVITE_REQUEST#NICK=" + carlNick + "##"))
+        << bob.log.Dump().toStdString();
 }
 
 TEST_F(LobbyServerTest, NamesThatBreakRoomsAreRefused)

@@ -599,7 +599,9 @@ void GlooxLobbyClient::Configure(const std::string& room, JoinMode mode)
     AddField(form, "FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig");
     AddField(form, "muc#roomconfig_roomname", BytesToWire(room));
     AddField(form, "muc#roomconfig_publicroom", "1");
-    AddField(form, "muc#roomconfig_persistentroom", game ? "0" : "1");
+    // A game room goes with its players: the server decides, so it is not asked.
+    if (!game)
+        AddField(form, "muc#roomconfig_persistentroom", "1");
     AddField(form, "muc#roomconfig_membersonly", game ? "1" : "0");
     AddField(form, "muc#roomconfig_whois", "anyone");
     iq.addExtension(Outgoing(query));
