@@ -5,6 +5,9 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include <cstdio>
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -13,7 +16,12 @@ int main(int argc, char** argv)
     for (const char* title : {"&Game", "&Options", "&Help"})
         window.menuBar()->addMenu(title)->addAction("Item");
     window.statusBar()->showMessage("Ready");
-    window.resize(800, 600);
+    // The game's window size, so that both hold the same backing store.
+    const char* size = std::getenv("BARE_WINDOW_SIZE");
+    int w = 800, h = 600;
+    if (size)
+        std::sscanf(size, "%dx%d", &w, &h);
+    window.resize(w, h);
     window.show();
     return app.exec();
 }

@@ -2,13 +2,15 @@
 // memory it holds after start.
 //   map_timer SETTLE_MS PROGRAM [ARGS...]
 // Prints "map_ms=<ms from start to the first map of a normal top-level window>
-// rss_kb=<resident set SETTLE_MS after that map>" and ends the program (SIGKILL).
+// cpu_ms=<CPU time the program used until then> rss_kb=<resident set SETTLE_MS
+// after that map> size=<the window's width>x<height>" and ends the program (SIGKILL).
 // Splash screens, menus and tooltips do not count: only a window with a title
 // whose _NET_WM_WINDOW_TYPE is NORMAL (or which has none) and is not override-redirect.
 #define _GNU_SOURCE
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <dirent.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -66,6 +68,32 @@ static long rss_kb(pid_t pid)
     return kb;
 }
 
+// CPU time of every thread of the program so far (ns run on a CPU, from
+// schedstat): unlike the time to the map, it hardly moves with the machine's load.
+static double cpu_ms(pid_t pid)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
+    DIR* dir = opendir(path);
+    double total = 0;
+    if (!dir)
+        return -1;
+    for (struct dirent* e; (e = readdir(dir));) {
+        if (e->d_name[0] == '.')
+            continue;
+        char file[400];
+        snprintf(file, sizeof file, "%s/%s/schedstat", path, e->d_name);
+        FILE* f = fopen(file, "r");
+        unsigned long long ns = 0;
+        if (f && fscanf(f, "%llu", &ns) == 1)
+            total += ns / 1e6;
+        if (f)
+            fclose(f);
+    }
+    closedir(dir);
+    return total;
+}
+
 static int ignore_errors(Display* d, XErrorEvent* e)
 {
     (void)d;
@@ -98,7 +126,8 @@ int main(int argc, char** argv)
         perror("map_timer: exec");
         _exit(127);
     }
-    double mapped = -1;
+    double mapped = -1, cpu = -1;
+    int width = 0, height = 0;
     while (mapped < 0) {
         int status;
         if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -118,14 +147,11 @@ int main(int argc, char** argv)
                 XSelectInput(d, e.xcreatewindow.window, SubstructureNotifyMask);
             if (e.type == MapNotify && mapped < 0 && is_normal_window(d, e.xmap.window)) {
                 mapped = now_ms() - start;
-                if (getenv("MAP_TIMER_DEBUG")) {
-                    char* name = NULL;
-                    XWindowAttributes a;
-                    XFetchName(d, e.xmap.window, &name);
-                    XGetWindowAttributes(d, e.xmap.window, &a);
-                    fprintf(stderr, "map_timer: 0x%lx \"%s\" %dx%d\n", e.xmap.window, name ? name : "", a.width, a.height);
-                    if (name)
-                        XFree(name);
+                cpu = cpu_ms(pid);
+                XWindowAttributes a;
+                if (XGetWindowAttributes(d, e.xmap.window, &a)) {
+                    width = a.width;
+                    height = a.height;
                 }
             }
         }
@@ -141,7 +167,7 @@ int main(int argc, char** argv)
     const long rss = rss_kb(pid);
     kill(pid, SIGKILL);
     waitpid(pid, NULL, 0);
-    printf("map_ms=%.1f rss_kb=%ld\n", mapped, rss);
+    printf("map_ms=%.1f cpu_ms=%.1f rss_kb=%ld size=%dx%d\n", mapped, cpu, rss, width, height);
     XCloseDisplay(d);
     return 0;
 }

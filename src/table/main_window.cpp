@@ -11,7 +11,7 @@
 #include <QStatusBar>
 #include <QWindow>
 
-#include "sound/sdl_audio.h"
+#include "sound/deferred_audio.h"
 #include "storage/statistics.h"
 
 TfmVelMain::TfmVelMain(const TWindowServices& services, QWidget* parent)
@@ -52,7 +52,8 @@ TfmVelMain::TfmVelMain(const TWindowServices& services, QWidget* parent)
 
     IAudio* audio = services.Audio;
     if (!audio) {
-        DefaultAudio_ = std::make_unique<TSdlAudio>();
+        // The sound device opens once the window shows (FormShow).
+        DefaultAudio_ = std::make_unique<TDeferredAudio>(&LoadSdlAudioModule);
         audio = DefaultAudio_.get();
     }
     const QString data = services.DataFolder.isEmpty() ? QCoreApplication::applicationDirPath() : services.DataFolder;
@@ -211,6 +212,8 @@ void TfmVelMain::PlaceWindow()
 
 void TfmVelMain::FormShow()
 {
+    if (auto* audio = dynamic_cast<TDeferredAudio*>(DefaultAudio_.get()))
+        QTimer::singleShot(0, this, [audio] { audio->Start(); });
     Shell_->ShowLobbyPanel(false);
     Table_->setFocus();
     // Cards are drawn at the screen's pixel ratio; another screen may need others.
