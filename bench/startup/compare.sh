@@ -6,7 +6,8 @@
 # The bare window takes the game's window size, so that both hold the same
 # backing store. CPU is the program's CPU time until the map (all threads): it
 # moves little with the machine's load, unlike the time.
-# Environment: STARTUP_SETTLE_MS (default 1500), STARTUP_SCREEN (default 1280x1024x24).
+# Environment: STARTUP_GAME (another build's program, for a before/after figure),
+# STARTUP_SETTLE_MS (default 1500), STARTUP_SCREEN (default 1280x1024x24).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build-release}
@@ -15,7 +16,7 @@ settle=${STARTUP_SETTLE_MS:-1500}
 screen=${STARTUP_SCREEN:-1280x1024x24}
 timer="$build/bench/startup/startup_map_timer"
 bare="$build/bench/startup/startup_bare_window"
-game="$build/src/app/Veltora"
+game=${STARTUP_GAME:-$build/src/app/Veltora}
 for f in "$timer" "$bare" "$game"; do
   [ -x "$f" ] || { echo "compare: $f is not built (cmake --build $build)" >&2; exit 1; }
 done
