@@ -10,7 +10,7 @@ GAME_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools
   libgl-dev
   libsqlite3-dev
-  libsdl2-dev libsdl2-mixer-dev libfluidsynth3 timgm6mb-soundfont
+  libsdl2-dev libsdl2-mixer-dev libasound2-dev libfluidsynth3 timgm6mb-soundfont
   libgloox-dev libgnutls28-dev
   qtkeychain-qt6-dev
   fonts-dejavu-core fonts-liberation
@@ -22,7 +22,7 @@ TEST_PACKAGES=(
   prosody lua-bitop openssl
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libfuzzer-14-dev
-  x11-utils imagemagick
+  x11-utils imagemagick libx11-dev
   python3
 )
 
