@@ -22,13 +22,14 @@ for f in "$timer" "$bare" "$game"; do
 done
 
 work=$(mktemp -d)
-# A free display of Xvfb's own choosing.
+# A free display of Xvfb's own choosing; no reset when the last program leaves.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 exec 3>&-
-cleanup() { kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$work"; }
+cleanup() { kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; [ -n "${STARTUP_KEEP:-}" ] || rm -rf "$work"; }
 trap cleanup EXIT
+trap 'echo "compare: failed at line $LINENO" >&2; tail -n 5 "$work"/*.log >&2' ERR
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 display=":$(head -n1 "$work/display")"
 
