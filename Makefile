@@ -1,8 +1,15 @@
-# make run   installs what is missing, builds and starts the game
-# make test  installs what is missing, builds and runs every test
+# make run   installs what the game needs, builds the game alone and starts it
+# make test  installs everything, builds every target and runs every test
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Many tests wait on a lobby server or a timer; CI runs more of them than cores.
+TEST_JOBS ?= $(JOBS)
 CMAKE_FLAGS ?=
+# Package set (install-deps.sh), the targets to build (empty: all), tests and benchmarks.
+DEPS ?= all
+TARGET ?=
+TESTS ?= ON
+BENCH ?= ON
 # Warnings are errors in the test builds (and so in CI), not in a plain build.
 WERROR ?= OFF
 # The test builds carry the hook the end-to-end tests drive the program through.
@@ -15,22 +22,29 @@ FUZZ_TARGET ?= saved_game_fuzz
 .PHONY: run test deps build test-asan clean fuzz-build fuzz-ci fuzz-long
 
 deps:
-	bash scripts/install-deps.sh
+	bash scripts/install-deps.sh $(DEPS)
 
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DVELTORA_WERROR=$(WERROR) -DVELTORA_TEST_HOOKS=$(TEST_HOOKS) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake -S . -B $(BUILD) -G Ninja -DVELTORA_WERROR=$(WERROR) -DVELTORA_TEST_HOOKS=$(TEST_HOOKS) \
+	      -DVELTORA_TESTS=$(TESTS) -DVELTORA_BENCH=$(BENCH) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) $(if $(TARGET),--target $(TARGET))
 
+# The game and its data only: no test packages, no test programs.
+run: DEPS = game
+run: TESTS = OFF
+run: BENCH = OFF
+run: TARGET = Veltora
 run: build
 	bash scripts/run-game.sh $(BUILD)
 
 test: WERROR = ON
 test: TEST_HOOKS = ON
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(TEST_JOBS)
 
+# The benchmarks stay out of the sanitizer build; the fuzz build covers the fuzz targets.
 test-asan:
-	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DVELTORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+	$(MAKE) test BUILD=build-asan BENCH=OFF CMAKE_FLAGS="-DVELTORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
 # libFuzzer targets (clang, ASan + UBSan) in their own build folder.
 fuzz-build: deps

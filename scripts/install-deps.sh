@@ -1,23 +1,36 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Veltora needs.
-# Only what is missing is installed. Works as root or through sudo.
+# Installs the Debian packages Veltora needs; only what is missing is installed.
+# Works as root or through sudo.
+#   install-deps.sh game   what building and running the game needs (make run)
+#   install-deps.sh        that and everything the tests, benchmarks and fuzzing need (make test)
 set -euo pipefail
 
-PACKAGES=(
-  build-essential g++ cmake ninja-build pkg-config git
+GAME_PACKAGES=(
+  build-essential g++ cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools
   libgl-dev
-  libsqlite3-dev sqlite3
-  libsdl2-dev libsdl2-mixer-dev libfluidsynth3 timgm6mb-soundfont
+  libsqlite3-dev
+  libsdl2-dev libsdl2-mixer-dev libasound2-dev libfluidsynth3 timgm6mb-soundfont
   libgloox-dev libgnutls28-dev
-  prosody lua-bitop openssl
   qtkeychain-qt6-dev
+  fonts-dejavu-core fonts-liberation
+  xvfb xauth
+)
+
+TEST_PACKAGES=(
+  git sqlite3
+  prosody lua-bitop openssl
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libfuzzer-14-dev
-  xvfb xauth x11-utils imagemagick openbox
-  fonts-dejavu-core fonts-liberation
+  x11-utils imagemagick libx11-dev openbox
   python3
 )
+
+case "${1:-all}" in
+  game) PACKAGES=("${GAME_PACKAGES[@]}") ;;
+  all) PACKAGES=("${GAME_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *) echo "usage: install-deps.sh [game|all]" >&2; exit 2 ;;
+esac
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then

@@ -188,7 +188,6 @@ int RunVeltora(TVeltoraApplication& app)
     TWindowServices services;
     services.Args = QApplication::arguments().mid(1);
     services.DataFolder = ProgramDataFolder();
-    app.setWindowIcon(ProgramIcon());
     auto dataModule = std::make_unique<TdmMain>();
     QObject::connect(dataModule.get(), &TdmMain::HelpContextPopup,
                      [](int context) { QWhatsThis::showText(QCursor::pos(), WhatsThisText(context)); });
@@ -252,6 +251,8 @@ int RunVeltora(TVeltoraApplication& app)
             CloseWindowAndDialogs(window);
         };
         window.show();
+        // Eight icon sizes to decode: the window takes them once it is up.
+        QTimer::singleShot(0, &app, [&app] { app.setWindowIcon(ProgramIcon()); });
         window.FormShow();
         // The splash stays above the window until the splash timer frees it.
         splash->raise();

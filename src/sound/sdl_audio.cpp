@@ -8,8 +8,10 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <cstdio>
 
 namespace {
 
@@ -18,6 +20,10 @@ constexpr int kEventChannel = 0;
 // The one player that SDL's music hook reaches, and the piece it is playing.
 std::atomic<TSdlAudio*> Current{nullptr};
 std::atomic<quint64> Generation{0};
+
+// ALSA reports each step of a failed device search on stderr (eight lines without
+// a sound card); the one line that counts is written when the device fails to open.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 } // namespace
 
@@ -62,13 +68,17 @@ TSdlAudio::TSdlAudio(QObject* parent) : QObject(parent)
     // SDL's own SIGINT and SIGTERM handlers would turn the program's end into an
     // event nothing reads: the program handles them itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    snd_lib_error_set_handler(&QuietAlsa);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "Veltora: no sound: %s\n", SDL_GetError());
         return;
+    }
     Mix_Init(MIX_INIT_MID);
     const QStringList fonts = FindSoundFonts();
     if (!fonts.isEmpty())
         Mix_SetSoundFonts(fonts.join(':').toLocal8Bit().constData());
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 2048) != 0) {
+        std::fprintf(stderr, "Veltora: no sound: %s\n", Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;

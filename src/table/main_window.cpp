@@ -13,7 +13,7 @@
 #include <QStatusBar>
 #include <QWindow>
 
-#include "sound/sdl_audio.h"
+#include "sound/deferred_audio.h"
 #include "storage/statistics.h"
 #include "support/plain_text.h"
 
@@ -57,7 +57,8 @@ TfmVelMain::TfmVelMain(const TWindowServices& services, QWidget* parent)
 
     IAudio* audio = services.Audio;
     if (!audio) {
-        DefaultAudio_ = std::make_unique<TSdlAudio>();
+        // The sound device opens once the window shows (FormShow).
+        DefaultAudio_ = std::make_unique<TDeferredAudio>(&LoadSdlAudioModule);
         audio = DefaultAudio_.get();
     }
     const QString data = services.DataFolder.isEmpty() ? QCoreApplication::applicationDirPath() : services.DataFolder;
@@ -308,6 +309,8 @@ void TfmVelMain::CheckFrame(bool waitedLongEnough)
 
 void TfmVelMain::FormShow()
 {
+    if (auto* audio = dynamic_cast<TDeferredAudio*>(DefaultAudio_.get()))
+        QTimer::singleShot(0, this, [audio] { audio->Start(); });
     Shell_->ShowLobbyPanel(false);
     Table_->setFocus();
     // Cards are drawn at the screen's pixel ratio; another screen may need others.

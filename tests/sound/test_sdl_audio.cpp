@@ -11,7 +11,11 @@
 
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -154,6 +158,34 @@ TEST(SdlAudio, WithoutADeviceEverythingIsSilent)
     EXPECT_FALSE(audio.PlayMusic(Asset("music/ARCADIA.MID")));
     EXPECT_FALSE(audio.WavePlaying());
     EXPECT_FALSE(audio.MusicPlaying());
+}
+
+TEST(SdlAudio, WithoutASoundCardTheTerminalGetsOneLine)
+{
+    // ALSA with a card that does not exist, as on a machine without sound.
+    qputenv("SDL_AUDIODRIVER", "alsa");
+    qputenv("ALSA_CARD", "VeltoraNoSuchCard");
+    QTemporaryDir folder;
+    const QString log = folder.filePath("stderr.txt");
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int file = ::open(log.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    {
+        TSdlAudio audio;
+        std::fflush(stderr);
+        dup2(saved, 2);
+    }
+    ::close(file);
+    ::close(saved);
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qunsetenv("ALSA_CARD");
+
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_LE(text.count('\n'), 1) << text.constData();
 }
 
 int main(int argc, char** argv)

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "fake_audio.h"
+#include "sound/deferred_audio.h"
 #include "sound/sound_player.h"
 #include "storage/registry_veltora.h"
 #include "storage/temp_folder.h"
@@ -216,4 +217,56 @@ TEST(Music, TheJukeboxSkipsVanishedFilesAndSeesNewOnesAfterARebuild)
     for (int i = 0; i < 3; ++i)
         f.Player.RestartMusic();
     EXPECT_EQ(f.Audio.Pieces.mid(f.Audio.Pieces.size() - 3), QStringList(3, box.path() + "/c.mid"));
+}
+
+// The window's audio opens after the window shows, or earlier at the first sound.
+TEST(DeferredAudio, OpensOnceAtStartOrAtTheFirstSoundAndPassesTheMusicEndOn)
+{
+    int opened = 0;
+    TFakeAudio* real = nullptr;
+    TDeferredAudio audio([&]() -> std::unique_ptr<IAudio> {
+        ++opened;
+        auto a = std::make_unique<TFakeAudio>();
+        real = a.get();
+        return a;
+    });
+    int ended = 0;
+    audio.MusicFinished = [&] { ++ended; };
+
+    // Asking and stopping open nothing.
+    audio.StopWave();
+    audio.StopMusic();
+    EXPECT_FALSE(audio.WavePlaying());
+    EXPECT_FALSE(audio.MusicPlaying());
+    EXPECT_EQ(opened, 0);
+
+    // A sound before the start opens the device and plays.
+    EXPECT_TRUE(audio.PlayMusic("a.mid"));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(real->Pieces, QStringList{"a.mid"});
+    EXPECT_TRUE(audio.MusicPlaying());
+    audio.Start();
+    EXPECT_TRUE(audio.PlayWave("b.wav"));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(real->Waves, QStringList{"b.wav"});
+
+    real->EndPiece();
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(audio.MusicPlaying());
+}
+
+TEST(DeferredAudio, WithoutADeviceEveryCallIsSilent)
+{
+    int opened = 0;
+    TDeferredAudio audio([&]() -> std::unique_ptr<IAudio> {
+        ++opened;
+        return nullptr;
+    });
+    audio.Start();
+    EXPECT_TRUE(audio.Started());
+    EXPECT_FALSE(audio.PlayWave("b.wav"));
+    EXPECT_FALSE(audio.PlayMusic("a.mid"));
+    EXPECT_FALSE(audio.WavePlaying());
+    EXPECT_FALSE(audio.MusicPlaying());
+    EXPECT_EQ(opened, 1);
 }
