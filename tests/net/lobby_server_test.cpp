@@ -925,6 +925,8 @@ TEST_F(LobbyServerTest, TheServerCapsLinesAndCommands)
     expected << "sync";
     ASSERT_TRUE(QTest::qWaitFor([&] { return listener->lines.contains("sync"); }, lobbytest::kPatienceMs));
     EXPECT_EQ(listener->lines, expected);
+    // The refusals come back on the sender's own connection, which may lag behind the other.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sender->refused >= 2; }, lobbytest::kPatienceMs));
     EXPECT_EQ(sender->refused, 2);
 
     // A private command may be as long as the longest the program reads.
@@ -937,6 +939,7 @@ TEST_F(LobbyServerTest, TheServerCapsLinesAndCommands)
     sender->Send(bobNick, sender->nick, "after");
     ASSERT_TRUE(bob.log.WaitFor(kPrivateCommand, sender->nick + " after")) << bob.log.Dump().toStdString();
     EXPECT_EQ(bob.log.Count(kPrivateCommand), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sender->refused >= 3; }, lobbytest::kPatienceMs));
     EXPECT_EQ(sender->refused, 3);
 }
 
@@ -962,6 +965,7 @@ TEST_F(LobbyServerTest, InvitationsPerSenderAreLimited)
         invitations += event.first == kPrivateCommand && event.second.contains("INVITE_REQUEST");
     EXPECT_EQ(invitations, 10);
     EXPECT_EQ(bob.log.Count(kPrivateCommand), 12);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mallory->refused >= 2; }, lobbytest::kPatienceMs));
     EXPECT_EQ(mallory->refused, 2);
 
     // Another player still invites Bob.
