@@ -149,7 +149,7 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
             return fail("no pile take is pending");
         return true;
     case ntUndoPile:
-        if (Take_ != TTake::Pending)
+        if (Take_ != TTake::Pending && Take_ != TTake::Loaded)
             return fail("no pile take of this turn is pending");
         return true;
     case ntHandOver:
@@ -377,20 +377,8 @@ void TOpponentReplay::ApplyUndoMeld(int id, int column)
     const bool wasCanasta = recorded && (n - 1 < 7 || (column != 1 && naturals < 4));
 
     TCard card = PileRemoveAt(E.OpponentTable, TDirection::Up, at, column, KeepOriginIf(recorded));
-    if (wasCanasta) {
-        --E.OpponentMelds.Count;
-        E.OpponentMelds.Kind[col] = ckNone;
-        TColumnOrigin& origin = E.OpponentTable.Column(column);
-        origin.Y = E.Layout.ComputerTableY - ColumnStep;
-        for (int i = 0; i < E.OpponentTable.Count; ++i) {
-            TCard& c = E.OpponentTable.Cards[static_cast<std::size_t>(i)];
-            if (E.MeldColumn(c) != column)
-                continue;
-            c.Y = origin.Y;
-            origin.Y -= ColumnStep;
-        }
-        origin.Y += ColumnStep;
-    }
+    if (wasCanasta)
+        E.DropCanasta(TTableSide::Opponent, column);
     E.CompleteCanasta(TTableSide::Opponent, column);
     if (!card.IsRedThree())
         E.OpponentMeldPoints -= card.Points;
@@ -558,11 +546,34 @@ void TOpponentReplay::ApplyUndoPile()
     E.OpponentMelds = E.MeldsUndo;
     E.DiscardPile = E.DiscardUndo;
     E.OpponentTotal -= 50;
-    E.OpponentMeldPoints = E.OpponentMeldPointsAtTurn;
+    if (Take_ == TTake::Loaded)
+        ReturnLoadedTopCard();
+    else
+        E.OpponentMeldPoints = E.OpponentMeldPointsAtTurn;
     IGameWindow& w = E.Window();
     w.InvalidateArea(LeftMargin, E.Layout.DiscardY, E.Layout.CardWidth, E.Layout.CardHeight + 15);
     w.InvalidateArea(LeftMargin, 0, E.Layout.WindowWidth, E.Layout.WindowHeight - E.Layout.TableMiddleY);
     Take_ = TTake::None;
+}
+
+// A loaded take's snapshot was made with the top card on the table, as its
+// last card: it goes back onto the pile, and a canasta it completed goes with it.
+void TOpponentReplay::ReturnLoadedTopCard()
+{
+    const int at = E.OpponentTable.Count - 1;
+    const int column = E.MeldColumn(E.OpponentTable.At(at));
+    const auto col = static_cast<std::size_t>(column);
+    const bool canasta = E.OpponentMelds.Kind[col] != ckNone;
+    const bool completedByTop = canasta && E.ColumnCounts(E.OpponentTable)[col] <= 7;
+    TCard card = PileRemoveAt(E.OpponentTable, TDirection::Up, at, column, KeepOriginIf(canasta));
+    if (completedByTop)
+        E.DropCanasta(TTableSide::Opponent, column);
+    else if (canasta)
+        E.CompleteCanasta(TTableSide::Opponent, column);
+    card.X = LeftMargin;
+    card.Y = E.Layout.DiscardY;
+    PilePush(E.DiscardPile, card);
+    E.OpponentMeldPoints = TableMeldPoints(E.OpponentTable);
 }
 
 void TOpponentReplay::ApplyPassDiscard()

@@ -28,8 +28,8 @@ public:
     // A pile take of the partner's turn that waits for DRAWPILEREST or UNDOPILE.
     bool OpponentTakingPile() const { return Take_ == TTake::Pending || Take_ == TTake::Loaded; }
     void Reset() { Take_ = TTake::None; }
-    // A whole game arrived in which the partner's take waits for its rest.
-    // This side holds no snapshot of that turn: the take cannot be undone here.
+    // A whole game arrived in which the partner's take waits; the undo copies
+    // hold the partner's own snapshot of it (the top card on its table).
     void PendingTakeLoaded() { Take_ = TTake::Loaded; }
 
 private:
@@ -46,6 +46,7 @@ private:
     void ApplyDrawPileTop();
     void ApplyDrawPileRest();
     void ApplyUndoPile();
+    void ReturnLoadedTopCard();
     void ApplyPassDiscard();
     void ApplyNewGame();
     void ApplyHandOver();
@@ -53,8 +54,8 @@ private:
     bool PartnerMayOnlyForceTake();
 
     // The partner's pile take in the turn under way: none, one that waits for
-    // its rest or its undo, one of a loaded game that waits for its rest, or a
-    // forced take (the top card only, nothing follows).
+    // its rest or its undo (its snapshot taken here, or, of a loaded game, the
+    // partner's own), or a forced take (the top card only, nothing follows).
     enum class TTake : std::uint8_t { None, Pending, Loaded, Forced };
 
     TVelEngine& E;
