@@ -243,6 +243,41 @@ TEST(LoadedPileTake, ASnapshotThatDoesNotFitIsRefusedWhole)
     }
 }
 
+// The loading side's own reader refuses the same: a saved pending take whose
+// snapshot does not fit is never loaded, and so never sent.
+TEST(LoadedPileTake, TheReaderRefusesASnapshotThatDoesNotFit)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TSavedGame&)> Edit;
+    };
+    const TCase cases[] = {
+        {"as saved", [](TSavedGame&) {}},
+        {"a hand card lost", [](TSavedGame& g) { --g.HandUndo.Count; }},
+        {"another discard pile", [](TSavedGame& g) { std::swap(g.DiscardUndo.Cards[0], g.DiscardUndo.Cards[1]); }},
+        {"another column before the take", [](TSavedGame& g) { ++g.PendingColumnBefore; }},
+    };
+    TLinkedPair p;
+    StartPosition(p, TakeCases[0]);
+    p.A.E.TakeDiscardPile();
+    TRandom rng(9);
+    const std::string bytes = WriteSavedGame(p.A.E, rng);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSavedGame g;
+        ASSERT_EQ(ReadSavedGame(bytes, p.A.E.ScreenClass, p.A.E.Layout.WindowWidth, g), TSavedGameError::None);
+        c.Edit(g);
+        TEngineFixture loader;
+        const std::string before = StateText(loader.E);
+        const bool sound = std::string(c.Name) == "as saved";
+        const TSavedGameError error = LoadSavedGame(loader.E, WriteSavedGame(g, rng));
+        EXPECT_EQ(error, sound ? TSavedGameError::None : TSavedGameError::Unreadable);
+        if (!sound) {
+            EXPECT_EQ(StateText(loader.E), before);
+        }
+    }
+}
+
 // The partner takes a card back from a canasta of seven: the canasta's record
 // goes whole, its natural count with it.
 TEST(LoadedPileTake, AnUndoneMeldDropsTheWholeCanastaRecord)
