@@ -178,14 +178,13 @@ void ApplyLoadGame(TVelEngine& e, TOpponentReplay& replay, const TSavedGame& g)
     PlaceTable(e, g.OpponentTable, e.OpponentMelds, false, e.OpponentTable);
     if (g.OpponentState == gsPileTakePending) {
         // The partner's snapshot of its take, laid out on this side.
-        e.HandUndo.Count = 0;
-        RowAt(e, g.HandUndo, e.HandUndo);
-        e.TableUndo = emptyTable;
-        e.MeldsUndo = g.MeldsUndo;
-        PlaceTable(e, g.TableUndo, e.MeldsUndo, false, e.TableUndo);
-        e.DiscardUndo.Count = 0;
-        StackAt(g.DiscardUndo, e.Layout.DiscardY, true, e.DiscardUndo);
-        replay.PendingTakeLoaded();
+        TPile hand;
+        RowAt(e, g.HandUndo, hand);
+        TPile table = emptyTable;
+        PlaceTable(e, g.TableUndo, g.MeldsUndo, false, table);
+        TPile discard;
+        StackAt(g.DiscardUndo, e.Layout.DiscardY, true, discard);
+        replay.PendingTakeLoaded(hand, table, g.MeldsUndo, discard);
     }
     e.PlayerMelds = g.PlayerMelds;
     PlaceTable(e, g.PlayerTable, e.PlayerMelds, true, e.PlayerTable);

@@ -21,6 +21,6 @@ class TOpponentReplay;
 bool ParseLoadGame(const std::string& payload, int columnStride, TSavedGame& mirrored, std::string& reason);
 
 // Replaces this side's hand by the game that ParseLoadGame accepted (with the
-// engine's current column stride). The undo copies keep what they held, unless
-// the partner's take is pending: then they hold its snapshot.
+// engine's current column stride). The undo copies keep what they held; the
+// snapshot of a pending take of the partner's goes to the replay.
 void ApplyLoadGame(TVelEngine& e, TOpponentReplay& replay, const TSavedGame& mirrored);

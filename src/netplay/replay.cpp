@@ -488,10 +488,10 @@ void TOpponentReplay::ApplyDrawPileTop()
     IGameWindow& w = E.Window();
     if (E.DiscardPile.Count > HugePile)
         w.PlayEventSound(seTakeHugePile);
-    E.HandUndo = E.OpponentHand;
-    E.TableUndo = E.OpponentTable;
-    E.MeldsUndo = E.OpponentMelds;
-    E.DiscardUndo = E.DiscardPile;
+    HandUndo_ = E.OpponentHand;
+    TableUndo_ = E.OpponentTable;
+    MeldsUndo_ = E.OpponentMelds;
+    DiscardUndo_ = E.DiscardPile;
     E.PlayerMeldPointsAtTurn = E.MeldPoints(false);
     E.OpponentMeldPointsAtTurn = E.OpponentMeldPoints;
 
@@ -541,10 +541,10 @@ void TOpponentReplay::ApplyDrawPileRest()
 void TOpponentReplay::ApplyUndoPile()
 {
     E.OpponentState = gsDraw;
-    E.OpponentHand = E.HandUndo;
-    E.OpponentTable = E.TableUndo;
-    E.OpponentMelds = E.MeldsUndo;
-    E.DiscardPile = E.DiscardUndo;
+    E.OpponentHand = HandUndo_;
+    E.OpponentTable = TableUndo_;
+    E.OpponentMelds = MeldsUndo_;
+    E.DiscardPile = DiscardUndo_;
     E.OpponentTotal -= 50;
     if (Take_ == TTake::Loaded)
         ReturnLoadedTopCard();
@@ -554,6 +554,16 @@ void TOpponentReplay::ApplyUndoPile()
     w.InvalidateArea(LeftMargin, E.Layout.DiscardY, E.Layout.CardWidth, E.Layout.CardHeight + 15);
     w.InvalidateArea(LeftMargin, 0, E.Layout.WindowWidth, E.Layout.WindowHeight - E.Layout.TableMiddleY);
     Take_ = TTake::None;
+}
+
+void TOpponentReplay::PendingTakeLoaded(const TPile& hand, const TPile& table, const TMeldSummary& melds,
+                                        const TPile& discard)
+{
+    HandUndo_ = hand;
+    TableUndo_ = table;
+    MeldsUndo_ = melds;
+    DiscardUndo_ = discard;
+    Take_ = TTake::Loaded;
 }
 
 // A loaded take's snapshot was made with the top card on the table, as its

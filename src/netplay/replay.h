@@ -28,9 +28,9 @@ public:
     // A pile take of the partner's turn that waits for DRAWPILEREST or UNDOPILE.
     bool OpponentTakingPile() const { return Take_ == TTake::Pending || Take_ == TTake::Loaded; }
     void Reset() { Take_ = TTake::None; }
-    // A whole game arrived in which the partner's take waits; the undo copies
-    // hold the partner's own snapshot of it (the top card on its table).
-    void PendingTakeLoaded() { Take_ = TTake::Loaded; }
+    // A whole game arrived in which the partner's take waits, with the
+    // partner's own snapshot of it (the top card last on its table).
+    void PendingTakeLoaded(const TPile& hand, const TPile& table, const TMeldSummary& melds, const TPile& discard);
 
 private:
     int FindInOpponentHand(int id) const;
@@ -60,4 +60,10 @@ private:
 
     TVelEngine& E;
     TTake Take_ = TTake::None;
+    // The snapshot of the partner's pending take; this side's own undo copies
+    // stay this side's.
+    TPile HandUndo_;
+    TPile TableUndo_;
+    TMeldSummary MeldsUndo_;
+    TPile DiscardUndo_;
 };
