@@ -516,8 +516,7 @@ bool TVelEngine::CheckPassDiscard()
 }
 
 // Lays out a column that stopped being a canasta: one card every 12 pixels
-// from the top row down.
-// A column's cards fanned out from the table edge, one step apart, the origin on the last.
+// from the table's edge outwards, the origin on the last.
 void TVelEngine::SpreadColumn(TTableSide side, int column)
 {
     const bool player = side == TTableSide::Player;
