@@ -183,3 +183,12 @@ TRankCounts RankCounts(const TPile& pile)
         ++counts[pile.Cards[i].Rank];
     return counts;
 }
+
+int TableMeldPoints(const TPile& table)
+{
+    int points = 0;
+    for (int i = 0; i < table.Count; ++i)
+        if (!table.At(i).IsRedThree())
+            points += table.At(i).Points;
+    return points;
+}

@@ -108,3 +108,5 @@ void PilePlaceInColumnAt(TPile& pile, TDirection direction, TOriginUpdate origin
 void ClearMeldSummary(TMeldSummary& summary);
 // How many cards of each rank a pile holds.
 TRankCounts RankCounts(const TPile& pile);
+// The points of a table's cards; red threes count none here.
+int TableMeldPoints(const TPile& table);

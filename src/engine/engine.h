@@ -109,6 +109,8 @@ public:
     bool MustPassDiscard();
     // Records a column of seven or more as a canasta and squares it; false when it is none.
     bool CompleteCanasta(TTableSide side, int column);
+    // A recorded canasta that stopped being one: its record cleared, its column fanned out.
+    void DropCanasta(TTableSide side, int column);
     bool IsPileFrozenForMover();
     bool IsForced(std::uint8_t handCount, const TRankCounts& columns);
     bool PlayerMayTakePile(bool allowForced);
@@ -189,8 +191,7 @@ private:
     bool EmptyingMeldGoesOut(const std::vector<int>& handIndices, int column);
     void TakeRestOfPile();
     void PlaceInPlayerTable(TCard& card, int column);
-    void SpreadColumn(int column);
-    void DropPlayerCanasta(int column);
+    void SpreadColumn(TTableSide side, int column);
     void DealCards(bool toPlayer);
     static void RelayoutPile(TPile& pile, int oldStride, int newStride, int dy, bool columns);
 

@@ -516,28 +516,32 @@ bool TVelEngine::CheckPassDiscard()
 }
 
 // Lays out a column that stopped being a canasta: one card every 12 pixels
-// from the top row down.
-void TVelEngine::SpreadColumn(int column)
+// from the table's edge outwards, the origin on the last.
+void TVelEngine::SpreadColumn(TTableSide side, int column)
 {
-    TColumnOrigin& origin = PlayerTable.Column(column);
-    origin.Y = Layout.PlayerTableY + ColumnStep;
-    for (int i = 0; i < PlayerTable.Count; ++i) {
-        if (MeldColumn(PlayerTable.Cards[i]) != column)
+    const bool player = side == TTableSide::Player;
+    TPile& table = player ? PlayerTable : OpponentTable;
+    const int step = player ? ColumnStep : -ColumnStep;
+    TColumnOrigin& origin = table.Column(column);
+    origin.Y = (player ? Layout.PlayerTableY : Layout.ComputerTableY) + step;
+    for (int i = 0; i < table.Count; ++i) {
+        if (MeldColumn(table.Cards[i]) != column)
             continue;
-        PlayerTable.Cards[i].Y = origin.Y;
-        origin.Y += ColumnStep;
+        table.Cards[i].Y = origin.Y;
+        origin.Y += step;
     }
-    origin.Y -= ColumnStep;
+    origin.Y -= step;
 }
 
 // The column's canasta record goes; its cards are laid out as a meld again.
-void TVelEngine::DropPlayerCanasta(int column)
+void TVelEngine::DropCanasta(TTableSide side, int column)
 {
+    TMeldSummary& melds = side == TTableSide::Player ? PlayerMelds : OpponentMelds;
     const auto col = static_cast<std::size_t>(column);
-    --PlayerMelds.Count;
-    PlayerMelds.Kind[col] = ckNone;
-    PlayerMelds.Naturals[col] = 0;
-    SpreadColumn(column);
+    --melds.Count;
+    melds.Kind[col] = ckNone;
+    melds.Naturals[col] = 0;
+    SpreadColumn(side, column);
 }
 
 bool TVelEngine::UndoMeld(bool /*last*/)
@@ -590,7 +594,7 @@ bool TVelEngine::UndoMeld(bool /*last*/)
         PilePush(KnownPlayerCards, card);
 
     if (wasCanasta)
-        DropPlayerCanasta(tableColumn);
+        DropCanasta(TTableSide::Player, tableColumn);
     CompleteCanasta(TTableSide::Player, tableColumn);
     if (wasCanasta)
         Window().InvalidateArea(card.X, Layout.PlayerTableY + 12, Layout.CardWidth, Layout.CardHeight + 150);

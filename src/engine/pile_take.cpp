@@ -169,7 +169,7 @@ void TVelEngine::UndoTakePile()
     const bool completedByTop = canasta && PendingColumnBefore < 7;
     TCard card = PileRemoveAt(PlayerTable, TDirection::Down, at, column, KeepOriginIf(canasta));
     if (completedByTop) {
-        DropPlayerCanasta(column);
+        DropCanasta(TTableSide::Player, column);
     } else if (canasta) {
         CompleteCanasta(TTableSide::Player, column);
     }

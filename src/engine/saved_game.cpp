@@ -357,6 +357,51 @@ int SavedGameColumnStride(int fileScreenClass, int currentScreenClass, int curre
     return StrideOfClass(fileScreenClass, WindowSizes[fileScreenClass].Width - frame);
 }
 
+namespace {
+std::vector<std::pair<int, int>> CardsOf(std::initializer_list<const TPile*> piles)
+{
+    std::vector<std::pair<int, int>> cards;
+    for (const TPile* p : piles)
+        for (int i = 0; i < p->Count; ++i)
+            cards.emplace_back(p->At(i).Id, p->At(i).Deck);
+    std::sort(cards.begin(), cards.end());
+    return cards;
+}
+} // namespace
+
+std::string PendingTakeProblem(const TSavedGame& g, TTableSide side, int stride)
+{
+    const bool player = side == TTableSide::Player;
+    const TPile& hand = player ? g.PlayerHand : g.OpponentHand;
+    const TPile& table = player ? g.PlayerTable : g.OpponentTable;
+    if (g.TableUndo.Count == 0)
+        return "a pending pile take without its top card";
+    const TCard& top = g.TableUndo.Top();
+    if (top.Rank < 3 || ColumnOf(top.X, stride) != top.Rank)
+        return "a pending pile take of a wild card or a three";
+    if (g.DiscardUndo.Count != g.DiscardPile.Count)
+        return "a pending pile take with another discard pile";
+    for (int i = 0; i < g.DiscardPile.Count; ++i)
+        if (!SameCard(g.DiscardUndo.At(i), g.DiscardPile.At(i)))
+            return "a pending pile take with another discard pile";
+    // Since the take the side has only melded and taken melds back.
+    if (CardsOf({&g.HandUndo, &g.TableUndo}) != CardsOf({&hand, &table}))
+        return "a pending pile take with other cards than its snapshot";
+    TGameState before;
+    before.Stock = g.Stock;
+    before.DiscardPile = g.DiscardUndo;
+    before.PlayerHand = player ? g.HandUndo : g.PlayerHand;
+    before.PlayerTable = player ? g.TableUndo : g.PlayerTable;
+    before.PlayerMelds = player ? g.MeldsUndo : g.PlayerMelds;
+    before.OpponentHand = player ? g.OpponentHand : g.HandUndo;
+    before.OpponentTable = player ? g.OpponentTable : g.TableUndo;
+    before.OpponentMelds = player ? g.OpponentMelds : g.MeldsUndo;
+    before.Layout.ColumnStride = stride;
+    before.OpponentMeldPoints = player ? g.OpponentMeldPoints : TableMeldPoints(g.TableUndo);
+    const std::string problem = CheckConsistency(before);
+    return problem.empty() ? problem : "the snapshot of the pending pile take: " + problem;
+}
+
 bool CheckSavedGame(const TSavedGame& g, int stride, std::vector<std::string>* problems)
 {
     // The live game by the engine's own check, in the layout of the file.
@@ -405,6 +450,19 @@ bool CheckSavedGame(const TSavedGame& g, int stride, std::vector<std::string>* p
         refuse("both hands empty");
     if (g.GameState == gsPileTakePending && !g.TakingPile)
         refuse("a pending pile take without its take");
+    if (g.GameState == gsPileTakePending && g.TakingPile) {
+        // The undo of the take restores the snapshot and returns its last card.
+        std::string problem = PendingTakeProblem(g, TTableSide::Player, stride);
+        if (problem.empty()) {
+            int column = 0;
+            for (int i = 0; i < g.TableUndo.Count; ++i)
+                column += ColumnOf(g.TableUndo.At(i).X, stride) == g.TableUndo.Top().Rank;
+            if (g.PendingColumnBefore != column - 1)
+                problem = "a pending pile take with another column before it";
+        }
+        if (!problem.empty())
+            refuse(problem);
+    }
     // A side that is to draw, or whose turn is over, shows the table its last turn ended with.
     auto turnEnded = [](std::uint8_t state) { return state == gsDraw || state == gsOtherToMove; };
     for (const std::string& p : RunningTableProblems(live, TTableSide::Player, turnEnded(g.GameState)))

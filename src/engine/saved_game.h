@@ -86,6 +86,13 @@ int SavedGameColumnStride(int fileScreenClass, int currentScreenClass, int curre
 // ranges besides. Problems are appended to `problems`.
 bool CheckSavedGame(const TSavedGame& saved, int columnStride, std::vector<std::string>* problems = nullptr);
 
+// The undo snapshot of a side's pending pile take as the engine keeps it: the
+// side's hand, table and canastas and the discard pile just after the top card
+// went to the table, that card last on the table. The first problem when the
+// live game cannot have come from it by melds and melds taken back, or when the
+// game before the take would not be sound; empty otherwise.
+std::string PendingTakeProblem(const TSavedGame& saved, TTableSide side, int columnStride);
+
 struct TLoadedGame {
     std::string TransferText;  // the "LOADGAME" payload for the partner
 };

@@ -59,15 +59,6 @@ bool ParseSummary(const std::string& s, TMeldSummary& m)
     return at == s.size();
 }
 
-int TablePoints(const TPile& table)
-{
-    int points = 0;
-    for (int k = 0; k < table.Count; ++k)
-        if (!table.At(k).IsRedThree())
-            points += table.At(k).Points;
-    return points;
-}
-
 } // namespace
 
 bool ParseLoadGame(const std::string& payload, int stride, TSavedGame& mirrored, std::string& reason)
@@ -82,17 +73,16 @@ bool ParseLoadGame(const std::string& payload, int stride, TSavedGame& mirrored,
     // The sender's records by field: 1 stock, 2 its opponent's hand, 3 the
     // discard pile, 4 its undo, 5 its opponent's table, 6 its hand, 7 its
     // table, 8 and 9 undo copies, 10 its melds, 11 its opponent's, 12 undo.
+    // The undo copies are the sender's own: here they belong to the opponent side.
     TSavedGame g;
-    TPile ignored;
     if (!ParseCards(f[0], false, stride, g.Stock) || !ParseCards(f[1], false, stride, g.PlayerHand) ||
-        !ParseCards(f[2], false, stride, g.DiscardPile) || !ParseCards(f[3], false, stride, ignored) ||
+        !ParseCards(f[2], false, stride, g.DiscardPile) || !ParseCards(f[3], false, stride, g.DiscardUndo) ||
         !ParseCards(f[4], true, stride, g.PlayerTable) || !ParseCards(f[5], true, stride, g.OpponentHand) ||
-        !ParseCards(f[6], true, stride, g.OpponentTable) || !ParseCards(f[7], true, stride, ignored) ||
-        !ParseCards(f[8], true, stride, ignored))
+        !ParseCards(f[6], true, stride, g.OpponentTable) || !ParseCards(f[7], true, stride, g.HandUndo) ||
+        !ParseCards(f[8], true, stride, g.TableUndo))
         return fail("a card or column out of range");
-    TMeldSummary ignoredSummary;
     if (!ParseSummary(f[9], g.OpponentMelds) || !ParseSummary(f[10], g.PlayerMelds) ||
-        !ParseSummary(f[11], ignoredSummary))
+        !ParseSummary(f[11], g.MeldsUndo))
         return fail("a canasta record out of range");
 
     std::size_t at = 0;
@@ -111,11 +101,17 @@ bool ParseLoadGame(const std::string& payload, int stride, TSavedGame& mirrored,
     g.OpponentState = static_cast<std::uint8_t>(senderState);
     g.GameState = static_cast<std::uint8_t>(senderOpponentState);
     // The engine keeps the opponent's meld points equal to its table.
-    g.OpponentMeldPoints = TablePoints(g.OpponentTable);
+    g.OpponentMeldPoints = TableMeldPoints(g.OpponentTable);
 
     std::vector<std::string> problems;
     if (!CheckSavedGame(g, stride, &problems))
         return fail("not a possible game: " + problems.front());
+    // The partner's pending take can be undone here only from a sound snapshot.
+    if (g.OpponentState == gsPileTakePending) {
+        const std::string problem = PendingTakeProblem(g, TTableSide::Opponent, stride);
+        if (!problem.empty())
+            return fail("not a possible game: " + problem);
+    }
     mirrored = g;
     return true;
 }
@@ -138,6 +134,18 @@ void PlaceTable(const TVelEngine& e, const TPile& cards, const TMeldSummary& sum
     }
     for (TColumnOrigin& o : pile.Columns)
         o.Y -= d;
+}
+
+// The opponent's hand: face down in one row.
+void RowAt(const TVelEngine& e, const TPile& cards, TPile& pile)
+{
+    for (int i = 0; i < cards.Count; ++i) {
+        TCard c = cards.At(i);
+        c.FaceUp = false;
+        c.X = LeftMargin + e.OpponentHandSpacing * i;
+        c.Y = 5;
+        PilePush(pile, c);
+    }
 }
 
 // The stock or the discard pile: every card on one spot at the left margin.
@@ -164,22 +172,25 @@ void ApplyLoadGame(TVelEngine& e, TOpponentReplay& replay, const TSavedGame& g)
         PilePush(e.PlayerHand, c);
     }
     StackAt(g.DiscardPile, e.Layout.DiscardY, true, e.DiscardPile);
-    for (int i = 0; i < g.OpponentHand.Count; ++i) {
-        TCard c = g.OpponentHand.At(i);
-        c.FaceUp = false;
-        c.X = LeftMargin + e.OpponentHandSpacing * i;
-        c.Y = 5;
-        PilePush(e.OpponentHand, c);
-    }
+    RowAt(e, g.OpponentHand, e.OpponentHand);
+    const TPile emptyTable = e.OpponentTable;
     e.OpponentMelds = g.OpponentMelds;
     PlaceTable(e, g.OpponentTable, e.OpponentMelds, false, e.OpponentTable);
+    if (g.OpponentState == gsPileTakePending) {
+        // The partner's snapshot of its take, laid out on this side.
+        TPile hand;
+        RowAt(e, g.HandUndo, hand);
+        TPile table = emptyTable;
+        PlaceTable(e, g.TableUndo, g.MeldsUndo, false, table);
+        TPile discard;
+        StackAt(g.DiscardUndo, e.Layout.DiscardY, true, discard);
+        replay.PendingTakeLoaded(hand, table, g.MeldsUndo, discard);
+    }
     e.PlayerMelds = g.PlayerMelds;
     PlaceTable(e, g.PlayerTable, e.PlayerMelds, true, e.PlayerTable);
 
     e.PileFrozen = g.PileFrozen;
     e.OpponentState = static_cast<TGamePhase>(g.OpponentState);
-    if (e.OpponentState == gsPileTakePending)
-        replay.PendingTakeLoaded();
     e.SetGameState(static_cast<TGamePhase>(g.GameState));
     e.OpponentMeldPoints = g.OpponentMeldPoints;
     e.OpponentTotal = g.OpponentTotal;

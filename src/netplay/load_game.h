@@ -14,11 +14,13 @@ class TOpponentReplay;
 // Parses the thirteen fields into the partner's game as this side sees it
 // (the partner's hand, table, melds, state and total become the opponent's,
 // and the other way round). Table cards lie on their columns in a layout of
-// the given column stride; the undo fields are read and dropped. False, with
-// the reason, when a field is malformed or the mirrored game fails
-// CheckSavedGame.
+// the given column stride. The undo fields are the partner's snapshot of its
+// pending pile take, if any. False, with the reason, when a field is
+// malformed, the mirrored game fails CheckSavedGame, or a pending take of the
+// partner's does not fit its snapshot.
 bool ParseLoadGame(const std::string& payload, int columnStride, TSavedGame& mirrored, std::string& reason);
 
 // Replaces this side's hand by the game that ParseLoadGame accepted (with the
-// engine's current column stride). The undo copies keep what they held.
+// engine's current column stride). The undo copies keep what they held; the
+// snapshot of a pending take of the partner's goes to the replay.
 void ApplyLoadGame(TVelEngine& e, TOpponentReplay& replay, const TSavedGame& mirrored);

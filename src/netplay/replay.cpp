@@ -149,7 +149,7 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
             return fail("no pile take is pending");
         return true;
     case ntUndoPile:
-        if (Take_ != TTake::Pending)
+        if (Take_ != TTake::Pending && Take_ != TTake::Loaded)
             return fail("no pile take of this turn is pending");
         return true;
     case ntHandOver:
@@ -377,20 +377,8 @@ void TOpponentReplay::ApplyUndoMeld(int id, int column)
     const bool wasCanasta = recorded && (n - 1 < 7 || (column != 1 && naturals < 4));
 
     TCard card = PileRemoveAt(E.OpponentTable, TDirection::Up, at, column, KeepOriginIf(recorded));
-    if (wasCanasta) {
-        --E.OpponentMelds.Count;
-        E.OpponentMelds.Kind[col] = ckNone;
-        TColumnOrigin& origin = E.OpponentTable.Column(column);
-        origin.Y = E.Layout.ComputerTableY - ColumnStep;
-        for (int i = 0; i < E.OpponentTable.Count; ++i) {
-            TCard& c = E.OpponentTable.Cards[static_cast<std::size_t>(i)];
-            if (E.MeldColumn(c) != column)
-                continue;
-            c.Y = origin.Y;
-            origin.Y -= ColumnStep;
-        }
-        origin.Y += ColumnStep;
-    }
+    if (wasCanasta)
+        E.DropCanasta(TTableSide::Opponent, column);
     E.CompleteCanasta(TTableSide::Opponent, column);
     if (!card.IsRedThree())
         E.OpponentMeldPoints -= card.Points;
@@ -500,10 +488,10 @@ void TOpponentReplay::ApplyDrawPileTop()
     IGameWindow& w = E.Window();
     if (E.DiscardPile.Count > HugePile)
         w.PlayEventSound(seTakeHugePile);
-    E.HandUndo = E.OpponentHand;
-    E.TableUndo = E.OpponentTable;
-    E.MeldsUndo = E.OpponentMelds;
-    E.DiscardUndo = E.DiscardPile;
+    HandUndo_ = E.OpponentHand;
+    TableUndo_ = E.OpponentTable;
+    MeldsUndo_ = E.OpponentMelds;
+    DiscardUndo_ = E.DiscardPile;
     E.PlayerMeldPointsAtTurn = E.MeldPoints(false);
     E.OpponentMeldPointsAtTurn = E.OpponentMeldPoints;
 
@@ -553,16 +541,49 @@ void TOpponentReplay::ApplyDrawPileRest()
 void TOpponentReplay::ApplyUndoPile()
 {
     E.OpponentState = gsDraw;
-    E.OpponentHand = E.HandUndo;
-    E.OpponentTable = E.TableUndo;
-    E.OpponentMelds = E.MeldsUndo;
-    E.DiscardPile = E.DiscardUndo;
+    E.OpponentHand = HandUndo_;
+    E.OpponentTable = TableUndo_;
+    E.OpponentMelds = MeldsUndo_;
+    E.DiscardPile = DiscardUndo_;
     E.OpponentTotal -= 50;
-    E.OpponentMeldPoints = E.OpponentMeldPointsAtTurn;
+    if (Take_ == TTake::Loaded)
+        ReturnLoadedTopCard();
+    else
+        E.OpponentMeldPoints = E.OpponentMeldPointsAtTurn;
     IGameWindow& w = E.Window();
     w.InvalidateArea(LeftMargin, E.Layout.DiscardY, E.Layout.CardWidth, E.Layout.CardHeight + 15);
     w.InvalidateArea(LeftMargin, 0, E.Layout.WindowWidth, E.Layout.WindowHeight - E.Layout.TableMiddleY);
     Take_ = TTake::None;
+}
+
+void TOpponentReplay::PendingTakeLoaded(const TPile& hand, const TPile& table, const TMeldSummary& melds,
+                                        const TPile& discard)
+{
+    HandUndo_ = hand;
+    TableUndo_ = table;
+    MeldsUndo_ = melds;
+    DiscardUndo_ = discard;
+    Take_ = TTake::Loaded;
+}
+
+// A loaded take's snapshot was made with the top card on the table, as its
+// last card: it goes back onto the pile, and a canasta it completed goes with it.
+void TOpponentReplay::ReturnLoadedTopCard()
+{
+    const int at = E.OpponentTable.Count - 1;
+    const int column = E.MeldColumn(E.OpponentTable.At(at));
+    const auto col = static_cast<std::size_t>(column);
+    const bool canasta = E.OpponentMelds.Kind[col] != ckNone;
+    const bool completedByTop = canasta && E.ColumnCounts(E.OpponentTable)[col] <= 7;
+    TCard card = PileRemoveAt(E.OpponentTable, TDirection::Up, at, column, KeepOriginIf(canasta));
+    if (completedByTop)
+        E.DropCanasta(TTableSide::Opponent, column);
+    else if (canasta)
+        E.CompleteCanasta(TTableSide::Opponent, column);
+    card.X = LeftMargin;
+    card.Y = E.Layout.DiscardY;
+    PilePush(E.DiscardPile, card);
+    E.OpponentMeldPoints = TableMeldPoints(E.OpponentTable);
 }
 
 void TOpponentReplay::ApplyPassDiscard()

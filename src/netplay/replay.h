@@ -28,9 +28,9 @@ public:
     // A pile take of the partner's turn that waits for DRAWPILEREST or UNDOPILE.
     bool OpponentTakingPile() const { return Take_ == TTake::Pending || Take_ == TTake::Loaded; }
     void Reset() { Take_ = TTake::None; }
-    // A whole game arrived in which the partner's take waits for its rest.
-    // This side holds no snapshot of that turn: the take cannot be undone here.
-    void PendingTakeLoaded() { Take_ = TTake::Loaded; }
+    // A whole game arrived in which the partner's take waits, with the
+    // partner's own snapshot of it (the top card last on its table).
+    void PendingTakeLoaded(const TPile& hand, const TPile& table, const TMeldSummary& melds, const TPile& discard);
 
 private:
     int FindInOpponentHand(int id) const;
@@ -46,6 +46,7 @@ private:
     void ApplyDrawPileTop();
     void ApplyDrawPileRest();
     void ApplyUndoPile();
+    void ReturnLoadedTopCard();
     void ApplyPassDiscard();
     void ApplyNewGame();
     void ApplyHandOver();
@@ -53,10 +54,16 @@ private:
     bool PartnerMayOnlyForceTake();
 
     // The partner's pile take in the turn under way: none, one that waits for
-    // its rest or its undo, one of a loaded game that waits for its rest, or a
-    // forced take (the top card only, nothing follows).
+    // its rest or its undo (its snapshot taken here, or, of a loaded game, the
+    // partner's own), or a forced take (the top card only, nothing follows).
     enum class TTake : std::uint8_t { None, Pending, Loaded, Forced };
 
     TVelEngine& E;
     TTake Take_ = TTake::None;
+    // The snapshot of the partner's pending take; this side's own undo copies
+    // stay this side's.
+    TPile HandUndo_;
+    TPile TableUndo_;
+    TMeldSummary MeldsUndo_;
+    TPile DiscardUndo_;
 };

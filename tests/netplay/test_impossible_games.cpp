@@ -160,26 +160,3 @@ TEST(ImpossibleGames, TheReaderAndTheTransferRefuseThem)
         EXPECT_EQ(StateText(f.E), guestBefore);
     }
 }
-
-// A game sent while the partner's own take waits: its rest may follow, its
-// undo may not (this side holds no snapshot of that turn), nor may its turn end.
-TEST(ImpossibleGames, APartnersLoadedPendingTakeTakesOnlyItsRest)
-{
-    TEngineFixture reader;
-    int stride = 0;
-    // The partner's view: it is to move, with the top card taken.
-    TSavedGame sent = Mirrored(SoundPosition(reader.E, stride));
-    sent.GameState = gsPileTakePending;
-    sent.OpponentState = gsOtherToMove;
-    const std::string frame = Frame("LOADGAME", LoadGameTransferText(sent, stride, gsOtherToMove, 0));
-    for (const char* next : {"UNDOPILE", "PASSDISCARD", "DRAWNEW", "DRAWPILEREST"}) {
-        SCOPED_TRACE(next);
-        TGuestFixture f('0');
-        f.Feed(frame);
-        ASSERT_TRUE(f.Host.Warnings.empty()) << f.Host.Warnings.front();
-        ASSERT_TRUE(f.E.OpponentToMove);
-        ASSERT_TRUE(f.Game.Replay().OpponentTakingPile());
-        f.Feed(Frame(next));
-        EXPECT_EQ(f.Host.Warnings.empty(), std::string(next) == "DRAWPILEREST");
-    }
-}

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/consistency.h"
+#include "engine/random.h"
+#include "engine/saved_game.h"
 #include "net_fixture.h"
 #include "notation.h"
 
@@ -105,7 +107,6 @@ TEST(PartnerPileTake, APendingTakeHoldsTheTurnUntilItsRestOrItsUndo)
     ASSERT_TRUE(f.E.OpponentToMove);
     ASSERT_GE(f.E.DiscardPile.Top().Rank, 3);
     const std::string start = StateText(f.E);
-    const TPile startUndo = f.E.HandUndo;
     const TPile partnerHand = f.E.OpponentHand;
     const TPile myHand = f.E.PlayerHand;
 
@@ -143,8 +144,7 @@ TEST(PartnerPileTake, APendingTakeHoldsTheTurnUntilItsRestOrItsUndo)
     EXPECT_EQ(f.E.OpponentTotal, -50);
     f.E.OpponentTotal = 0;
     f.E.OpponentState = gsDraw;
-    f.E.HandUndo = startUndo;  // the partner's snapshot
-    EXPECT_EQ(StateText(f.E), start);
+    EXPECT_EQ(StateText(f.E), start);  // this side's own undo copies as well
 }
 
 // A completed take ends with the partner's turn: no undo in a later turn, and
@@ -233,4 +233,22 @@ TEST(PartnerPileTake, ATakeDoesNotOutliveItsHand)
     ASSERT_TRUE(f.E.OpponentToMove);
     f.Feed(Frame("DRAWNEW"));
     EXPECT_TRUE(f.Host.Warnings.empty()) << f.Host.Warnings.front();
+}
+
+// The partner's take leaves this side's own undo copies alone: a game saved
+// at this side's next turn reads back.
+TEST(PartnerPileTake, AGameSavedAfterThePartnersTakeReadsBack)
+{
+    TGuestFixture f('1');
+    for (const char* move : {"DRAWPILETOP", "UNDOPILE", "DRAWNEW"})
+        f.Feed(Frame(move));
+    f.Feed(Frame("DISCARD", PartnerNatural(f.E)));
+    ASSERT_TRUE(f.Host.Warnings.empty()) << f.Host.Warnings.front();
+    ASSERT_EQ(f.E.GameState, gsDraw);
+    TRandom rng(1);
+    TSavedGame g;
+    std::string why;
+    EXPECT_EQ(ReadSavedGame(WriteSavedGame(f.E, rng), f.E.ScreenClass, f.E.Layout.WindowWidth, g, &why),
+              TSavedGameError::None)
+        << why;
 }
