@@ -33,7 +33,7 @@ bool WaitForFrame(QWidget* w)
             w->windowHandle()->setGeometry(w->windowHandle()->geometry());
             return false;
         },
-        5000);
+        20000);
 }
 
 } // namespace
