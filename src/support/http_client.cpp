@@ -10,7 +10,7 @@
 
 #include <utility>
 
-THttpClient::THttpClient(QObject* parent) : QObject(parent), Manager_(new QNetworkAccessManager(this)) {}
+THttpClient::THttpClient(QObject* parent) : QObject(parent) {}
 
 THttpClient::~THttpClient()
 {
@@ -24,6 +24,9 @@ QNetworkReply* THttpClient::Start()
 {
     if (Busy())
         throw EHttpException(QStringLiteral("HTTP client is busy"), 0);
+    // Made on the first request: the program starts without it.
+    if (!Manager_)
+        Manager_ = new QNetworkAccessManager(this);
     if (Proxy.isEmpty()) {
         Manager_->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     } else {

@@ -78,7 +78,7 @@ private:
     // Ends the running request as failed with message.
     void Fail(QNetworkReply* reply, const QString& message);
 
-    QNetworkAccessManager* Manager_;
+    QNetworkAccessManager* Manager_ = nullptr;
     QPointer<QNetworkReply> Reply_;
     int StatusCode_ = 0;
     QString ReasonPhrase_;
