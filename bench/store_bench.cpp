@@ -120,16 +120,22 @@ void BM_StartupReads(benchmark::State& state)
 {
     TBenchStore b;
     WriteMatchEnd(*b.Store, 0, true);
+    // 1: the reads run as one batch (as the window's start-up runs them).
+    const bool batch = state.range(0) != 0;
     for (auto _ : state) {
+        if (batch)
+            b.Store->BeginReads();
         for (const char* level : kLevels)
             for (int i = 1; i <= 10; ++i)
                 benchmark::DoNotOptimize(b.Store->ReadInteger(std::string(level) + "\\Score" + std::to_string(i), 0));
         // Missing values take the fallback to the older key.
         for (int i = 1; i <= 40; ++i)
             benchmark::DoNotOptimize(b.Store->ReadString("Sound\\Missing" + std::to_string(i), ""));
+        if (batch)
+            b.Store->EndReads();
     }
 }
-BENCHMARK(BM_StartupReads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartupReads)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

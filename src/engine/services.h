@@ -87,6 +87,22 @@ struct ISettingsReader {
     virtual bool ReadBool(const std::string& /*path*/, bool def) { return def; }
     virtual std::int32_t ReadInteger(const std::string& /*path*/, std::int32_t def) { return def; }
     virtual std::string ReadString(const std::string& /*path*/, const std::string& def) { return def; }
+    // A long run of reads between these two is cheaper; they may all see the store
+    // as it was at the first of them.
+    virtual void BeginReads() {}
+    virtual void EndReads() {}
+};
+
+// BeginReads and EndReads for a scope.
+class TSettingsReads {
+public:
+    explicit TSettingsReads(ISettingsReader& reader) : Reader_(reader) { Reader_.BeginReads(); }
+    ~TSettingsReads() { Reader_.EndReads(); }
+    TSettingsReads(const TSettingsReads&) = delete;
+    TSettingsReads& operator=(const TSettingsReads&) = delete;
+
+private:
+    ISettingsReader& Reader_;
 };
 
 // One side's hand score: rows 0 cards on the table, 1 cards in hand,

@@ -253,8 +253,26 @@ bool TRegistryDatabase::InTransaction() const
     return Db_ && !sqlite3_get_autocommit(Db_);
 }
 
+void TRegistryDatabase::ReleaseReads()
+{
+    if (!ReadsHeld_)
+        return;
+    ReadsHeld_ = false;
+    if (InTransaction())
+        sqlite3_exec(Db_, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void TRegistryDatabase::EndReads()
+{
+    if (ReadDepth_ == 0 || --ReadDepth_ > 0)
+        return;
+    MissingInReads_ = false;
+    ReleaseReads();
+}
+
 void TRegistryDatabase::Close()
 {
+    ReleaseReads();
     if (InTransaction() && GroupDepth_ > 0)
         GroupFailed_ = true;
     for (auto& [sql, stmt] : Statements_)
@@ -430,6 +448,7 @@ bool TRegistryDatabase::SetUpForWrite()
 
 bool TRegistryDatabase::EraseOldVersions()
 {
+    ReleaseReads();
     if (!UserRoot_ || InTransaction() || !ForWrite())
         return false;
     return EmptyLog(kEraseWaitMs);
@@ -472,19 +491,29 @@ bool TRegistryDatabase::StillSameFile() const
 
 sqlite3* TRegistryDatabase::ForRead()
 {
+    if (ReadsHeld_ && Broken_)
+        ReleaseReads();
     if (InTransaction())
         return Db_;
+    if (ReadDepth_ > 0 && MissingInReads_)
+        return nullptr;
     // A file deleted or replaced behind our back is opened afresh, as a new handle would.
     if (Broken_ || (Db_ && !StillSameFile()))
         Close();
-    if (!Db_)
-        return Open(false);
+    if (!Db_ && !Open(false)) {
+        MissingInReads_ = ReadDepth_ > 0 && Problem_.empty();
+        return nullptr;
+    }
     sqlite3_busy_timeout(Db_, kReadWaitMs);
+    // The reads that follow share one snapshot (taken by the first of them).
+    if (ReadDepth_ > 0 && sqlite3_exec(Db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+        ReadsHeld_ = true;
     return Db_;
 }
 
 sqlite3* TRegistryDatabase::ForWrite()
 {
+    ReleaseReads();
     if (InTransaction())
         return Db_;
     if (Broken_ || (Db_ && !StillSameFile()))
@@ -519,6 +548,7 @@ std::string TRegistryDatabase::WriteProblem()
             return "its folder cannot be created (" + ErrnoText(errno) + ")";
         return {};
     }
+    ReleaseReads();
     if (InTransaction())
         return {};
     if (Broken_ || (Db_ && !StillSameFile()))

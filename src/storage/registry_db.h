@@ -91,6 +91,12 @@ public:
     void EndGroup(bool commit);
     bool InGroup() const { return GroupDepth_ > 0; }
 
+    // Reads between BeginReads and EndReads see one state of the file, taken at the
+    // first of them, and skip the per-read checks and locks; a missing file is looked
+    // for once. A write in between ends that state first. Nest like groups.
+    void BeginReads() { ++ReadDepth_; }
+    void EndReads();
+
     // The user's file keeps no earlier version of a changed value: the write-ahead log
     // goes into the file (whose freed space is overwritten) and is emptied. A reader of
     // another process that still uses the log is waited for briefly. False when that
@@ -123,6 +129,8 @@ private:
     [[noreturn]] void Raise(const std::string& what, int rc);
     bool StillSameFile() const;
     bool InTransaction() const;
+    // Ends the read state of BeginReads before a write or a close.
+    void ReleaseReads();
     // Empties the log, waiting up to waitMs for readers; false when it could not.
     bool EmptyLog(int waitMs);
     // After a commit, or before a close: an erase still owed is tried without waiting.
@@ -139,6 +147,9 @@ private:
     unsigned long long Inode_ = 0;
     std::string Problem_;
     int GroupDepth_ = 0;
+    int ReadDepth_ = 0;
+    bool ReadsHeld_ = false;      // the read transaction of BeginReads is open
+    bool MissingInReads_ = false; // the file was missing at a read of this run of reads
     // EraseOldVersions could not empty the log yet.
     bool EraseOwed_ = false;
     bool GroupFailed_ = false;

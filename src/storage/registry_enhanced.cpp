@@ -228,6 +228,18 @@ bool TRegistryEnhanced::EraseOldVersions()
     return CanWrite() && User_->EraseOldVersions();
 }
 
+void TRegistryEnhanced::BeginStoreReads()
+{
+    User_->BeginReads();
+    Machine_->BeginReads();
+}
+
+void TRegistryEnhanced::EndStoreReads()
+{
+    User_->EndReads();
+    Machine_->EndReads();
+}
+
 bool TRegistryEnhanced::DeleteKey(const std::string& name)
 {
     TRegistryDatabase* db = Root();

@@ -56,6 +56,9 @@ public:
     // After a secret was overwritten: no earlier version of a value stays in the
     // user's file. False when that could not be done now.
     bool EraseOldVersions();
+    // Reads of both roots between these see one state of each file (see TRegistryDatabase).
+    void BeginStoreReads();
+    void EndStoreReads();
 
     // The data of the last binary value read (as many bytes as that read returned).
     const std::array<std::uint8_t, kBinaryBufferSize>& BinaryBuffer() const { return Buffer_; }

@@ -23,6 +23,8 @@ public:
     bool ReadBool(const std::string& path, bool def) override;
     std::int32_t ReadInteger(const std::string& path, std::int32_t def) override;
     std::string ReadString(const std::string& path, const std::string& def) override;
+    void BeginReads() override { BeginStoreReads(); }
+    void EndReads() override { EndStoreReads(); }
 };
 
 // A text that is a decimal whole number (optional sign, 32-bit), as that number.

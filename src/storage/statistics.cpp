@@ -125,6 +125,7 @@ std::string Truncated(std::string s)
 
 void LoadHighscores(ISettingsReader& r, THighscoreTable& hand, THighscoreTable& match)
 {
+    const TSettingsReads reads(r);
     for (int level = 0; level < HighscoreLevels; ++level) {
         for (THighscoreKind kind : {hkHand, hkMatch}) {
             const std::string key = HighscoreKey(kind, level) + "\\";

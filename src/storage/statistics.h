@@ -77,6 +77,8 @@ public:
     bool ReadBool(const std::string& path, bool def) override;
     std::int32_t ReadInteger(const std::string& path, std::int32_t def) override;
     std::string ReadString(const std::string& path, const std::string& def) override;
+    void BeginReads() override { Store_.BeginReads(); }
+    void EndReads() override { Store_.EndReads(); }
 
 private:
     const TStoreBatch& Batch_;

@@ -112,6 +112,7 @@ void TfmVelMain::FormCreate()
 void TfmVelMain::ReadSettings()
 {
     ISettingsReader& r = E.Settings();
+    const TSettingsReads reads(r);
     SetTableColor(static_cast<TColorRef>(r.ReadInteger("Settings\\Background Color", 32768)));
     MaxScreenClass = MaxScreenClassFor(ScreenWidth, ScreenHeight, Frame_);
 

@@ -9,6 +9,7 @@
 #include "storage/brkapart.h"
 #include "storage/registry_veltora.h"
 #include "store_fixture.h"
+#include "storage/store_transaction.h"
 
 namespace {
 
@@ -281,6 +282,47 @@ TEST_F(StoreTest, FileRemovedWhileRunningIsOpenedAfresh)
     EXPECT_EQ(s->ReadValue("Settings\\Sound", std::int32_t{0}).Integer(), 0);
     s->WriteValue("Settings\\Sound", std::int32_t{5});
     EXPECT_EQ(NewStore()->ReadValue("Settings\\Sound", std::int32_t{0}).Integer(), 5);
+}
+
+// A run of reads may share one state of the files; writes in between, groups,
+// nesting and files that appear or change meanwhile keep their usual results.
+TEST_F(StoreTest, BatchedReadsKeepEveryResult)
+{
+    WriteRaw("Old", "Kept", {rtString, false, 0, "older"}, true);
+    std::filesystem::remove(Files.MachineFile);
+    auto s = NewStore();
+    s->WriteValue("Settings\\Sound", std::int32_t{5});
+    auto other = NewStore();
+
+    s->BeginReads();
+    EXPECT_EQ(s->ReadInteger("Settings\\Sound", 0), 5);
+    EXPECT_EQ(s->ReadString("Old\\Kept", "none"), "none"); // no machine file yet
+    // A write ends the shared state; the reads after it see the write.
+    EXPECT_NO_THROW(s->WriteValue("Settings\\Sound", std::int32_t{6}));
+    EXPECT_EQ(s->ReadInteger("Settings\\Sound", 0), 6);
+    s->BeginReads();
+    EXPECT_EQ(s->ReadInteger("Settings\\Sound", 0), 6);
+    {
+        TStoreTransaction group(*s);
+        EXPECT_NO_THROW(s->WriteValue("Settings\\Delay", std::int32_t{100}));
+        EXPECT_NO_THROW(group.Commit());
+    }
+    EXPECT_EQ(s->ReadInteger("Settings\\Delay", 0), 100);
+    s->EndReads();
+    // Still inside the outer run: another program's changes may wait until its end.
+    other->WriteValue("Settings\\Aggression", std::int32_t{70});
+    WriteRaw("Old", "Kept", {rtString, false, 0, "older"}, true);
+    (void)s->ReadInteger("Settings\\Aggression", 0);
+    s->EndReads();
+
+    EXPECT_EQ(s->ReadInteger("Settings\\Aggression", 0), 70);
+    EXPECT_EQ(s->ReadString("Old\\Kept", "none"), "older");
+    EXPECT_EQ(other->ReadInteger("Settings\\Delay", 0), 100);
+    EXPECT_EQ(other->ReadInteger("Settings\\Sound", 0), 6);
+    // Unbalanced ends do nothing; the store goes on working.
+    s->EndReads();
+    s->WriteValue("Settings\\Sound", std::int32_t{7});
+    EXPECT_EQ(other->ReadInteger("Settings\\Sound", 0), 7);
 }
 
 // Only a write refused after its key was opened is raised; a key that cannot be
