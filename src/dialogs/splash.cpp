@@ -7,33 +7,16 @@
 #include "support/general_helpers.h"
 #include "table/card_images.h"
 
-TfmSplash::TfmSplash(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+namespace {
+// The panel with its bevel, title and card; only QImage and fonts, so any thread may draw it.
+QImage DrawPanel(QSize size, qreal dpr, QColor background)
 {
-    setFixedSize(229, 141);
-    lbVersion = new QLabel(this);
-    QFont f("DejaVu Sans");
-    f.setPixelSize(11);
-    lbVersion->setFont(f);
-    lbVersion->setGeometry(12, 112, 120, 16);
-    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
-        const QRect g = parent ? parent->frameGeometry() : screen->geometry();
-        move(g.center() - rect().center());
-    }
-}
-
-void TfmSplash::showEvent(QShowEvent* e)
-{
-    lbVersion->setText("Version 5.0");
-    QWidget::showEvent(e);
-}
-
-void TfmSplash::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
+    QImage image(qRound(size.width() * dpr), qRound(size.height() * dpr), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRect r = rect();
-    p.fillRect(r, palette().color(QPalette::Window));
+    const QRect r(QPoint(0, 0), size);
+    p.fillRect(r, background);
     // A raised bevel around the panel.
     p.setPen(Qt::white);
     p.drawLine(r.topLeft(), r.topRight());
@@ -57,6 +40,43 @@ void TfmSplash::paintEvent(QPaintEvent*)
     p.drawText(QRect(0, 64, r.width(), 24), Qt::AlignHCenter | Qt::AlignTop, "for " + PlatformName());
 
     // The icon: the ace of spades at the smallest card size, which stays readable.
-    const QPixmap icon = DrawCardFace(13, 42, 65, devicePixelRatioF());
-    p.drawPixmap(r.width() - 42 - 8, r.height() - 65 - 6, icon);
+    p.drawImage(r.width() - 42 - 8, r.height() - 65 - 6, DrawCardFaceImage(13, 42, 65, dpr));
+    return image;
+}
+} // namespace
+
+TfmSplash::TfmSplash(QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setFixedSize(229, 141);
+    lbVersion = new QLabel(this);
+    QFont f("DejaVu Sans");
+    f.setPixelSize(11);
+    lbVersion->setFont(f);
+    lbVersion->setGeometry(12, 112, 120, 16);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect g = parent ? parent->frameGeometry() : screen->geometry();
+        move(g.center() - rect().center());
+    }
+    const qreal dpr = parent ? parent->devicePixelRatioF()
+                             : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio()
+                                                                : 1.0;
+    Drawing_ = std::async(std::launch::async, DrawPanel, size(), dpr, palette().color(QPalette::Window));
+}
+
+void TfmSplash::showEvent(QShowEvent* e)
+{
+    lbVersion->setText("Version 5.0");
+    QWidget::showEvent(e);
+}
+
+void TfmSplash::paintEvent(QPaintEvent*)
+{
+    if (Drawing_.valid())
+        Panel_ = Drawing_.get();
+    // Another screen may want other pixels.
+    if (Panel_.isNull() || Panel_.devicePixelRatio() != devicePixelRatioF())
+        Panel_ = DrawPanel(size(), devicePixelRatioF(), palette().color(QPalette::Window));
+    QPainter p(this);
+    p.drawImage(0, 0, Panel_);
 }

@@ -1,8 +1,11 @@
 // The splash window shown while the program starts.
 #pragma once
 
+#include <QImage>
 #include <QLabel>
 #include <QWidget>
+
+#include <future>
 
 class TfmSplash : public QWidget {
 public:
@@ -12,4 +15,10 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+
+private:
+    // The panel is drawn on another thread while the window is being made (the
+    // future waits for it when the splash goes first).
+    std::future<QImage> Drawing_;
+    QImage Panel_;
 };

@@ -522,15 +522,14 @@ std::uint32_t RefFromColor(const QColor& color)
     return static_cast<std::uint32_t>(color.red() | color.green() << 8 | color.blue() << 16);
 }
 
-QPixmap DrawCardFace(int id, int width, int height, qreal dpr)
+namespace {
+void PaintCardFace(QPainter& p, int id, int width, int height)
 {
-    QPixmap pm = NewPixmap(width, height, dpr);
-    QPainter p(&pm);
     Prepare(p);
     DrawBlank(p, width, height);
     if (id == 53) {
         DrawJoker(p, width, height);
-        return pm;
+        return;
     }
     const int suit = (id - 1) / 13;
     const int face = (id - 1) % 13;
@@ -546,7 +545,25 @@ QPixmap DrawCardFace(int id, int width, int height, qreal dpr)
     } else {
         DrawPips(p, face, suit, width, height, ink);
     }
+}
+} // namespace
+
+QPixmap DrawCardFace(int id, int width, int height, qreal dpr)
+{
+    QPixmap pm = NewPixmap(width, height, dpr);
+    QPainter p(&pm);
+    PaintCardFace(p, id, width, height);
     return pm;
+}
+
+QImage DrawCardFaceImage(int id, int width, int height, qreal dpr)
+{
+    QImage image(qMax(1, qRound(width * dpr)), qMax(1, qRound(height * dpr)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    PaintCardFace(p, id, width, height);
+    return image;
 }
 
 QPixmap DrawPlainCardBack(std::uint32_t color, int width, int height, qreal dpr)

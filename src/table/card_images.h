@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 #include <QVector>
@@ -27,6 +28,8 @@ QColor ColorFromRef(std::uint32_t ref);
 std::uint32_t RefFromColor(const QColor& color);
 
 QPixmap DrawCardFace(int id, int width, int height, qreal dpr);
+// The same as an image, which any thread may draw.
+QImage DrawCardFaceImage(int id, int width, int height, qreal dpr);
 QPixmap DrawPlainCardBack(std::uint32_t color, int width, int height, qreal dpr);
 QPixmap DrawPatternBack(int pattern, int width, int height, qreal dpr);
 // A picture file stretched over the card; the plain back when it cannot be read.

@@ -9,6 +9,7 @@
 #include "dialogs/about_box.h"
 #include "dialogs/help_contexts.h"
 #include "dialogs/help_window.h"
+#include "dialogs/splash.h"
 #include "support/general_helpers.h"
 
 TEST(Help, EveryNamedContextHasAShortText)
@@ -58,4 +59,25 @@ TEST(Help, AboutBoxShowsVersionAndBuild)
     EXPECT_EQ(about.lbFileVersion->text(), "Build " + GetFileVersion());
     EXPECT_NE(GetFileVersion(), "unknown");
     EXPECT_TRUE(about.laVeltoraemail->text().contains("/support.php"));
+}
+
+// The splash's panel, drawn on another thread, is what the window shows: the
+// bevel, the dark title and the white card in the lower right corner.
+TEST(Help, SplashShowsItsPanel)
+{
+    TfmSplash splash;
+    splash.show();
+    EXPECT_EQ(splash.lbVersion->text(), "Version 5.0");
+    const QImage shot = splash.grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(229, 141) * splash.devicePixelRatioF());
+    const qreal dpr = splash.devicePixelRatioF();
+    auto at = [&](int x, int y) { return shot.pixelColor(qRound(x * dpr), qRound(y * dpr)); };
+    const int background = at(5, 100).lightness();
+    EXPECT_GT(at(0, 70).lightness(), background);  // the bevel's light edge
+    EXPECT_LT(at(228, 70).lightness(), background); // and its dark one
+    EXPECT_EQ(at(229 - 8 - 21, 141 - 6 - 4), QColor(Qt::white)); // the card's blank, below its pip
+    int dark = 0;
+    for (int x = 40; x < 190; ++x)
+        dark += at(x, 36).lightness() < 80;
+    EXPECT_GT(dark, 10); // the title runs through that line
 }
