@@ -1,5 +1,7 @@
 #include "app/local_socket.h"
 
+#include <QTimer>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -30,6 +32,7 @@ void SetSendWait(int fd, int waitMs)
 
 // Reads per notification, so that a busy peer leaves the event loop some time.
 constexpr int kReadsPerCall = 16;
+constexpr int kAcceptRetryMs = 100;
 
 } // namespace
 
@@ -213,6 +216,11 @@ void TLocalServer::AcceptReady()
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // Out of files or memory: the waiting connection would wake the loop at once again.
+                Acceptor_->setEnabled(false);
+                QTimer::singleShot(kAcceptRetryMs, this, [this] { Acceptor_->setEnabled(true); });
+            }
             return;
         }
         // Another user reached the socket in spite of its mode: not served.
