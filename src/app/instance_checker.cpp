@@ -2,17 +2,22 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <unistd.h>
 
+#include "app/local_socket.h"
+
 namespace {
-QLocalServer* Server = nullptr;
+TLocalServer* Server = nullptr;
 QString SocketName;
 std::function<void()> Handler;
-const QByteArray ActivateCommand = "activate\n";
+const QByteArray ActivateLine = "activate";
+// The longest line read, its '\n' included; longer ones are dropped.
+constexpr qsizetype kMaxLine = 63;
+constexpr int kProbeWaitMs = 500;
+constexpr int kActivateWaitMs = 1000;
 } // namespace
 
 QString TInstanceChecker::SocketPath(const QString& name)
@@ -28,32 +33,27 @@ QString TInstanceChecker::SocketPath(const QString& name)
 
 bool TInstanceChecker::IsFirstInstance(const QString& name)
 {
-    const QString path = SocketPath(name);
-    SocketName = path;
-    {
-        QLocalSocket probe;
-        probe.connectToServer(path);
-        if (probe.waitForConnected(500)) {
-            probe.disconnectFromServer();
-            return false;
-        }
+    SocketName = SocketPath(name);
+    const QByteArray path = QFile::encodeName(SocketName);
+    const int probe = ConnectLocalSocket(path, kProbeWaitMs);
+    if (probe >= 0) {
+        ::close(probe);
+        return false;
     }
     // Nobody answers: any socket file there is a leftover of a copy that crashed.
-    QLocalServer::removeServer(path);
+    ::unlink(path.constData());
     Release();
-    Server = new QLocalServer();
-    Server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!Server->listen(path))
+    Server = new TLocalServer();
+    if (!Server->Listen(path, kMaxLine)) {
+        Release();
         return true;  // no socket: run all the same
-    QObject::connect(Server, &QLocalServer::newConnection, Server, [] {
-        while (QLocalSocket* s = Server->nextPendingConnection()) {
-            QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-            QObject::connect(s, &QLocalSocket::readyRead, s, [s] {
-                if (s->canReadLine() && s->readLine(64) == ActivateCommand && Handler)
-                    Handler();
-            });
-        }
-    });
+    }
+    Server->OnConnection = [](TLocalLine& line) {
+        line.OnLine = [](const QByteArray& text) {
+            if (text == ActivateLine && Handler)
+                Handler();
+        };
+    };
     return true;
 }
 
@@ -61,13 +61,12 @@ void TInstanceChecker::ActivatePrevious(const QString& title)
 {
     // The running copy is the one that holds the socket just checked; the title
     // only names it when no check came first.
-    QLocalSocket s;
-    s.connectToServer(SocketName.isEmpty() ? SocketPath(title) : SocketName);
-    if (!s.waitForConnected(1000))
+    const int fd = ConnectLocalSocket(QFile::encodeName(SocketName.isEmpty() ? SocketPath(title) : SocketName),
+                                      kActivateWaitMs);
+    if (fd < 0)
         return;
-    s.write(ActivateCommand);
-    s.waitForBytesWritten(1000);
-    s.disconnectFromServer();
+    SendOnLocalSocket(fd, ActivateLine + '\n', kActivateWaitMs);
+    ::close(fd);
 }
 
 void TInstanceChecker::SetActivationHandler(std::function<void()> handler)

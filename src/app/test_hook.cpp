@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
-#include <QLocalSocket>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -11,6 +11,7 @@
 
 #include "app/chat_commands.h"
 #include "app/lobby_commands.h"
+#include "app/local_socket.h"
 #include "dialogs/chat.h"
 #include "dialogs/lobby_window.h"
 #include "net/game/network_session.h"
@@ -20,6 +21,9 @@ namespace {
 
 // The key that picks a hand column, by card rank (joker, 2..10, J, Q, K, A).
 constexpr char kRankKeys[] = "W234567890JQKA";
+
+// The longest command line taken, its '\n' included.
+constexpr qsizetype kMaxCommand = 1 << 20;
 
 // The cards' faces (ids) in pile order; which of the two decks a card is
 // from only picks its back, and partners may hold the other copy.
@@ -81,16 +85,11 @@ public:
 
     bool Open(const QString& path)
     {
-        Socket.connectToServer(path);
-        if (!Socket.waitForConnected(10000))
+        const int fd = ConnectLocalSocket(QFile::encodeName(path), 10000);
+        if (fd < 0)
             return false;
-        connect(&Socket, &QLocalSocket::readyRead, this, [this] {
-            while (Socket.canReadLine()) {
-                const QByteArray answer = Run(Socket.readLine().trimmed());
-                Socket.write(answer + '\n');
-                Socket.flush();
-            }
-        });
+        Line_ = std::make_unique<TLocalLine>(fd, kMaxCommand);
+        Line_->OnLine = [this](const QByteArray& line) { Line_->Write(Run(line.trimmed()) + '\n'); };
         return true;
     }
 
@@ -177,6 +176,10 @@ private:
                 return "error no such window";
             return window->grab().save(QString::fromLocal8Bit(rest.mid(at + 1)), "PNG") ? "ok" : "error not saved";
         }
+        if (verb == "minimize") {
+            QTimer::singleShot(0, T.Window, [w = T.Window] { w->setWindowState(w->windowState() | Qt::WindowMinimized); });
+            return "ok";
+        }
         if (verb == "quit") {
             QTimer::singleShot(0, T.Window, [w = T.Window] { w->close(); });
             return "ok";
@@ -203,6 +206,7 @@ private:
             modal = box ? box->text().toUtf8() : QByteArray(w->metaObject()->className());
         }
         s << qMakePair(QByteArray("modal"), modal);
+        s << qMakePair(QByteArray("minimized"), QByteArray(T.Window->isMinimized() ? "1" : "0"));
         TVelEngine& e = T.Window->Engine();
         s << qMakePair(QByteArray("net"), QByteArray(T.Session->Game().NetworkGameActive() ? "1" : "0"));
         s << qMakePair(QByteArray("phase"), QByteArray::number(static_cast<int>(e.GameState)));
@@ -224,7 +228,7 @@ private:
     }
 
     TTestHookTargets T;
-    QLocalSocket Socket;
+    std::unique_ptr<TLocalLine> Line_;
 };
 
 } // namespace

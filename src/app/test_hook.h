@@ -12,6 +12,7 @@
 //   key KEY                 a key on the table: F6..F11, Escape or one character
 //   chat TEXT               types TEXT into the chat window and presses Enter
 //   shot lobby|table|chat PATH   saves a picture of that window as PATH (PNG)
+//   minimize                minimizes the main window
 //   quit                    closes the main window
 //
 // Actions run from the event loop after the answer, as clicks and key

@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <functional>
 
 #include "engine/engine.h"
 #include "engine/saved_game.h"
@@ -18,40 +17,16 @@ namespace {
 
 constexpr int kPatienceMs = 30000;
 
-// "ok name=value ..." with percent-encoded values: the one value asked for.
-QByteArray StateValue(const QByteArray& answer, const QByteArray& name)
-{
-    for (const QByteArray& word : answer.split(' '))
-        if (word.startsWith(name + '='))
-            return QByteArray::fromPercentEncoding(word.mid(name.size() + 1));
-    return {};
-}
-
-// The program on the offscreen platform, and its state until it is ready.
-class TProgram : public TProgramProcess {
-public:
-    explicit TProgram(const QString& folder) : TProgramProcess(folder, kPatienceMs) {}
-    bool Start() { return TProgramProcess::Start({{"QT_QPA_PLATFORM", "offscreen"}}); }
-    // Until the state answers true; the last state is kept.
-    bool WaitFor(const std::function<bool(const QByteArray&)>& ready)
-    {
-        return QTest::qWaitFor([&] { return ready(Last = Ask("state")); }, kPatienceMs);
-    }
-    QByteArray Last;
-};
-
 TEST(EndSignals, EndTheProgramAsExitDoesWithTheAutosaveAndExitCodeZero)
 {
     const std::pair<const char*, int> cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
     for (const auto& [name, signal] : cases) {
         SCOPED_TRACE(name);
         QTemporaryDir folder;
-        TProgram program(folder.path());
+        TOffscreenProgram program(folder.path(), kPatienceMs);
         ASSERT_TRUE(program.Start());
         // The first hand on the table and the player to move: a card drawn.
-        ASSERT_TRUE(program.WaitFor([](const QByteArray& s) {
-            return StateValue(s, "stock").toInt() > 0 && StateValue(s, "tomove") == "me" && StateValue(s, "modal").isEmpty();
-        })) << program.Last.constData();
+        ASSERT_TRUE(program.WaitFor(TOffscreenProgram::Ready)) << program.Last.constData();
         ASSERT_EQ(program.Ask("key F6"), "ok");
         ASSERT_TRUE(program.WaitFor([](const QByteArray& s) { return StateValue(s, "drawn") == "1"; }))
             << program.Last.constData();

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 class TProgramProcess {
@@ -75,4 +76,34 @@ private:
     int PatienceMs_;
     QLocalServer Hook_;
     std::unique_ptr<QLocalSocket> Line_;
+};
+
+// "ok name=value ..." with percent-encoded values: the one value asked for.
+inline QByteArray StateValue(const QByteArray& answer, const QByteArray& name)
+{
+    for (const QByteArray& word : answer.split(' '))
+        if (word.startsWith(name + '='))
+            return QByteArray::fromPercentEncoding(word.mid(name.size() + 1));
+    return {};
+}
+
+// The program on the offscreen platform, and its state until it is ready.
+class TOffscreenProgram : public TProgramProcess {
+public:
+    TOffscreenProgram(const QString& folder, int patienceMs) : TProgramProcess(folder, patienceMs), Patience(patienceMs) {}
+    bool Start() { return TProgramProcess::Start({{"QT_QPA_PLATFORM", "offscreen"}}); }
+    // Until the state answers true; the last state is kept.
+    bool WaitFor(const std::function<bool(const QByteArray&)>& ready)
+    {
+        return QTest::qWaitFor([&] { return ready(Last = Ask("state")); }, Patience);
+    }
+    // The first hand dealt, the player to move and no dialog open.
+    static bool Ready(const QByteArray& s)
+    {
+        return StateValue(s, "stock").toInt() > 0 && StateValue(s, "tomove") == "me" && StateValue(s, "modal").isEmpty();
+    }
+    QByteArray Last;
+
+private:
+    int Patience;
 };
