@@ -9,7 +9,7 @@
 #include "support/web_services.h"
 #include "dialogs/lobby_window.h"
 #include "net/game/network_session.h"
-#include "net/lobby/gloox_lobby_client.h"
+#include "net/lobby/module_lobby_client.h"
 #include "storage/web_site.h"
 #include "table/main_window.h"
 
@@ -53,7 +53,7 @@ lobby::ILobbyClient& TLobbyCommands::Client()
         lobby::LobbyClientOptions options;
         if (Store_)
             options.caFile = QString::fromStdString(Store_->ReadString("Network\\Lobby CA File", ""));
-        OwnClient_ = std::make_unique<lobby::GlooxLobbyClient>(options);
+        OwnClient_ = std::make_unique<lobby::ModuleLobbyClient>(options);
         SetClient(OwnClient_.get());
     }
     return *Lobby.Client();

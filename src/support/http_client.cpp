@@ -1,104 +1,104 @@
 #include "support/http_client.h"
 
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-#include <QUrl>
 
 #include <utility>
 
-THttpClient::THttpClient(QObject* parent) : QObject(parent) {}
+#include "support/online_module.h"
 
-THttpClient::~THttpClient()
+THttpClient::THttpClient(QObject* parent) : QObject(parent)
 {
-    if (Reply_) {
-        Reply_->disconnect(this);
-        Reply_->abort();
-    }
+    DeadlineTimer_.setSingleShot(true);
+    connect(&DeadlineTimer_, &QTimer::timeout, this, [this] {
+        Fail(QStringLiteral("%1 did not answer within %2 seconds.").arg(Host_).arg(Deadline.count() / 1000.0));
+    });
 }
 
-QNetworkReply* THttpClient::Start()
+// The replies end quietly as they go.
+THttpClient::~THttpClient() = default;
+
+IHttpReply& THttpClient::Start(std::function<void()> finished)
 {
     if (Busy())
         throw EHttpException(QStringLiteral("HTTP client is busy"), 0);
     // Made on the first request: the program starts without it.
-    if (!Manager_)
-        Manager_ = new QNetworkAccessManager(this);
-    if (Proxy.isEmpty()) {
-        Manager_->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    } else {
+    if (!Transport_) {
+        const TOnlineEntries* online = OnlineModule();
+        if (online && online->CreateHttpTransport)
+            Transport_.reset(online->CreateHttpTransport());
+        if (!Transport_)
+            throw EHttpException(QStringLiteral("The online module is missing."), 0);
+    }
+    Ended_.reset();
+    THttpRequest request;
+    request.Url = QUrl(URL, QUrl::TolerantMode);
+    if (!Proxy.isEmpty()) {
         bool ok = false;
         const uint port = ProxyPort.trimmed().toUInt(&ok);
-        Manager_->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, Proxy, ok && port <= 65535 ? quint16(port) : 80,
-                                         ProxyUsername, ProxyPassword));
+        request.Proxy = Proxy;
+        request.ProxyPort = ok && port <= 65535 ? quint16(port) : 80;
+        request.ProxyUsername = ProxyUsername;
+        request.ProxyPassword = ProxyPassword;
     }
-    QNetworkRequest request{QUrl(URL, QUrl::TolerantMode)};
-    request.setHeader(QNetworkRequest::UserAgentHeader, Agent);
-    request.setRawHeader("Accept", Accept.toLatin1());
-    if (NoCache) {
-        request.setRawHeader("Pragma", "no-cache");
-        request.setRawHeader("Cache-Control", "no-cache");
-    }
+    request.Agent = Agent;
+    request.Accept = Accept.toLatin1();
+    request.NoCache = NoCache;
+    // Qt's own buffer stops reading from the network a little past the cap.
+    request.ReadBufferSize = MaxReplySize + 1;
     StatusCode_ = 0;
     ReasonPhrase_.clear();
     Body_.clear();
     Failure_.clear();
-    QNetworkReply* reply = Manager_->get(request);
-    Reply_ = reply;
-    // Qt's own buffer stops reading from the network a little past the cap.
-    reply->setReadBufferSize(MaxReplySize + 1);
-    const QString host = request.url().host();
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { TakeBody(reply); });
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, host] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > MaxReplySize)
-            Fail(reply, QStringLiteral("The answer from %1 is too long.").arg(host));
-    });
-    QTimer::singleShot(Deadline, reply, [this, reply, host, seconds = Deadline.count() / 1000.0] {
-        Fail(reply, QStringLiteral("%1 did not answer within %2 seconds.").arg(host).arg(seconds));
-    });
-    return reply;
+    Host_ = request.Url.host();
+    IHttpReply::TEvents events;
+    events.ReadyRead = [this] { TakeBody(); };
+    events.MetaDataChanged = [this] {
+        if (Reply_ && Reply_->ContentLength() > MaxReplySize)
+            Fail(QStringLiteral("The answer from %1 is too long.").arg(Host_));
+    };
+    events.Finished = std::move(finished);
+    Reply_ = Transport_->Get(request, std::move(events));
+    DeadlineTimer_.start(Deadline);
+    return *Reply_;
 }
 
-void THttpClient::TakeBody(QNetworkReply* reply)
+void THttpClient::TakeBody()
 {
-    if (Reply_ != reply || !Failure_.isEmpty())
+    if (!Reply_ || !Failure_.isEmpty())
         return;
-    Body_ += reply->read(MaxReplySize + 1 - Body_.size());
+    Body_ += Reply_->Read(MaxReplySize + 1 - Body_.size());
     if (Body_.size() > MaxReplySize)
-        Fail(reply, QStringLiteral("The answer from %1 is too long.").arg(reply->url().host()));
+        Fail(QStringLiteral("The answer from %1 is too long.").arg(Reply_->Host()));
 }
 
-void THttpClient::Fail(QNetworkReply* reply, const QString& message)
+void THttpClient::Fail(const QString& message)
 {
-    if (Reply_ != reply || !Failure_.isEmpty() || reply->isFinished())
+    if (!Reply_ || !Failure_.isEmpty() || Reply_->IsFinished())
         return;
     Failure_ = message;
     Body_.clear();
-    reply->abort();
+    Reply_->Abort();
 }
 
-int THttpClient::Finish(QNetworkReply* reply, QString& message)
+int THttpClient::Finish(QString& message)
 {
-    TakeBody(reply);
-    Reply_.clear();
-    reply->deleteLater();
+    TakeBody();
+    DeadlineTimer_.stop();
+    Ended_ = std::move(Reply_);
+    const IHttpReply& reply = *Ended_;
     const QByteArray body = std::exchange(Body_, {});
     if (!Failure_.isEmpty()) {
         message = Failure_;
         return -1;
     }
-    StatusCode_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    ReasonPhrase_ = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    StatusCode_ = reply.StatusCode();
+    ReasonPhrase_ = reply.ReasonPhrase();
     if (StatusCode_ >= 400) {
         message = QString::number(StatusCode_) + QLatin1Char(' ') + ReasonPhrase_;
         return StatusCode_;
     }
-    if (reply->error() != QNetworkReply::NoError || StatusCode_ == 0) {
-        message = reply->errorString();
+    if (reply.Failed() || StatusCode_ == 0) {
+        message = reply.ErrorString();
         return -1;
     }
     // Only a good reply reaches the stream, so that callers never read an error page.
@@ -112,29 +112,26 @@ int THttpClient::Finish(QNetworkReply* reply, QString& message)
 
 void THttpClient::Get()
 {
-    QNetworkReply* reply = Start();
-    if (!reply->isFinished()) {
-        QEventLoop loop;
-        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QEventLoop loop;
+    IHttpReply& reply = Start([&loop] { loop.quit(); });
+    if (!reply.IsFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
     QString message;
-    const int error = Finish(reply, message);
+    const int error = Finish(message);
     if (error != 0)
         throw EHttpException(message, error > 0 ? error : 0);
 }
 
 void THttpClient::GetASync()
 {
-    QNetworkReply* reply = Start();
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    Start([this] {
         QString message;
-        emit RequestDone(Finish(reply, message));
+        emit RequestDone(Finish(message));
     });
 }
 
 void THttpClient::Abort()
 {
     if (Reply_)
-        Reply_->abort();
+        Reply_->Abort();
 }

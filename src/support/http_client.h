@@ -1,19 +1,21 @@
 // The program's HTTP client: GET requests, synchronous (the event loop keeps running
 // while it waits) or asynchronous, optionally through an HTTP proxy. Reply bodies are
 // written to RcvdStream. Every request is bounded in size and time: the site is plain
-// http, so anyone between may answer without end or one byte at a time.
+// http, so anyone between may answer without end or one byte at a time. The network
+// transport comes from the online module at the first request.
 #pragma once
 
 #include <QBuffer>
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include "support/http_transport.h"
 
 // A failed request: no connection, or an HTTP status of 400 or more (StatusCode, else 0).
 class EHttpException : public std::runtime_error {
@@ -54,7 +56,7 @@ public:
 
     int StatusCode() const { return StatusCode_; }
     QString ReasonPhrase() const { return ReasonPhrase_; }
-    bool Busy() const { return !Reply_.isNull(); }
+    bool Busy() const { return Reply_ != nullptr; }
 
     // Returns when the reply has arrived; throws EHttpException when the request failed
     // or another request is running.
@@ -70,16 +72,24 @@ signals:
     void RequestDone(int error);
 
 private:
-    QNetworkReply* Start();
+    // Starts a request whose end calls finished; throws when another one runs or
+    // there is no transport.
+    IHttpReply& Start(std::function<void()> finished);
     // Takes the reply's status and body; the error code of RequestDone.
-    int Finish(QNetworkReply* reply, QString& message);
+    int Finish(QString& message);
     // Takes what has arrived; a body over MaxReplySize ends the request.
-    void TakeBody(QNetworkReply* reply);
+    void TakeBody();
     // Ends the running request as failed with message.
-    void Fail(QNetworkReply* reply, const QString& message);
+    void Fail(const QString& message);
 
-    QNetworkAccessManager* Manager_ = nullptr;
-    QPointer<QNetworkReply> Reply_;
+    // Declared first, so that the replies go before it.
+    std::unique_ptr<IHttpTransport> Transport_;
+    std::unique_ptr<IHttpReply> Reply_;
+    // The last finished request, kept until the next one: it may still be
+    // inside its own Finished event.
+    std::unique_ptr<IHttpReply> Ended_;
+    QTimer DeadlineTimer_;
+    QString Host_;
     int StatusCode_ = 0;
     QString ReasonPhrase_;
     // The running request's body so far, and why it was ended, if it was.

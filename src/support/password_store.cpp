@@ -1,77 +1,39 @@
 #include "support/password_store.h"
 
-#include <QEventLoop>
-#include <qt6keychain/keychain.h>
-
 #include <memory>
 
+#include "support/online_module.h"
+
 namespace {
-// Runs a keychain job to its end; the loop takes no user input meanwhile.
-QKeychain::Error Run(QKeychain::Job& job)
-{
-    job.setAutoDelete(false);
-    // Never the library's clear-text fallback.
-    job.setInsecureFallback(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return job.error();
-}
+// Opens the real store at the first call: the keyring loads the online module.
+class TProgramPasswords : public IPasswordStore {
+public:
+    QString Read(const QString& key) override { return Store().Read(key); }
+    bool Write(const QString& key, const QString& password) override { return Store().Write(key, password); }
+    void Remove(const QString& key) override { Store().Remove(key); }
 
-bool KeyringFailed(QKeychain::Error error)
-{
-    return error != QKeychain::NoError && error != QKeychain::EntryNotFound;
-}
+private:
+    IPasswordStore& Store()
+    {
+        if (Store_)
+            return *Store_;
+        if (qEnvironmentVariableIsSet("VELTORA_FAKE_KEYRING")) {
+            Store_ = std::make_unique<TRunPasswordStore>(true);
+        } else if (const TOnlineEntries* online = OnlineModule(); online && online->CreatePasswordStore) {
+            Store_.reset(online->CreatePasswordStore());
+        }
+        // Without the module, as when the keyring fails: for this run only.
+        if (!Store_)
+            Store_ = std::make_unique<TRunPasswordStore>();
+        return *Store_;
+    }
+
+    std::unique_ptr<IPasswordStore> Store_;
+};
 } // namespace
-
-TKeychainPasswordStore::TKeychainPasswordStore(QString service) : Service_(std::move(service)) {}
-
-QString TKeychainPasswordStore::Read(const QString& key)
-{
-    if (!Broken_) {
-        QKeychain::ReadPasswordJob job(Service_);
-        job.setKey(key);
-        const QKeychain::Error error = Run(job);
-        if (error == QKeychain::NoError)
-            return job.textData();
-        Broken_ = KeyringFailed(error);
-        if (!Broken_)
-            return {};
-    }
-    return RunOnly_.Read(key);
-}
-
-bool TKeychainPasswordStore::Write(const QString& key, const QString& password)
-{
-    if (!Broken_) {
-        QKeychain::WritePasswordJob job(Service_);
-        job.setKey(key);
-        job.setTextData(password);
-        if (Run(job) == QKeychain::NoError)
-            return true;
-        Broken_ = true;
-    }
-    RunOnly_.Write(key, password);
-    return false;
-}
-
-void TKeychainPasswordStore::Remove(const QString& key)
-{
-    RunOnly_.Remove(key);
-    if (Broken_)
-        return;
-    QKeychain::DeletePasswordJob job(Service_);
-    job.setKey(key);
-    // A failed removal leaves nothing behind that a read would find later.
-    Run(job);
-}
 
 IPasswordStore& ProgramPasswords()
 {
-    static const std::unique_ptr<IPasswordStore> store =
-        qEnvironmentVariableIsSet("VELTORA_FAKE_KEYRING")
-            ? std::unique_ptr<IPasswordStore>(std::make_unique<TRunPasswordStore>(true))
-            : std::unique_ptr<IPasswordStore>(std::make_unique<TKeychainPasswordStore>());
-    return *store;
+    static TProgramPasswords store;
+    return store;
 }

@@ -36,26 +36,9 @@ private:
     QHash<QString, QString> Passwords_;
 };
 
-// The desktop keyring through QtKeychain (Secret Service or KWallet). The
-// first failure of the keyring itself switches to the run-only store for the
-// rest of the run.
-class TKeychainPasswordStore : public IPasswordStore {
-public:
-    explicit TKeychainPasswordStore(QString service = QStringLiteral("Veltora"));
-    QString Read(const QString& key) override;
-    bool Write(const QString& key, const QString& password) override;
-    void Remove(const QString& key) override;
-    // False once the keyring has failed in this run.
-    bool KeyringWorks() const { return !Broken_; }
-
-private:
-    QString Service_;
-    bool Broken_ = false;
-    TRunPasswordStore RunOnly_;
-};
-
-// The program's store: the keyring, or a run-only store when VELTORA_FAKE_KEYRING
-// is set (tests run whole programs with it).
+// The program's store: the keyring (from the online module, opened at the first
+// use of a password), or a run-only store when VELTORA_FAKE_KEYRING is set (tests
+// run whole programs with it) or the module cannot be loaded.
 IPasswordStore& ProgramPasswords();
 
 // The key of the lobby password of a nickname on a server (accounts fold case).

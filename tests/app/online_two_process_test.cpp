@@ -203,11 +203,16 @@ TEST(OnlineTwoProcesses, MeetPlayChatAndOneDisconnects)
         ASSERT_TRUE(copy->WaitFor([](const TState& s) { return s["stock"].toInt() > 0 && s["tomove"] == "me"; },
                                   "the start-up"));
 
+    // The online code is loaded with the lobby window, not at start-up.
+    for (TCopy* copy : {&ann, &bob})
+        EXPECT_FALSE(copy->HasLoaded("libveltora_online.so")) << copy->Nick.constData();
+
     // Both log in through the lobby window (a fresh install finds the server
     // through the web site's gameserver.txt) and see each other.
     for (TCopy* copy : {&ann, &bob}) {
         copy->Do("lobby");
         ASSERT_TRUE(copy->WaitFor([](const TState& s) { return s["lobbywindow"] == "1"; }, "the lobby window"));
+        EXPECT_TRUE(copy->HasLoaded("libveltora_online.so")) << copy->Nick.constData();
         copy->Do("login " + copy->Nick + " secret-" + copy->Nick);
     }
     const auto lists = [](const QByteArray& other) {

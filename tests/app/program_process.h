@@ -69,6 +69,13 @@ public:
         return Line_->canReadLine() ? Line_->readLine().trimmed() : QByteArray("error the program is gone");
     }
 
+    // Whether the running program has this shared library loaded.
+    bool HasLoaded(const QByteArray& library) const
+    {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(Process.processId()));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/" + library);
+    }
+
     const QString Folder;
     QProcess Process;
 

@@ -15,6 +15,7 @@
 #include "app/lobby_commands.h"
 #include "app/network_commands.h"
 #include "net/lobby/fake_lobby.h"
+#include "online/online_entries.h"
 #include "program_fixture.h"
 #include "support/data_module.h"
 #include "support/general_helpers.h"
@@ -239,7 +240,7 @@ protected:
         Proxy.ProxyCredentials = "ann:old secret";
     }
     // The program with its data module, and its lobby on the in-memory lobby
-    // server, for the nickname Ann.
+    // server (else on the program's own client), for the nickname Ann.
     struct TOnline {
         TProgramFixture Program;
         TNetworkCommands Network;
@@ -247,7 +248,7 @@ protected:
         lobby::FakeLobbyServer Server;
         lobby::FakeLobbyClient Client{Server};
         std::unique_ptr<TLobbyCommands> Lobby;
-        explicit TOnline(ProxySettings& t)
+        explicit TOnline(ProxySettings& t, bool fakeLobby = true)
         {
             Program.Start();
             Network.Connect(*Program.Window, Program.Shell);
@@ -257,7 +258,8 @@ protected:
             Store().WriteValue("Network\\Username", std::string("Ann"));
             Lobby = std::make_unique<TLobbyCommands>(&Store(), &t.Keyring);
             Lobby->Connect(*Program.Window, Network.Session());
-            Lobby->SetClient(&Client);
+            if (fakeLobby)
+                Lobby->SetClient(&Client);
         }
         TRegistryVeltora& Store() { return *Data->rfMain; }
         // Opens the lobby window, clicks Log in once and closes it: the chat area.
@@ -394,6 +396,34 @@ TEST_F(ProxySettings, AnUnreachableWebSiteIsAFailedConnection)
         EXPECT_EQ(online.LoginOnce(), c.Line);
         EXPECT_EQ(online.Lobby->Lobby.State, lsOffline);
     }
+}
+
+// An install without the online module plays offline: the lobby window
+// reports a failed connection and the upgrade check knows no version.
+TEST_F(ProxySettings, WithoutTheOnlineModuleOnlineStepsFailPlainly)
+{
+    struct TMissingModule {
+        TMissingModule() { UseOnlineEntries(nullptr); }
+        ~TMissingModule() { UseOnlineEntries(&LinkedOnlineEntries()); }
+    } missing;
+    TLocalHttpServer site;
+    site.Pages["/lobby/gameserver.txt"] = {200, "server=127.0.0.1\nport=5222\n"};
+    site.Pages["/version.txt"] = {200, "99.0"};
+
+    TOnline online(*this, false);
+    online.Store().WriteValue(kWebSiteValue, site.Url("/").toStdString());
+    EXPECT_EQ(online.LoginOnce(), "Could not establish a connection.");
+    // A server known from before fails the same way.
+    online.Store().WriteValue("Network\\Server", std::string("127.0.0.1"));
+    online.Store().WriteValue("Network\\Port", 5222);
+    Keyring.Write(LobbyPasswordKey("127.0.0.1", "Ann"), "secret");
+    EXPECT_EQ(online.LoginOnce(), "Connecting...\nCould not establish a connection.");
+    EXPECT_EQ(online.Lobby->Lobby.State, lsOffline);
+    EXPECT_TRUE(site.Requests.isEmpty());
+
+    TfmCheckUpgrade dialog(Client, site.Url("/"));
+    EXPECT_EQ(dialog.lbLatest->text(), "The latest version is unknown");
+    EXPECT_FALSE(dialog.bnDownload->isEnabled());
 }
 
 TEST_F(ProxySettings, TypedValuesAreStoredAndThePasswordNeverInClear)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/password_store.h"
+#include "support/keychain_password_store.h"
 
 // The tests run without a keyring service (no session bus): the store must
 // keep passwords for the run only and say so. On a desktop with a keyring the

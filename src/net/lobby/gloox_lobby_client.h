@@ -26,21 +26,6 @@ namespace lobby {
 
 class TlsCredentials;
 
-struct LobbyClientOptions {
-    // PEM file of certificate authorities trusted for the server's
-    // certificate besides the system's (a self-hosted lobby's own CA).
-    QString caFile;
-    // XMPP domain of the lobby; empty: the host given to KR_Connect.
-    QByteArray domain;
-    // Multi-user-chat service; empty: "rooms." + domain.
-    QByteArray roomService;
-    // Limit for the TCP connection and, after KR_Login or KR_Register, for
-    // the server's answer (TLS, authentication, sign-up).
-    int connectTimeoutMs = 15000;
-    // Whitespace keep-alive while logged in, so a dead link is noticed.
-    int keepAliveMs = 60000;
-};
-
 class GlooxLobbyClient : public ILobbyClient {
     Q_OBJECT
 public:

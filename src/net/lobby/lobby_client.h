@@ -67,6 +67,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 
 #include "net/lobby/lobby_codec.h"
 
@@ -110,11 +111,11 @@ enum LobbyEventCode : int {
 inline constexpr char kNicknameRefused[] =
     "Cannot register this username: use 1 to 16 letters, digits or signs, without blanks, '#' or '\\'.";
 
-class ILobbyClient : public QObject {
-    Q_OBJECT
+// The eleven calls without Qt's object model: what the online module gives
+// the program (see module_lobby_client.h).
+class ILobbyConnection {
 public:
-    using QObject::QObject;
-    ~ILobbyClient() override = default;
+    virtual ~ILobbyConnection() = default;
 
     // Negative: no connection; otherwise connected. Events go to lobbyEvent.
     virtual int KR_Connect(const QByteArray& host, qint32 port) = 0;
@@ -131,9 +132,32 @@ public:
     virtual void KR_CreateRoom(const QByteArray& room, const QByteArray& kind) = 0;
     virtual void KR_PublicMessage(const QByteArray& line) = 0;
     virtual void KR_PrivateGameCommand(const QByteArray& nickname, const QByteArray& text) = 0;
+};
+
+class ILobbyClient : public QObject, public ILobbyConnection {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~ILobbyClient() override = default;
 
 signals:
     void lobbyEvent(int code, QByteArray text);
+};
+
+// Settings of the real client (GlooxLobbyClient).
+struct LobbyClientOptions {
+    // PEM file of certificate authorities trusted for the server's
+    // certificate besides the system's (a self-hosted lobby's own CA).
+    QString caFile;
+    // XMPP domain of the lobby; empty: the host given to KR_Connect.
+    QByteArray domain;
+    // Multi-user-chat service; empty: "rooms." + domain.
+    QByteArray roomService;
+    // Limit for the TCP connection and, after KR_Login or KR_Register, for
+    // the server's answer (TLS, authentication, sign-up).
+    int connectTimeoutMs = 15000;
+    // Whitespace keep-alive while logged in, so a dead link is noticed.
+    int keepAliveMs = 60000;
 };
 
 }  // namespace lobby

@@ -1,0 +1,8 @@
+// IHttpTransport through QNetworkAccessManager (the online module's).
+#pragma once
+
+#include <memory>
+
+#include "support/http_transport.h"
+
+std::unique_ptr<IHttpTransport> MakeQtHttpTransport();
