@@ -73,6 +73,38 @@ std::string TRegistryEnhanced::ValueKey(const std::string& path)
     return JoinKey(Split(NormalizePath(Key) + KeyPartOf(path)));
 }
 
+TRegistryEnhanced::TValuePath TRegistryEnhanced::ValuePathOf(const std::string& path) const
+{
+    TValuePath v;
+    auto forEachPart = [](const std::string& s, auto&& take) {
+        std::size_t start = 0;
+        while (start <= s.size()) {
+            std::size_t end = s.find('\\', start);
+            if (end == std::string::npos)
+                end = s.size();
+            if (end > start)
+                take(std::string_view(s).substr(start, end - start));
+            start = end + 1;
+        }
+    };
+    auto addToKey = [&v](std::string_view part) {
+        if (!v.Key.empty())
+            v.Key += '\\';
+        v.Key.append(part);
+    };
+    forEachPart(Key, addToKey);
+    // Every part of the path but the last names a key; the last names the value.
+    std::string_view last;
+    int parts = 0;
+    forEachPart(path, [&](std::string_view part) {
+        if (parts++ > 0)
+            addToKey(last);
+        last = part;
+    });
+    v.Name = parts >= 2 ? std::string(last) : path;
+    return v;
+}
+
 std::string TRegistryEnhanced::KeyOfKeyPath(const std::string& path)
 {
     return JoinKey(Split(NormalizePath(Key) + NormalizePath(path)));
@@ -102,12 +134,18 @@ bool TRegistryEnhanced::CanWrite() const
 
 TSettingValue TRegistryEnhanced::ReadValue(const std::string& path, const TSettingValue& def)
 {
+    return ReadExistingValue(path, def).value_or(def);
+}
+
+std::optional<TSettingValue> TRegistryEnhanced::ReadExistingValue(const std::string& path, const TSettingValue& def)
+{
     TRegistryDatabase* db = Root();
     if (!db || !CanRead())
-        return def;
-    const std::optional<TRawValue> raw = db->ReadValue(ValueKey(path), ValueNameOf(path));
+        return std::nullopt;
+    const TValuePath where = ValuePathOf(path);
+    const std::optional<TRawValue> raw = db->ReadValue(where.Key, where.Name);
     if (!raw)
-        return def;
+        return std::nullopt;
     switch (raw->Type) {
     case rtString:
     case rtExpandString:
@@ -163,7 +201,8 @@ void TRegistryEnhanced::WriteValue(const std::string& path, const TSettingValue&
         raw.Bytes = value.Text();
         break;
     }
-    if (!db->WriteValue(ValueKey(path), ValueNameOf(path), raw))
+    const TValuePath where = ValuePathOf(path);
+    if (!db->WriteValue(where.Key, where.Name, raw))
         NoticeDropped(db);
 }
 
@@ -204,7 +243,8 @@ bool TRegistryEnhanced::ValueExists(const std::string& path)
     TRegistryDatabase* db = Root();
     if (!db || !CanRead())
         return false;
-    return db->ReadValue(ValueKey(path), ValueNameOf(path)).has_value();
+    const TValuePath where = ValuePathOf(path);
+    return db->ReadValue(where.Key, where.Name).has_value();
 }
 
 bool TRegistryEnhanced::KeyExists(const std::string& path)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,17 @@ public:
     std::string NormalizePath(const std::string& s);
     std::string KeyPartOf(const std::string& path);
     std::string ValueNameOf(const std::string& path);
+    // Where a value path points: its canonical key ("A\B", no leading backslash,
+    // below Key) and its value name, as ValueKey and ValueNameOf give them.
+    struct TValuePath {
+        std::string Key;
+        std::string Name;
+    };
+    TValuePath ValuePathOf(const std::string& path) const;
 
     TSettingValue ReadValue(const std::string& path, const TSettingValue& def);
+    // The value as ReadValue gives it; nothing when the value does not exist.
+    std::optional<TSettingValue> ReadExistingValue(const std::string& path, const TSettingValue& def);
     void WriteValue(const std::string& path, const TSettingValue& value);
     bool ValueExists(const std::string& path);
     bool KeyExists(const std::string& path);

@@ -18,8 +18,8 @@ bool ParseDecimal(const std::string& text, std::int32_t& value)
 
 TSettingValue TRegistryVeltora::ReadValue(const std::string& path, const TSettingValue& def)
 {
-    if (TRegistryEnhanced::ValueExists(path))
-        return TRegistryEnhanced::ReadValue(path, def);
+    if (std::optional<TSettingValue> v = TRegistryEnhanced::ReadExistingValue(path, def))
+        return *std::move(v);
 
     struct TRestore {
         TRegistryVeltora& Store;

@@ -61,22 +61,28 @@ TEST(StorePaths, SplitsValuePaths)
 {
     TRegistryEnhanced r(TStoreFiles{"/nonexistent/u.db", "/nonexistent/m.db"});
     struct TCase {
-        std::string Path, Normal, KeyPart, ValueName;
+        std::string Path, Normal, KeyPart, ValueName, StoredKey;
     };
+    // StoredKey: the key the value lies in below the base key "\\Software\\V\\".
     const TCase cases[] = {
-        {"Settings\\Sound", "\\Settings\\Sound", "\\Settings", "Sound"},
-        {"\\Settings\\Sound\\", "\\Settings\\Sound", "\\Settings", "Sound"},
-        {"Settings\\\\Sound", "\\Settings\\\\Sound", "\\Settings", "Sound"},
-        {"Beginner\\Sub\\Score1", "\\Beginner\\Sub\\Score1", "\\Beginner\\Sub", "Score1"},
-        {"Sound", "\\Sound", "", "Sound"},
-        {"\\", "", "", "\\"},
-        {"", "", "", ""},
+        {"Settings\\Sound", "\\Settings\\Sound", "\\Settings", "Sound", "Software\\V\\Settings"},
+        {"\\Settings\\Sound\\", "\\Settings\\Sound", "\\Settings", "Sound", "Software\\V\\Settings"},
+        {"Settings\\\\Sound", "\\Settings\\\\Sound", "\\Settings", "Sound", "Software\\V\\Settings"},
+        {"Beginner\\Sub\\Score1", "\\Beginner\\Sub\\Score1", "\\Beginner\\Sub", "Score1", "Software\\V\\Beginner\\Sub"},
+        {"Sound", "\\Sound", "", "Sound", "Software\\V"},
+        {"\\", "", "", "\\", "Software\\V"},
+        {"", "", "", "", "Software\\V"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Path);
+        r.Key.clear();
         EXPECT_EQ(r.NormalizePath(c.Path), c.Normal);
         EXPECT_EQ(r.KeyPartOf(c.Path), c.KeyPart);
         EXPECT_EQ(r.ValueNameOf(c.Path), c.ValueName);
+        r.Key = "\\Software\\V\\";
+        const TRegistryEnhanced::TValuePath where = r.ValuePathOf(c.Path);
+        EXPECT_EQ(where.Key, c.StoredKey);
+        EXPECT_EQ(where.Name, c.ValueName);
     }
 }
 
