@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <sched.h>
+
 #include "support/general_helpers.h"
 #include "table/card_images.h"
 
@@ -43,6 +45,12 @@ QImage DrawPanel(QSize size, qreal dpr, QColor background)
     p.drawImage(r.width() - 42 - 8, r.height() - 65 - 6, DrawCardFaceImage(13, 42, 65, dpr));
     return image;
 }
+
+bool SpareCores()
+{
+    cpu_set_t cpus;
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) >= 4;
+}
 } // namespace
 
 TfmSplash::TfmSplash(QWidget* parent)
@@ -61,7 +69,10 @@ TfmSplash::TfmSplash(QWidget* parent)
     const qreal dpr = parent ? parent->devicePixelRatioF()
                              : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio()
                                                                 : 1.0;
-    Drawing_ = std::async(std::launch::async, DrawPanel, size(), dpr, palette().color(QPalette::Window));
+    // With cores to spare the panel is drawn meanwhile; on fewer the second thread
+    // only competes with this one and the display server, and it is drawn at the paint.
+    Drawing_ = std::async(SpareCores() ? std::launch::async : std::launch::deferred, DrawPanel, size(), dpr,
+                          palette().color(QPalette::Window));
 }
 
 void TfmSplash::showEvent(QShowEvent* e)

@@ -17,8 +17,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    // The panel is drawn on another thread while the window is being made (the
-    // future waits for it when the splash goes first).
+    // The panel, drawn on another thread while the window is being made where
+    // there are cores to spare (the future waits for it when the splash goes first).
     std::future<QImage> Drawing_;
     QImage Panel_;
 };
