@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "support/program_module.h"
+
 #include <cstdio>
 
 TDeferredAudio::TDeferredAudio(TFactory factory) : Factory_(std::move(factory)) {}
@@ -56,9 +58,7 @@ bool TDeferredAudio::MusicPlaying() const
 
 std::unique_ptr<IAudio> LoadSdlAudioModule()
 {
-    // Called from the program itself, so its run path (the build tree's module
-    // folder, or lib/veltora beside an installed program) is searched.
-    void* module = dlopen("libveltora_sdl_audio.so", RTLD_NOW | RTLD_LOCAL);
+    void* module = OpenProgramModule("libveltora_sdl_audio.so");
     if (!module) {
         std::fprintf(stderr, "Veltora: no sound: %s\n", dlerror());
         return nullptr;
