@@ -1,6 +1,6 @@
 // Modules the program loads on demand (sound, online play) lie in a folder of
-// its run path: the build tree's module folder, or lib/veltora beside an
-// installed program.
+// its run path: the library folder's veltora/ beside the program's bin folder,
+// in the build tree as when installed.
 #pragma once
 
 // dlopen of the first folder of the program's own search path that holds file,
