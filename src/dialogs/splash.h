@@ -5,8 +5,6 @@
 #include <QLabel>
 #include <QWidget>
 
-#include <future>
-
 class TfmSplash : public QWidget {
 public:
     explicit TfmSplash(QWidget* parent = nullptr);
@@ -17,8 +15,5 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    // The panel, drawn on another thread while the window is being made where
-    // there are cores to spare (the future waits for it when the splash goes first).
-    std::future<QImage> Drawing_;
     QImage Panel_;
 };

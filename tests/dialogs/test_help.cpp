@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QWidget>
+#include <QPalette>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QLabel>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -10,6 +14,7 @@
 #include "dialogs/help_contexts.h"
 #include "dialogs/help_window.h"
 #include "dialogs/splash.h"
+#include "dialogs/splash_panel.h"
 #include "support/general_helpers.h"
 
 TEST(Help, EveryNamedContextHasAShortText)
@@ -61,8 +66,8 @@ TEST(Help, AboutBoxShowsVersionAndBuild)
     EXPECT_TRUE(about.laVeltoraemail->text().contains("/support.php"));
 }
 
-// The splash's panel, drawn on another thread, is what the window shows: the
-// bevel, the dark title and the white card in the lower right corner.
+// The splash's panel, drawn when no stored one fits, is what the window shows:
+// the bevel, the dark title and the white card in the lower right corner.
 TEST(Help, SplashShowsItsPanel)
 {
     TfmSplash splash;
@@ -80,4 +85,60 @@ TEST(Help, SplashShowsItsPanel)
     for (int x = 40; x < 190; ++x)
         dark += at(x, 36).lightness() < 80;
     EXPECT_GT(dark, 10); // the title runs through that line
+}
+
+// The panels the build stores are, pixel for pixel, the ones the program would draw.
+TEST(Help, StoredSplashPanelsAreTheDrawnOnes)
+{
+    const QColor background = QWidget().palette().color(QPalette::Window);
+    for (qreal dpr : {1.0, 2.0}) {
+        const QString file = QStringLiteral(VELTORA_DATA_STAGE "/") + SplashPanelFile(dpr);
+        const QSize size(SplashWidth, SplashHeight);
+        const QImage stored = ReadSplashPanel(file, size, dpr, background);
+        ASSERT_FALSE(stored.isNull()) << file.toStdString();
+        EXPECT_EQ(stored.devicePixelRatio(), dpr);
+        EXPECT_EQ(stored.convertToFormat(QImage::Format_ARGB32_Premultiplied), DrawSplashPanel(size, dpr, background))
+            << file.toStdString();
+    }
+    EXPECT_TRUE(SplashPanelFile(1.5).isEmpty());
+}
+
+// A stored panel for another size, pixel ratio or background, or none that can be
+// read, is refused: the splash then draws its own.
+TEST(Help, StoredSplashPanelOnlyWhereItFits)
+{
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QSize size(SplashWidth, SplashHeight);
+    const QColor background(0xef, 0xef, 0xef);
+    const QString good = folder.filePath("good.png");
+    ASSERT_TRUE(SaveSplashPanel(DrawSplashPanel(size, 1.0, background), background, good));
+    const QString plain = folder.filePath("plain.png"); // saved without its background
+    ASSERT_TRUE(DrawSplashPanel(size, 1.0, background).save(plain));
+    const QString broken = folder.filePath("broken.png");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QFile in(good);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        f.write(in.read(in.size() / 2)); // the header, half the pixels
+    }
+    struct Case {
+        const char* name;
+        QString file;
+        QSize size;
+        qreal dpr;
+        QColor background;
+        bool read;
+    } cases[] = {
+        {"fits", good, size, 1.0, background, true},
+        {"another background", good, size, 1.0, QColor(Qt::darkGray), false},
+        {"another pixel ratio", good, size, 2.0, background, false},
+        {"another size", good, QSize(200, 141), 1.0, background, false},
+        {"no background kept", plain, size, 1.0, background, false},
+        {"cut short", broken, size, 1.0, background, false},
+        {"missing", folder.filePath("none.png"), size, 1.0, background, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(!ReadSplashPanel(c.file, c.size, c.dpr, c.background).isNull(), c.read) << c.name;
 }
