@@ -103,26 +103,29 @@ TEST(Help, StoredSplashPanelsAreTheDrawnOnes)
     EXPECT_TRUE(SplashPanelFile(1.5).isEmpty());
 }
 
-// A stored panel for another size, pixel ratio or background, or none that can be
-// read, is refused: the splash then draws its own.
+// A stored panel for another size, pixel ratio or background, or a file that is not
+// one whole panel, is refused: the splash then draws its own.
 TEST(Help, StoredSplashPanelOnlyWhereItFits)
 {
     const QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QSize size(SplashWidth, SplashHeight);
     const QColor background(0xef, 0xef, 0xef);
-    const QString good = folder.filePath("good.png");
+    const QString good = folder.filePath("good.panel");
     ASSERT_TRUE(SaveSplashPanel(DrawSplashPanel(size, 1.0, background), background, good));
-    const QString plain = folder.filePath("plain.png"); // saved without its background
-    ASSERT_TRUE(DrawSplashPanel(size, 1.0, background).save(plain));
-    const QString broken = folder.filePath("broken.png");
-    {
-        QFile f(broken);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        QFile in(good);
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        f.write(in.read(in.size() / 2)); // the header, half the pixels
-    }
+    QFile in(good);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    auto write = [&](const char* name, const QByteArray& content) {
+        QFile f(folder.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return f.fileName();
+    };
+    QByteArray otherMagic = bytes;
+    otherMagic[0] = 'X';
+    const QString png = folder.filePath("panel.png");
+    ASSERT_TRUE(DrawSplashPanel(size, 1.0, background).save(png));
     struct Case {
         const char* name;
         QString file;
@@ -135,9 +138,12 @@ TEST(Help, StoredSplashPanelOnlyWhereItFits)
         {"another background", good, size, 1.0, QColor(Qt::darkGray), false},
         {"another pixel ratio", good, size, 2.0, background, false},
         {"another size", good, QSize(200, 141), 1.0, background, false},
-        {"no background kept", plain, size, 1.0, background, false},
-        {"cut short", broken, size, 1.0, background, false},
-        {"missing", folder.filePath("none.png"), size, 1.0, background, false},
+        {"cut short", write("short.panel", bytes.left(bytes.size() - 1)), size, 1.0, background, false},
+        {"a byte too many", write("long.panel", bytes + '\0'), size, 1.0, background, false},
+        {"another kind of file", write("magic.panel", otherMagic), size, 1.0, background, false},
+        {"a picture file", png, size, 1.0, background, false},
+        {"empty", write("empty.panel", {}), size, 1.0, background, false},
+        {"missing", folder.filePath("none.panel"), size, 1.0, background, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(!ReadSplashPanel(c.file, c.size, c.dpr, c.background).isNull(), c.read) << c.name;
