@@ -1,10 +1,10 @@
 #include "dialogs/splash_panel.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QSaveFile>
 
 #include <cstdint>
-#include <QPainter>
 
 #include "support/general_helpers.h"
 #include "table/card_images.h"
