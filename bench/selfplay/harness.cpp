@@ -145,14 +145,17 @@ public:
             ReportAll(HandEndProblems(E));
             if (ComputerDepth > 0) {
                 std::vector<std::string> problems;
-                CheckComputerMelds(E, Opening.Required(E), problems);
+                Judge.HandEnded(E, problems);
                 ReportAll(problems);
             }
         };
         Player.RandomClicks = o.Policy == TPolicy::RandomClicks;
         Window.OnPause = [this] {
-            if (ComputerDepth > 0)
-                CheckLight();
+            if (ComputerDepth > 0) {
+                std::vector<std::string> problems;
+                TComputerTurnJudge::Pause(E, problems);
+                ReportAll(problems);
+            }
         };
     }
 
@@ -167,7 +170,6 @@ private:
         for (const std::string& p : problems)
             Report(p);
     }
-    void CheckLight();
     // wholeMove: the player's move is over (a computer turn may run inside one).
     void CheckAfterMove(bool wholeMove = true)
     {
@@ -227,7 +229,7 @@ private:
     int MatchNumber = 0;
     int ComputerDepth = 0;
     int ComputerTurns = 0;
-    TOpeningWatch Opening;
+    TComputerTurnJudge Judge;
     int TurnComputerTurns = 0;
     int TurnDeals = 0;
     int HandDeals = -1;
@@ -250,10 +252,10 @@ void TCheckedComputer::PileRestJoins(const TVelEngine& e)
 // player's take is, not only once the turn is over.
 void TRunner::PileRestJoins(const TVelEngine& e)
 {
-    if (&e != &E || ComputerDepth == 0 || !Opening.PileTopKnown)
+    if (&e != &E || ComputerDepth == 0)
         return;
     std::vector<std::string> problems;
-    CheckComputerPileTake(E, Opening.PileTop, Opening.Required(E), problems);
+    Judge.RestJoins(E, problems);
     ReportAll(problems);
 }
 
@@ -303,35 +305,12 @@ void TRunner::SaveRoundTrip()
     }
 }
 
-void TRunner::CheckLight()
-{
-    std::vector<std::string> problems;
-    // Cards only: a meld pauses before its canasta is recorded.
-    TVelEngine& e = E;
-    int total = 0;
-    for (const TPile* p : {&e.Stock, &e.DiscardPile, &e.OpponentHand, &e.PlayerHand, &e.OpponentTable, &e.PlayerTable})
-        total += p->Count;
-    if (total != MaxPileCards)
-        problems.push_back("during the computer's turn " + std::to_string(total) + " cards on the table");
-    int points = 0;
-    for (int i = 0; i < e.OpponentTable.Count; ++i)
-        if (!e.OpponentTable.Cards[i].IsRedThree())
-            points += e.OpponentTable.Cards[i].Points;
-    if (points != e.OpponentMeldPoints)
-        problems.push_back("during the computer's turn its meld points are " + std::to_string(e.OpponentMeldPoints) +
-                           ", its table holds " + std::to_string(points));
-    ReportAll(problems);
-}
-
 void TRunner::ComputerTurn(TComputerLevel level, TComputerPlayers& players)
 {
     ++ComputerTurns;
     ++HandTurns;
-    const TPile stock = E.Stock;
     const int deals = Window.Deals;
-    const int pileCount = E.DiscardPile.Count;
-    const TCard top = pileCount > 0 ? E.DiscardPile.Top() : TCard{};
-    Opening.Begin(E);
+    Judge.Begin(E);
     const std::string outer = Move;
     Move = "computer turn";
     ++ComputerDepth;
@@ -339,20 +318,10 @@ void TRunner::ComputerTurn(TComputerLevel level, TComputerPlayers& players)
     --ComputerDepth;
 
     if (Window.Deals == deals) {
-        const int drawn = stock.Count - E.Stock.Count;
-        const bool took = pileCount > 0 && !(E.DiscardPile.Count >= pileCount &&
-                                             SameCard(E.DiscardPile.Cards[pileCount - 1], top));
-        if (drawn > 0 && took)
-            Report("the computer drew from the stock and took the pile");
-        else if (drawn == 0 && !took)
-            Report("the computer neither drew nor took the pile");
-        else if (drawn > 0 && drawn != StockDrawCount(stock, E.Rules))
-            Report("the computer drew " + std::to_string(drawn) + " cards, the rules give " +
-                   std::to_string(StockDrawCount(stock, E.Rules)));
         if (E.OpponentToMove)
             Report("the computer kept the turn");
         std::vector<std::string> problems;
-        CheckComputerMelds(E, Opening.Required(E), problems);
+        Judge.Ended(E, problems);
         ReportAll(problems);
     }
     CheckAfterMove(false);
@@ -519,6 +488,37 @@ std::vector<std::string> RuleToggleNames()
     return names;
 }
 
+std::vector<std::string> RuleComboNames()
+{
+    // Every toggle at least once; rules that meet in one decision together.
+    return {
+        "default,ThreeBlock=1,NumberOfCanastas=2",
+        "default,AddExistingMeld=1,ThreeBlock=1",
+        "default,NaturalPair=0,AddExistingMeld=1",
+        "default,CanastaRequired=1,NumberOfCanastas=2",
+        "default,TopCardCounts=0,BonusCounts=1",
+        "default,AddToCanasta=0,AddExistingMeld=1",
+        "default,NumberOfCards=2,DrawExtra=0",
+        "default,InitialBlock=0,NaturalPair=0",
+        "default,InitialBlockForBoth=0,TopCardCounts=0,ThreeBlock=1",
+        "default,WildcardCanasta=0,BonusCounts=1,NumberOfCanastas=2",
+        "default,CanastaRequired=1,AddExistingMeld=1,TopCardCounts=0",
+        "default,NaturalPair=0,InitialBlock=0,DrawExtra=0,BonusCounts=1",
+        "default,ThreeBlock=1,AddToCanasta=0,NumberOfCanastas=2,NumberOfCards=2",
+        "default,AddExistingMeld=1,NaturalPair=0,ThreeBlock=1,WildcardCanasta=0",
+    };
+}
+
+std::string RandomRuleToggles(const std::function<int(int)>& pick, int percent)
+{
+    const std::vector<std::string> toggles = RuleToggleNames();
+    std::string rules = "default";
+    for (const std::string& toggle : toggles)
+        if (pick(100) < percent)
+            rules += toggle.substr(toggle.find(','));
+    return rules;
+}
+
 bool ParsePolicy(const std::string& text, TPolicy& policy)
 {
     if (text == "planned")
@@ -559,33 +559,6 @@ const char* LevelName(TComputerLevel level)
 }
 
 namespace {
-// The computer's side, with the given hand, in the player's place; nothing of
-// a take is pending for it.
-bool JudgeComputerMelds(const TVelEngine& e, const TPile& hand, std::int32_t required, std::string& reason)
-{
-    TVelEngine judge;
-    static_cast<TGameState&>(judge) = e;
-    judge.PlayerHand = hand;
-    judge.PlayerTable = e.OpponentTable;
-    judge.PlayerMelds = e.OpponentMelds;
-    judge.TakingPile = false;
-    judge.MustMeldTopCard = false;
-    judge.FirstMeldRequired = required;
-    const bool valid = judge.ValidateMelds();
-    reason = judge.MeldErrorReason;
-    return valid;
-}
-
-void JudgeComputerSide(const TVelEngine& e, const TPile& hand, std::int32_t required, const std::string& when,
-                       std::vector<std::string>& problems)
-{
-    std::string reason;
-    if (!JudgeComputerMelds(e, hand, 0, reason))
-        problems.push_back("the computer's melds break the player's rules" + when + ": " + reason);
-    else if (required > 0 && !JudgeComputerMelds(e, hand, required, reason))
-        problems.push_back("the computer's first meld of the hand is below the minimum" + when + ": " + reason);
-}
-
 // Can the one card left go out? Tried on a copy of the table.
 bool LastCardGoesOut(const TVelEngine& e)
 {
@@ -610,25 +583,6 @@ bool LastCardGoesOut(const TVelEngine& e)
     return false;
 }
 } // namespace
-
-void CheckComputerMelds(const TVelEngine& e, std::int32_t required, std::vector<std::string>& problems)
-{
-    JudgeComputerSide(e, e.OpponentHand, required, "", problems);
-}
-
-void CheckComputerPileTake(const TVelEngine& e, const TCard& top, std::int32_t required,
-                           std::vector<std::string>& problems)
-{
-    // The top card's rank lies melded (a card of that rank kept back in its
-    // place is the same to the rules).
-    if (e.ColumnCounts(e.OpponentTable)[top.Rank] < 3)
-        problems.push_back("the rest of the pile joins the computer's hand with the top card unmelded");
-    TPile hand = e.OpponentHand;
-    for (int i = 0; i < e.DiscardPile.Count; ++i)
-        if (!e.DiscardPile.Cards[i].IsRedThree())
-            PilePush(hand, e.DiscardPile.Cards[i]);
-    JudgeComputerSide(e, hand, required, " when the rest of the pile joins its hand", problems);
-}
 
 std::string StrandedReason(TVelEngine& e)
 {
@@ -703,25 +657,6 @@ void SetUpStrandedPosition(TVelEngine& e)
     e.MayDraw = false;
     e.ClearUndoStack();
     e.SetGameState(gsMeldOrDiscard);
-}
-
-void TOpeningWatch::Begin(const TVelEngine& e)
-{
-    Minimum = e.OpponentMeldPoints == 0 ? TVelEngine::FirstMeldMinimum(e.OpponentTotal) : 0;
-    PileTopKnown = e.DiscardPile.Count > 0;
-    if (PileTopKnown)
-        PileTop = e.DiscardPile.Top();
-}
-
-std::int32_t TOpeningWatch::Required(const TVelEngine& e) const
-{
-    if (Minimum == 0 || !PileTopKnown || e.Rules.TopCardCounts)
-        return Minimum;
-    bool took = false;
-    for (const TPile* p : {&e.OpponentTable, &e.OpponentHand})
-        for (int i = 0; i < p->Count; ++i)
-            took = took || SameCard(p->Cards[i], PileTop);
-    return Minimum + (took ? PileTop.Points : 0);
 }
 
 TResult Run(const TOptions& options)

@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "engine/random.h"
+#include "judge.h"
 
 namespace SelfPlay {
 
@@ -59,24 +60,18 @@ std::vector<std::string> RulePresetNames();
 // The default rules with one of the thirteen fields turned the other way, one
 // rule set per field (as ParseRules reads them).
 std::vector<std::string> RuleToggleNames();
+// Fixed combinations of two to four of those toggles, for the rules that
+// only show together (as ParseRules reads them).
+std::vector<std::string> RuleComboNames();
+// The rules with each of the thirteen fields turned the other way with the
+// given chance in percent, chosen by pick (0 .. n-1); as ParseRules reads them.
+std::string RandomRuleToggles(const std::function<int(int)>& pick, int percent);
 bool ParseLevel(const std::string& text, TComputerLevel& level);
 bool ParsePolicy(const std::string& text, TPolicy& policy);
 const char* LevelName(TComputerLevel level);
 
 TResult Run(const TOptions& options);
 std::string SummaryLine(const TOptions& options, const TResult& result);
-
-// The computer's side judged by the player's own meld check (ValidateMelds),
-// after one of its turns or at the end of a hand it ended. Required is what
-// its first meld of the hand, made in the turn just played, had to reach (0
-// when it had melded before), counted as the player's check counts it.
-void CheckComputerMelds(const TVelEngine& e, std::int32_t required, std::vector<std::string>& problems);
-
-// The computer's side when the rest of a pile it took joins its hand, judged
-// as the player's take is: the top card's rank lies melded, and its melds (a first
-// meld of the hand at least Required) stand with the hand as it will be.
-void CheckComputerPileTake(const TVelEngine& e, const TCard& top, std::int32_t required,
-                           std::vector<std::string>& problems);
 
 // Why the player, to move in a running hand, cannot go on; empty when a draw,
 // the End Hand button, taking back the pile or the melds, a discard or going
@@ -86,15 +81,5 @@ std::string StrandedReason(TVelEngine& e);
 // The player's side after a pending take emptied the hand with black threes on
 // the table and the rest of the pile joined it: nothing to undo, no discard.
 void SetUpStrandedPosition(TVelEngine& e);
-
-// What a computer turn must reach with its first meld, taken when the turn begins.
-struct TOpeningWatch {
-    std::int32_t Minimum = 0;  // 0 once the computer has melded in this hand
-    TCard PileTop;
-    bool PileTopKnown = false;
-    void Begin(const TVelEngine& e);
-    // The minimum, raised by a taken top card that does not count toward it.
-    std::int32_t Required(const TVelEngine& e) const;
-};
 
 } // namespace SelfPlay

@@ -6,6 +6,7 @@
 
 #include "harness.h"
 #include "network.h"
+#include "positions.h"
 #include "versus.h"
 
 namespace {
@@ -17,12 +18,17 @@ void Usage()
                  "                        [--rules PRESET[,Field=value...]] [--hands N] [--max-turns N]\n"
                  "                        [--reports N] [--verbose] [--sweep] [--toggles] [--vs LEVEL]\n"
                  "                        [--policy planned|random] [--saves] [--write-saves FOLDER [--save-every N]]\n"
-                 "                        [--stranded]\n"
+                 "                        [--stranded] [--combos] [--positions N]\n"
                  "  presets: default, two, strict, loose; fields: the thirteen rule names\n"
                  "  --hands N stops after N hands in all; --sweep plays every level with every preset\n"
                  "             (25 hands each, or --hands N, or --matches N matches each)\n"
                  "  --toggles  as --sweep, with the default rules and one of the thirteen fields turned\n"
                  "             the other way, field by field\n"
+                 "  --combos   as --sweep, with fourteen combinations of two to four of those toggles;\n"
+                 "             --sweep, --toggles and --combos together sweep every set they name\n"
+                 "  --positions N  the position fuzzer: N random positions at the start of a computer\n"
+                 "             turn under random rule toggles, one turn of each level from each, judged\n"
+                 "             (position p from seed S + p; --reports N prints N faulty positions)\n"
                  "  --stranded starts on a table where the player cannot go on: the checks must fail\n"
                  "  --policy random: the automatic player clicks at random; its plan ends the turns left open\n"
                  "  --vs LEVEL seats a second computer player instead of the automatic player; each seed\n"
@@ -48,7 +54,10 @@ int main(int argc, char** argv)
 {
     SelfPlay::TOptions o;
     bool sweep = false;
+    bool presets = false;
     bool toggles = false;
+    bool combos = false;
+    long positions = 0;
     bool matchesGiven = false;
     bool versusGiven = false;
     TComputerLevel versus = clBeginner;
@@ -103,9 +112,15 @@ int main(int argc, char** argv)
             o.SaveEvery = std::atoi(value().c_str());
         } else if (a == "--sweep") {
             sweep = true;
+            presets = true;
         } else if (a == "--toggles") {
             sweep = true;
             toggles = true;
+        } else if (a == "--combos") {
+            sweep = true;
+            combos = true;
+        } else if (a == "--positions") {
+            positions = std::atol(value().c_str());
         } else if (a == "--stranded") {
             o.StartPosition = SelfPlay::SetUpStrandedPosition;
         } else if (a == "--vs") {
@@ -124,6 +139,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    if (positions > 0) {
+        SelfPlay::TPositionOptions p;
+        p.Seed = o.Seed;
+        p.Positions = positions;
+        p.MaxReports = o.MaxReports;
+        const SelfPlay::TPositionResult r = SelfPlay::RunPositions(p);
+        for (const std::string& line : r.Reports)
+            std::printf("%s\n", line.c_str());
+        std::printf("%s\n", SelfPlay::PositionSummary(p, r).c_str());
+        return r.Violations > 0 || r.Crashes > 0 ? 1 : 0;
+    }
+    // The rule sets a sweep names: the presets, each toggle, the combinations.
+    std::vector<std::string> ruleSets;
+    if (presets || (!toggles && !combos))
+        for (const std::string& set : SelfPlay::RulePresetNames())
+            ruleSets.push_back(set);
+    if (toggles)
+        for (const std::string& set : SelfPlay::RuleToggleNames())
+            ruleSets.push_back(set);
+    if (combos)
+        for (const std::string& set : SelfPlay::RuleComboNames())
+            ruleSets.push_back(set);
     if (network) {
         SelfPlay::TNetworkOptions n;
         n.Matches = o.Matches;
@@ -131,20 +168,21 @@ int main(int argc, char** argv)
         n.Seed = o.Seed;
         n.MaxTurnsPerHand = o.MaxTurnsPerHand;
         n.MaxReports = o.MaxReports;
-        std::vector<std::string> presets{rules};
+        std::vector<std::string> sets{rules};
         if (sweep) {
-            // The presets (unless only the toggles are asked for), each rule changed in turn, and the
-            // separate initial freeze where it shows: where no natural pair is required.
-            presets = toggles ? std::vector<std::string>{} : SelfPlay::RulePresetNames();
-            for (const std::string& toggle : SelfPlay::RuleToggleNames())
-                presets.push_back(toggle);
-            presets.push_back("default,NaturalPair=0,InitialBlockForBoth=0");
+            // The sets named (each rule changed in turn always among them), and the separate
+            // initial freeze where it shows: where no natural pair is required.
+            sets = ruleSets;
+            if (!toggles)
+                for (const std::string& toggle : SelfPlay::RuleToggleNames())
+                    sets.push_back(toggle);
+            sets.push_back("default,NaturalPair=0,InitialBlockForBoth=0");
             if (!handsGiven)
                 n.MaxHands = 100;
             n.Matches = 1000000;
         }
         int status = 0;
-        for (const std::string& preset : presets) {
+        for (const std::string& preset : sets) {
             SelfPlay::ParseRules(preset, n.Rules, error);
             const SelfPlay::TNetworkResult r = SelfPlay::RunNetwork(n);
             for (const std::string& line : r.Reports)
@@ -173,13 +211,12 @@ int main(int argc, char** argv)
     if (!sweep)
         return Finish(o, SelfPlay::Run(o));
 
-    // Every level with every preset (or toggle); a fixed number of hands or matches each.
+    // Every level with every rule set named; a fixed number of hands or matches each.
     if (!handsGiven && !matchesGiven)
         o.MaxHands = 25;
     if (!matchesGiven)
         o.Matches = 1000000;
     int status = 0;
-    const std::vector<std::string> ruleSets = toggles ? SelfPlay::RuleToggleNames() : SelfPlay::RulePresetNames();
     for (const TComputerLevel level : {clBeginner, clAdvanced, clExpert}) {
         for (const std::string& preset : ruleSets) {
             SelfPlay::TOptions run = o;

@@ -125,7 +125,7 @@ private:
     int HandIndex = 0;
     int HandTurns = 0;
     bool InTurn = false;
-    TOpeningWatch Opening;
+    TComputerTurnJudge Judge;
     int Deals = 0;
     bool GameOver = false;
     int SeatTotal[2] = {0, 0};
@@ -175,7 +175,7 @@ void TVersusRunner::OnHandEnd()
     ++R.Hands;
     if (InTurn) {
         std::vector<std::string> problems;
-        CheckComputerMelds(E, Opening.Required(E), problems);
+        Judge.HandEnded(E, problems);
         for (const std::string& p : problems)
             Report(p);
     }
@@ -204,10 +204,10 @@ void TVersusRunner::SwapSeats()
 
 void TVersusRunner::PileRestJoins(const TVelEngine& e)
 {
-    if (&e != &E || !InTurn || !Opening.PileTopKnown)
+    if (&e != &E || !InTurn)
         return;
     std::vector<std::string> problems;
-    CheckComputerPileTake(E, Opening.PileTop, Opening.Required(E), problems);
+    Judge.RestJoins(E, problems);
     for (const std::string& p : problems)
         Report(p);
 }
@@ -219,13 +219,13 @@ void TVersusRunner::Turn(TComputerLevel level)
     const int deals = Deals;
     const std::string outer = Move;
     Move = std::string("turn of ") + LevelName(level);
-    Opening.Begin(E);
+    Judge.Begin(E);
     InTurn = true;
     Computer.Seats[OppSeat].PlayTurn(E, level);
     InTurn = false;
     if (Deals == deals) {
         std::vector<std::string> problems;
-        CheckComputerMelds(E, Opening.Required(E), problems);
+        Judge.Ended(E, problems);
         for (const std::string& p : problems)
             Report(p);
         // The other seat saw the pile's cards go into this hand, and sees
