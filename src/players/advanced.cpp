@@ -43,17 +43,11 @@ void PlayTurn(TVelEngine& e)
     PlayComputerTurn(e, turn);
 }
 
-bool ShouldTakePile(TVelEngine& e, TTurnContext& ctx)
-{
-    if (e.DiscardPile.Count == 0)
-        return false;
-    const TCard top = e.DiscardPile.Top();
-    ctx.RequiredOpening = TVelEngine::FirstMeldMinimum(e.OpponentTotal) + (e.Rules.TopCardCounts ? 0 : top.Points);
-    // The whole pile only where the rules allow it without the exhausted stock's
-    // forced take, which the draw phase makes with the top card alone.
-    if (!e.ComputerMayTakePile(top, e.IsPileFrozenForMover(), false))
-        return false;
+namespace {
 
+// The decision on the counts, the top card in the hand.
+bool WantsPile(TVelEngine& e, TTurnContext& ctx, const TCard& top)
+{
     TTrialCard trial(e, top);
     int pairs = 0;
     const bool openingPossible = e.OpponentMeldPoints > 0 || MayOpen(e, ctx, pairs);
@@ -88,6 +82,24 @@ bool ShouldTakePile(TVelEngine& e, TTurnContext& ctx)
     if (x > 16.0 / (size * size))
         return usable;
     return openingPossible && h[tr] >= 3;
+}
+
+} // namespace
+
+bool ShouldTakePile(TVelEngine& e, TTurnContext& ctx)
+{
+    if (e.DiscardPile.Count == 0)
+        return false;
+    const TCard top = e.DiscardPile.Top();
+    ctx.RequiredOpening = TVelEngine::FirstMeldMinimum(e.OpponentTotal) + (e.Rules.TopCardCounts ? 0 : top.Points);
+    // The whole pile only where the rules allow it without the exhausted stock's
+    // forced take, which the draw phase makes with the top card alone.
+    if (!e.ComputerMayTakePile(top, e.IsPileFrozenForMover(), false))
+        return false;
+    // The opening counts a wild card for a pair that the top card's own meld
+    // may spend first: the take must open as the player's would have to.
+    TAdvancedTurn turn;
+    return WantsPile(e, ctx, top) && TakeOpens(e, turn, ctx);
 }
 
 bool MayOpen(TVelEngine& e, const TTurnContext& ctx, int& pairs)
@@ -197,8 +209,6 @@ void GoOut(TVelEngine& e)
     for (int r = 13; r >= 3; --r)
         if (h[r] == 2)
             MeldAllOfRank(e, r);
-    if (blackThrees >= 3)
-        MeldAllOfRank(e, 2);
 
     const TRankCounts columns = e.ColumnCounts(e.OpponentTable);
     const TRankCounts naturals = RankCounts(e.OpponentTable);
@@ -216,6 +226,8 @@ void GoOut(TVelEngine& e)
         placed += k;
     }
     PlaceLeftoverWilds(e, columns, spare - placed);
+    // The black threes last: a wild card that found no room keeps them in the hand.
+    MeldBlackThreesToGoOut(e);
 }
 
 void MeldPhase(TVelEngine& e, TTurnContext& ctx)

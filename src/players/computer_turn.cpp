@@ -28,25 +28,49 @@ bool RestJoinsHand(const TPile& pile, int count)
     return false;
 }
 
-// The top card's meld takes two cards of the hand unless its rank lies melded;
-// a card stays in the hand unless the rest of the pile refills it or the
-// canastas are enough to go out.
-bool TopCardMeldKeepsACard(TVelEngine& e)
+} // namespace
+
+bool PileRestToCome()
+{
+    return RestToCome;
+}
+
+bool TakeKeepsACard(TVelEngine& e)
 {
     if (e.DiscardPile.Count == 0)
         return false;
     if (e.OpponentMelds.Count >= OneOrTwo(e.Rules.NumberOfCanastas) ||
         RestJoinsHand(e.DiscardPile, e.DiscardPile.Count - 1))
         return true;
-    const int melded = e.ColumnCounts(e.OpponentTable)[e.DiscardPile.Top().Rank];
-    return e.OpponentHand.Count > (melded >= 3 ? 0 : 2);
+    // The top card alone joins the meld of its rank when the player's take of
+    // it is immediate; otherwise two hand cards go with it, a natural pair
+    // where the rules ask for one.
+    const int rank = e.DiscardPile.Top().Rank;
+    const bool alone = !e.IsPileFrozenForMover() && e.ColumnCounts(e.OpponentTable)[rank] >= 3 &&
+                       !(e.Rules.NaturalPair && e.Rules.AddExistingMeld);
+    return e.OpponentHand.Count > (alone ? 0 : 2);
 }
 
-} // namespace
-
-bool PileRestToCome()
+bool BlackThreesGoOut(const TVelEngine& e)
 {
-    return RestToCome;
+    int threes = 0;
+    for (int i = 0; i < e.OpponentHand.Count; ++i)
+        if (e.OpponentHand.Cards[i].IsBlackThree())
+            ++threes;
+    return e.OpponentMelds.Count >= OneOrTwo(e.Rules.NumberOfCanastas) && threes >= 3 &&
+           e.OpponentHand.Count - threes <= 1;
+}
+
+void MeldBlackThreesToGoOut(TVelEngine& e)
+{
+    if (!BlackThreesGoOut(e))
+        return;
+    for (int i = e.OpponentHand.Count - 1; i >= 0; --i) {
+        if (e.OpponentHand.Cards[i].IsBlackThree()) {
+            TCard card;
+            MeldOpponentCard(e, i, card);
+        }
+    }
 }
 
 void AddToOpponentHand(TVelEngine& e, TCard& card, bool animate)
@@ -246,20 +270,36 @@ void FinishComputerTurn(TVelEngine& e)
     e.OpponentState = gsOtherToMove;
 }
 
+void MeldWithTopCard(TVelEngine& e, TTurnPlayer& player, TTurnContext& ctx, const TCard& top)
+{
+    const TRestToComeScope rest(RestJoinsHand(e.DiscardPile, e.DiscardPile.Count));
+    player.MeldTopCard(e, ctx, top);
+}
+
+bool TakeOpens(const TVelEngine& e, TTurnPlayer& player, const TTurnContext& ctx)
+{
+    if (e.OpponentMeldPoints > 0)
+        return true;
+    TVelEngine trial;
+    static_cast<TGameState&>(trial) = e;
+    TCard top = PilePop(trial.DiscardPile);
+    PilePush(trial.OpponentHand, top);
+    TTurnContext trialContext = ctx;
+    MeldWithTopCard(trial, player, trialContext, top);
+    return trial.OpponentMeldPoints >= ctx.RequiredOpening || (e.Rules.BonusCounts && trial.OpponentMelds.Count > 0);
+}
+
 void PlayComputerTurn(TVelEngine& e, TTurnPlayer& player)
 {
     TTurnContext ctx;
     BeginComputerTurn(e);
     ctx.RequiredOpening = TVelEngine::FirstMeldMinimum(e.OpponentTotal);
 
-    if (TopCardMeldKeepsACard(e) && player.ShouldTakePile(e, ctx)) {
+    if (TakeKeepsACard(e) && player.ShouldTakePile(e, ctx)) {
         e.PileFrozen = false;
         e.Window().Delay(e.MoveDelay);
         const TCard top = TakeTopOfPile(e);
-        {
-            const TRestToComeScope rest(RestJoinsHand(e.DiscardPile, e.DiscardPile.Count));
-            player.MeldTopCard(e, ctx, top);
-        }
+        MeldWithTopCard(e, player, ctx, top);
         TakeRestOfPile(e);
     } else if (e.StockExhausted) {
         if (ComputerForcedTake(e)) {

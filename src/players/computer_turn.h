@@ -85,6 +85,20 @@ void FinishComputerTurn(TVelEngine& e);
 // a meld may empty the hand for a moment.
 bool PileRestToCome();
 
+// A take of the whole pile leaves the computer a card, as the player's take
+// must: the top card alone joins its meld when the player's take of it is
+// immediate, else two hand cards go with it; the rest of the pile refills the
+// hand when it brings a card other than a red three (those go to the table);
+// with the canastas to go out the hand may empty.
+bool TakeKeepsACard(TVelEngine& e);
+
+// Black threes go down as the player's do: only as the last cards of a hand
+// that goes out (the canastas suffice, at most one other card is left for the
+// discard).
+bool BlackThreesGoOut(const TVelEngine& e);
+// Lays every black three of the hand when BlackThreesGoOut holds; else nothing.
+void MeldBlackThreesToGoOut(TVelEngine& e);
+
 // The decisions a player supplies to the frame.
 struct TTurnPlayer {
     virtual ~TTurnPlayer() = default;
@@ -96,6 +110,14 @@ struct TTurnPlayer {
     virtual void MeldPhase(TVelEngine& e, TTurnContext& ctx) = 0;
     virtual TDiscardChoice ChooseDiscard(TVelEngine& e, TTurnContext& ctx) = 0;
 };
+
+// The player's melds right after the taken top card joined the hand, while the
+// rest of the pile waits (PileRestToCome says whether it refills the hand).
+void MeldWithTopCard(TVelEngine& e, TTurnPlayer& player, TTurnContext& ctx, const TCard& top);
+// Whether the first meld the player lays with the top card of the pile reaches
+// the minimum before the rest of the pile joins (true once it has melded):
+// tried on a copy of the game that reaches no window, partner or player.
+bool TakeOpens(const TVelEngine& e, TTurnPlayer& player, const TTurnContext& ctx);
 
 // The whole frame as the Beginner and the Advanced player play it.
 void PlayComputerTurn(TVelEngine& e, TTurnPlayer& player);

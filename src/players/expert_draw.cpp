@@ -91,8 +91,9 @@ bool TPlayer::ShouldTakePile(TVelEngine& e)
 
     const bool frozen = e.IsPileFrozenForMover();
     // A take that only the exhausted stock allows is the forced take of the top
-    // card alone: the draw makes that one, never a take of the whole pile.
-    if (!e.ComputerMayTakePile(top, frozen, false))
+    // card alone: the draw makes that one, never a take of the whole pile. The
+    // take leaves a card in the hand, as the player's must.
+    if (!e.ComputerMayTakePile(top, frozen, false) || !TakeKeepsACard(e))
         return false;
     PileBringsCanasta = PileCompletesCanasta(e);
     std::int32_t before = 0;

@@ -349,9 +349,15 @@ void TPlayer::MeldNaturalCanastas(TVelEngine& e)
     const TRankCounts h = RankCounts(e.OpponentHand);
     const TRankCounts c = e.ColumnCounts(e.OpponentTable);
     const TRankCounts n = RankCounts(e.OpponentTable);
-    for (int r = 3; r <= 13; ++r)
-        if (h[r] + c[r] >= 7 && n[r] == c[r] && (e.OpponentMeldPoints > 0 || 7 * Points(r) >= RequiredOpening))
-            MeldAllOfRank(e, static_cast<std::uint8_t>(r), 0);
+    const int noc = Noc(e);
+    for (int r = 3; r <= 13; ++r) {
+        if (h[r] + c[r] < 7 || n[r] != c[r] || (e.OpponentMeldPoints == 0 && 7 * Points(r) < RequiredOpening))
+            continue;
+        // The last cards go only when this canasta is the last one needed.
+        if (h[r] == e.OpponentHand.Count && e.OpponentMelds.Count + (c[r] < 7 ? 1 : 0) < noc)
+            continue;
+        MeldAllOfRank(e, static_cast<std::uint8_t>(r), 0);
+    }
 }
 
 void TPlayer::GoOutPlan(TVelEngine& e)
@@ -514,8 +520,6 @@ void TPlayer::GoOut(TVelEngine& e)
     for (int r = 13; r >= 3; --r)
         if (h[r] == 2)
             MeldAllOfRank(e, static_cast<std::uint8_t>(r), 0);
-    if (b >= 3)
-        MeldAllOfRank(e, 2, 0);
 
     const TRankCounts columns = e.ColumnCounts(e.OpponentTable);
     const TRankCounts naturals = RankCounts(e.OpponentTable);
@@ -541,6 +545,8 @@ void TPlayer::GoOut(TVelEngine& e)
             MeldWildcard(e, r);
         placed += std::max(n, 0);
     }
+    // The black threes last: a wild card that found no room keeps them in the hand.
+    MeldBlackThreesToGoOut(e);
 }
 
 std::int32_t TPlayer::CountPossibleCanastas(TVelEngine& e, std::int32_t& used)

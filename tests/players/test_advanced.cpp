@@ -70,25 +70,34 @@ TEST(Advanced, MayOpenWithCanastaNamesTheLowestQualifyingRank)
 TEST(Advanced, ShouldTakePileWithCanastaRequiredAndNoRankInReach)
 {
     // Aces open with the top card; no rank reaches four naturals.
-    const char* hand = "AS AH 4C 5D 6H 7S 8C 10D JS QH KS";
+    const char* aces = "AS AH 4C 5D 6H 7S 8C 10D JS QH KS";
+    // The ace pair and the joker would open (90), but the top ten pairs with
+    // the ten in hand and takes the joker first: 70 points.
+    const char* tenAndAces = "10S AS AD' JK 4C 5D 6H 7S 8C 9D";
     struct Case {
+        const char* Hand;
         const char* Pile;
+        int Total;
         double Low, High;
         bool Take;
     };
     const Case cases[] = {
-        {"4S 5S 6S 7S 8S 10S JS QS KS AD", 0.3, 1.0, true},
-        {"4S 5S 6S 7S 8S 10S JS QS KS AD", 0.0, 0.2, false},
-        {"4S 5S 6S 7S AD", 0.99, 1.0, false},  // 25 / 25: a pile of five is never taken
+        {aces, "4S 5S 6S 7S 8S 10S JS QS KS AD", 0, 0.3, 1.0, true},
+        {aces, "4S 5S 6S 7S 8S 10S JS QS KS AD", 0, 0.0, 0.2, false},
+        {aces, "4S 5S 6S 7S AD", 0, 0.99, 1.0, false},  // 25 / 25: a pile of five is never taken
+        {tenAndAces, "4S 5S 6S 7S 8S 9S JS QS KS 10D'", 2255, 0.5, 1.0, false},
     };
     for (const Case& c : cases) {
         TAdvancedFixture f;
         f.E.Rules.CanastaRequired = true;
-        f.Lay(hand, "", c.Pile);
+        f.E.Rules.NaturalPair = false;
+        f.E.OpponentTotal = c.Total;
+        f.Lay(c.Hand, "", c.Pile);
         f.NextReal(c.Low, c.High);
         TTurnContext ctx;
         EXPECT_EQ(Advanced::ShouldTakePile(f.E, ctx), c.Take) << c.Pile << " x in " << c.Low;
-        EXPECT_EQ(f.Hand(), hand);
+        EXPECT_EQ(f.Hand(), c.Hand);
+        EXPECT_EQ(f.E.OpponentTable.Count, 0);
     }
 }
 
@@ -161,6 +170,12 @@ TEST(Advanced, GoOut)
         {"a canasta of four naturals and three wild cards", "JK 2C 2D", "K: KS KH KD KC JK' 2S 2H'", "2C 2D"},
         // Only the wild-card canasta: the spare wild cards stay in the hand.
         {"no rank canasta", "JK 2C", "W: JK JK 2S 2S 2H 2D 2C", "JK 2C"},
+        // The kings take one more wild card; with two left the hand does not
+        // go out, so the black threes stay in it.
+        {"black threes wait for wild cards without room", "3S 3C 3S' 2D 2C JK'", "K: KS KH KD KC 2S 2H JK",
+         "3S 3C 3S' 2D 2C"},
+        {"black threes go down with the last wild card placed", "3S 3C 3S' 2D JK'", "K: KS KH KD KC KS' 2S JK",
+         ""},
     };
     for (const Case& c : cases) {
         TAdvancedFixture f;

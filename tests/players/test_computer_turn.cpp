@@ -263,26 +263,89 @@ TEST(ComputerTurn, TheRestToComeCountsOnlyCardsThatJoinTheHand)
     }
 }
 
-// The computer's pile take as the player's: with only a red three below the
-// top and no canasta, the meld of the top card's rank keeps a card in hand.
+// The computer's pile take as the player's: with only red threes below the
+// top and too few canastas, the meld of the top card's rank keeps a card in
+// hand (the red threes go to the table).
 TEST(ComputerTurn, ARestOfRedThreesKeepsACardInTheHand)
 {
-    for (const TComputerLevel level : {clBeginner, clAdvanced, clExpert}) {
-        TPlayerFixture f;
-        f.E.Rules.ThreeBlock = true;
-        f.E.PileFrozen = true;
-        f.OpponentTable("A: AS AH AD");
-        f.E.OpponentMeldPoints = 60;
-        SetOpponentHand(f.E, "QS QH");
-        SetPlayerHand(f.E, "4H 5H 6H 7H 8H");
-        SetStock(f.E, "5S 6S 7S 8S");
-        SetDiscardPile(f.E, "3H QD");
-        TComputerPlayers players;
-        players.PlayTurn(f.E, level);
-        EXPECT_GT(f.E.OpponentHand.Count, 0) << level;
-        EXPECT_EQ(f.Hand().find("QD"), std::string::npos) << level;  // a taken top card is melded
-        EXPECT_TRUE(f.Window.Infos.empty()) << level;
-        EXPECT_FALSE(f.E.OpponentToMove) << level;
+    struct Case {
+        const char* Name;
+        int Canastas;
+        const char* Table;
+        const char* Hand;
+        const char* Pile;
+        const char* Top;
+    };
+    const Case cases[] = {
+        {"a meld of aces, a queen pair", 1, "A: AS AH AD", "QS QH", "3H QD", "QD"},
+        {"a canasta of two, a six pair", 2, "10: 10S 10H 10D 10C 10S' 10H' 10D' | 4: 4S 4H 4D", "6S' 6H",
+         "3H' 3D' 6H'", "6H'"},
+    };
+    for (const Case& c : cases) {
+        for (const TComputerLevel level : {clBeginner, clAdvanced, clExpert}) {
+            TPlayerFixture f;
+            f.E.Rules.ThreeBlock = true;
+            f.E.Rules.NumberOfCanastas = c.Canastas;
+            f.E.PileFrozen = true;
+            f.OpponentTable(c.Table);
+            SetOpponentHand(f.E, c.Hand);
+            SetPlayerHand(f.E, "4H 5H 6H 7H 8H");
+            SetStock(f.E, "5S 6S 7S 8S");
+            SetDiscardPile(f.E, c.Pile);
+            TComputerPlayers players;
+            players.PlayTurn(f.E, level);
+            EXPECT_GT(f.E.OpponentHand.Count, 0) << c.Name << " " << level;
+            EXPECT_EQ(f.Hand().find(c.Top), std::string::npos) << c.Name << " " << level;  // a taken top card is melded
+            EXPECT_TRUE(f.Window.Infos.empty()) << c.Name << " " << level;
+            EXPECT_FALSE(f.E.OpponentToMove) << c.Name << " " << level;
+        }
+    }
+}
+
+// A take that the player makes only with a natural pair from the hand: the
+// computer takes it only with a card to spare, and then lays the pair with
+// the top card.
+TEST(ComputerTurn, ATakeThatNeedsTheNaturalPairLeavesACard)
+{
+    struct Case {
+        const char* Name;
+        bool Frozen;
+        bool ThreeBlock;
+        bool AddExistingMeld;
+        const char* Pile;
+    };
+    const Case cases[] = {
+        {"frozen", true, false, false, "QD"},
+        {"frozen by a red three below", true, true, false, "3H QD"},
+        {"a natural pair and no adding to a meld", false, false, true, "QD"},
+    };
+    for (const Case& c : cases) {
+        for (const char* hand : {"QD' QH'", "QD' QH' 5C"}) {
+            for (const TComputerLevel level : {clBeginner, clAdvanced, clExpert}) {
+                TPlayerFixture f;
+                f.E.Rules.ThreeBlock = c.ThreeBlock;
+                f.E.Rules.AddExistingMeld = c.AddExistingMeld;
+                f.E.PileFrozen = c.Frozen;
+                f.OpponentTable("Q: QS QH QC");
+                SetOpponentHand(f.E, hand);
+                SetPlayerHand(f.E, "4H 5H 6H 7H 8H");
+                SetStock(f.E, "5S 6S 7S 8S");
+                SetDiscardPile(f.E, c.Pile);
+                TComputerPlayers players;
+                players.PlayTurn(f.E, level);
+                const std::string what = std::string(c.Name) + " / " + hand + " / level " + std::to_string(level);
+                const bool took = f.E.Stock.Count == 4;
+                EXPECT_GT(f.E.OpponentHand.Count, 0) << what;
+                if (took) {  // the top card and the pair
+                    EXPECT_EQ(f.E.TallyColumn(f.E.OpponentTable, 11).Naturals, 6) << what;
+                }
+                if (std::string(hand) == "QD' QH'") {
+                    EXPECT_FALSE(took) << what;
+                } else if (level == clAdvanced) {
+                    EXPECT_TRUE(took) << what;
+                }
+            }
+        }
     }
 }
 

@@ -133,6 +133,47 @@ TEST(ExpertGoOut, PairsGetWildCardsAndSpareWildsStayWithoutACanasta)
     EXPECT_EQ(k.E.ColumnWilds(k.E.OpponentTable, 13), 4);
 }
 
+// Black threes go down only as the last cards of a hand that goes out: a
+// wild card that finds no room keeps them in the hand.
+TEST(ExpertGoOut, BlackThreesGoDownOnlyAsTheLastCards)
+{
+    struct Case {
+        const char* Name;
+        const char* Table;
+        const char* Hand;
+        int Stock;
+        bool WholeTurn;  // the short-stock turn, which draws the last card named
+        const char* Left;
+        const char* Threes;  // on the table
+    } cases[] = {
+        // A mixed fours canasta of four naturals and three wild cards takes one more.
+        {"a wild card without room", "4: 4S 4H 4D 4C 2S JK 2H", "8H' 3S 3C' 3C 2C 2C'", 77, false,
+         "8H' 3S 3C' 3C 2C'", ""},
+        {"every wild card placed", "4: 4S 4H 4D 4C 4S' 2S JK", "8H' 3S 3C' 3C 2C 2C'", 77, false, "8H'",
+         "3C 3C' 3S"},
+        {"the short-stock turn", "K: KS KH KD KC 2S 2H JK", "3S 3C 3S' 2D 2C", 3, true, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        TPlayerFixture f;
+        f.OpponentTable(c.Table);
+        SetOpponentHand(f.E, c.Hand);
+        SetPlayerHand(f.E, "4H 5H 6H");
+        SetStock(f.E, Repeat("9C", c.Stock - 1) + "JK'");
+        SetDiscardPile(f.E, "8D");
+        if (c.WholeTurn)
+            f.ExpertPlayer.PlayTurn(f.E);
+        else
+            f.ExpertPlayer.GoOut(f.E);
+        EXPECT_EQ(f.Column(2), c.Threes) << c.Name;
+        if (c.Left) {
+            EXPECT_EQ(f.Hand(), c.Left) << c.Name;
+        } else {
+            EXPECT_GT(f.E.OpponentHand.Count, 0) << c.Name;
+            EXPECT_FALSE(f.E.OpponentToMove) << c.Name;
+        }
+    }
+}
+
 TEST(ExpertMeldTowardCanastas, AFirstMeldReachesTheMinimum)
 {
     struct Case {
@@ -178,6 +219,14 @@ TEST(ExpertGoOut, NeverMeldsTheHandAwayWithoutTheCanastas)
     h.ExpertPlayer.Aggressive = true;
     h.ExpertPlayer.MeldTowardCanastas(h.E);
     EXPECT_EQ(h.Hand(), "QS QH QD QC JK JK 2S");
+
+    // Nor a natural canasta that the whole hand completes.
+    TPlayerFixture k;
+    k.E.Rules.NumberOfCanastas = 2;
+    k.OpponentTable("9: 9S' 9D 9H' 9S");
+    SetOpponentHand(k.E, "9C' 9H 9C");
+    k.ExpertPlayer.MeldNaturalCanastas(k.E);
+    EXPECT_EQ(k.Hand(), "9C' 9H 9C");
 }
 
 TEST(ExpertMeldPhase, BlackThreeStopsFromTheStockSize)
