@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/random.h"
 #include "judge.h"
+#include "rule_sets.h"
 
 namespace SelfPlay {
 
@@ -52,23 +53,7 @@ struct TResult {
     std::vector<std::string> Reports;
 };
 
-// Parses a rule set: a preset name ("default", "two", "strict", "loose"),
-// optionally followed by ",Field=value" pairs naming any of the thirteen
-// fields (booleans 0/1/true/false). Returns false with a message on error.
-bool ParseRules(const std::string& text, TRuleSettings& rules, std::string& error);
-std::vector<std::string> RulePresetNames();
-// The default rules with one of the thirteen fields turned the other way, one
-// rule set per field (as ParseRules reads them).
-std::vector<std::string> RuleToggleNames();
-// Fixed combinations of two to four of those toggles, for the rules that
-// only show together (as ParseRules reads them).
-std::vector<std::string> RuleComboNames();
-// The rules with each of the thirteen fields turned the other way with the
-// given chance in percent, chosen by pick (0 .. n-1); as ParseRules reads them.
-std::string RandomRuleToggles(const std::function<int(int)>& pick, int percent);
-bool ParseLevel(const std::string& text, TComputerLevel& level);
 bool ParsePolicy(const std::string& text, TPolicy& policy);
-const char* LevelName(TComputerLevel level);
 
 TResult Run(const TOptions& options);
 std::string SummaryLine(const TOptions& options, const TResult& result);

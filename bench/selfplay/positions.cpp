@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "engine/consistency.h"
-#include "harness.h"
 #include "judge.h"
 #include "notation.h"
 #include "players/computer_players.h"
+#include "rule_sets.h"
 
 namespace SelfPlay {
 
