@@ -122,6 +122,7 @@ private:
     void FitTotal(TSide& side);
     int FreeRank(const TSide& side, int naturals);
     void Arrange(TCards& column);
+    void LayColumn(TSide& side, int rank, int naturals, int wilds);
     void AddCanasta(TSide& side);
     void AddMeld(TSide& side);
     void BuildTable(TSide& side, bool melded);
@@ -222,6 +223,19 @@ void TPositionBuilder::Arrange(TCards& column)
         std::iter_swap(column.begin(), natural);
 }
 
+// A column of the rank with no more wild cards than naturals.
+void TPositionBuilder::LayColumn(TSide& side, int rank, int naturals, int wilds)
+{
+    if (wilds > naturals)
+        return;
+    TCards& column = side.Columns[rank];
+    for (int i = 0; i < naturals; ++i)
+        TakeInto(column, [rank](const TCard& c) { return c.Rank == rank; });
+    for (int i = 0; i < wilds; ++i)
+        TakeInto(column, [](const TCard& c) { return c.IsWild(); });
+    Arrange(column);
+}
+
 void TPositionBuilder::AddCanasta(TSide& side)
 {
     const int r = FreeRank(side, 4);
@@ -245,14 +259,8 @@ void TPositionBuilder::AddCanasta(TSide& side)
     }
     wilds = std::min(wilds, wildsLeft);
     naturals = std::max(naturals, std::min(available, 7 - wilds));
-    if (naturals + wilds < 7 || wilds > naturals)
-        return;
-    TCards& column = side.Columns[r];
-    for (int i = 0; i < naturals; ++i)
-        TakeInto(column, ofRank);
-    for (int i = 0; i < wilds; ++i)
-        TakeInto(column, [](const TCard& c) { return c.IsWild(); });
-    Arrange(column);
+    if (naturals + wilds >= 7)
+        LayColumn(side, r, naturals, wilds);
 }
 
 void TPositionBuilder::AddMeld(TSide& side)
@@ -266,14 +274,8 @@ void TPositionBuilder::AddMeld(TSide& side)
     int wilds = P.Percent(40) ? cap : P.Below(cap + 1);
     wilds = std::min(wilds, Count([](const TCard& c) { return c.IsWild(); }));
     const int naturals = std::min(size - wilds, Count(ofRank));
-    if (naturals + wilds < 3 || wilds > naturals)
-        return;
-    TCards& column = side.Columns[r];
-    for (int i = 0; i < naturals; ++i)
-        TakeInto(column, ofRank);
-    for (int i = 0; i < wilds; ++i)
-        TakeInto(column, [](const TCard& c) { return c.IsWild(); });
-    Arrange(column);
+    if (naturals + wilds >= 3)
+        LayColumn(side, r, naturals, wilds);
 }
 
 void TPositionBuilder::BuildTable(TSide& side, bool melded)

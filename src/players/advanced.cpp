@@ -88,14 +88,9 @@ bool WantsPile(TVelEngine& e, TTurnContext& ctx, const TCard& top)
 
 bool ShouldTakePile(TVelEngine& e, TTurnContext& ctx)
 {
-    if (e.DiscardPile.Count == 0)
+    if (!MayTakeWholePile(e, ctx))
         return false;
     const TCard top = e.DiscardPile.Top();
-    ctx.RequiredOpening = TVelEngine::FirstMeldMinimum(e.OpponentTotal) + (e.Rules.TopCardCounts ? 0 : top.Points);
-    // The whole pile only where the rules allow it without the exhausted stock's
-    // forced take, which the draw phase makes with the top card alone.
-    if (!e.ComputerMayTakePile(top, e.IsPileFrozenForMover(), false))
-        return false;
     // The opening counts a wild card for a pair that the top card's own meld
     // may spend first: the take must open as the player's would have to.
     TAdvancedTurn turn;

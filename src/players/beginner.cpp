@@ -47,14 +47,9 @@ void PlayTurn(TVelEngine& e)
 
 bool ShouldTakePile(TVelEngine& e, TTurnContext& ctx)
 {
-    if (e.DiscardPile.Count == 0)
+    if (!MayTakeWholePile(e, ctx))
         return false;
     const TCard top = e.DiscardPile.Top();
-    ctx.RequiredOpening = TVelEngine::FirstMeldMinimum(e.OpponentTotal) + (e.Rules.TopCardCounts ? 0 : top.Points);
-    // The whole pile only where the rules allow it without the exhausted stock's
-    // forced take, which the draw phase makes with the top card alone.
-    if (!e.ComputerMayTakePile(top, e.IsPileFrozenForMover(), false))
-        return false;
 
     TRankCounts h = RankCounts(e.OpponentHand);
     ++h[top.Rank];

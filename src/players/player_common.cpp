@@ -34,6 +34,15 @@ TOpeningPlan PlanOpening(TVelEngine& e, int required)
     return p;
 }
 
+bool MayTakeWholePile(TVelEngine& e, TTurnContext& ctx)
+{
+    if (e.DiscardPile.Count == 0)
+        return false;
+    const TCard& top = e.DiscardPile.Top();
+    ctx.RequiredOpening = TVelEngine::FirstMeldMinimum(e.OpponentTotal) + (e.Rules.TopCardCounts ? 0 : top.Points);
+    return e.ComputerMayTakePile(top, e.IsPileFrozenForMover(), false);
+}
+
 void MeldOpeningPairs(TVelEngine& e, int pairs, const TMeldRank& meldAll)
 {
     int r = 13;

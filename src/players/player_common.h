@@ -28,6 +28,12 @@ struct TOpeningPlan {
 };
 TOpeningPlan PlanOpening(TVelEngine& e, int required);
 
+// The first steps of a take decision: the minimum of the first meld, raised by
+// the top card's points unless it counts, and whether the rules let the
+// computer take the whole pile (never where only the exhausted stock's forced
+// take of the top card is allowed, which the draw phase makes).
+bool MayTakeWholePile(TVelEngine& e, TTurnContext& ctx);
+
 using TMeldRank = std::function<void(TVelEngine&, int)>;
 // Melds the given number of pairs, from aces down, with meldAll (which adds the wild card).
 void MeldOpeningPairs(TVelEngine& e, int pairs, const TMeldRank& meldAll);
