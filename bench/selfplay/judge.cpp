@@ -73,6 +73,7 @@ void TComputerTurnJudge::Begin(const TVelEngine& e)
         PileTop_ = e.DiscardPile.Top();
     Stock_ = e.Stock;
     Take_ = TTake::Refused;
+    RestJoined_ = false;
     PlayerTake_.reset();
     if (!PileTopKnown_)
         return;
@@ -112,10 +113,11 @@ std::int32_t TComputerTurnJudge::Required(const TVelEngine& e) const
     return Minimum_ + (took ? PileTop_.Points : 0);
 }
 
-void TComputerTurnJudge::RestJoins(const TVelEngine& e, std::vector<std::string>& problems) const
+void TComputerTurnJudge::RestJoins(const TVelEngine& e, std::vector<std::string>& problems)
 {
     if (!PileTopKnown_)
         return;
+    RestJoined_ = true;
     TPile hand = e.OpponentHand;
     for (int i = 0; i < e.DiscardPile.Count; ++i)
         if (!e.DiscardPile.Cards[i].IsRedThree())
@@ -184,6 +186,8 @@ void TComputerTurnJudge::Ended(const TVelEngine& e, std::vector<std::string>& pr
     const bool took = TookPile(e);
     if (drawn > 0 && took)
         problems.push_back("the computer drew from the stock and took the pile");
+    else if (took && !RestJoined_ && Take_ == TTake::Refused)
+        problems.push_back("the computer takes the top card of a pile that the player may not take");
     else if (drawn == 0 && !took && !e.HandOverRequested)
         problems.push_back("the computer neither drew nor took the pile");
     else if (drawn > 0 && drawn != StockDrawCount(Stock_, e.Rules))

@@ -36,15 +36,16 @@ public:
     // The rest of a pile the computer took is about to join its hand: the
     // player could take this pile so, the take is complete as the player's
     // would have to be, and the melds stand with the hand the rest will leave.
-    void RestJoins(const TVelEngine& e, std::vector<std::string>& problems) const;
+    void RestJoins(const TVelEngine& e, std::vector<std::string>& problems);
     // A pause inside the turn: the cards only (a meld pauses before its
     // canasta is recorded) and the computer's meld points.
     static void Pause(const TVelEngine& e, std::vector<std::string>& problems);
     // The hand ended inside the turn, before the next deal: the melds of the
     // side that went out, the table's cards and the computer's melds.
     void HandEnded(const TVelEngine& e, std::vector<std::string>& problems) const;
-    // The turn is over and no deal came between: it drew or took the pile,
-    // the draw followed the rules, and its melds stand.
+    // The turn is over and no deal came between: it drew or took the pile
+    // (the top card alone only where the player may take it), the draw
+    // followed the rules, and its melds stand.
     void Ended(const TVelEngine& e, std::vector<std::string>& problems) const;
     // The pile's top card as the turn began has left the pile.
     bool TookPile(const TVelEngine& e) const;
@@ -60,6 +61,7 @@ private:
     int PileCount_ = 0;
     TPile Stock_;
     TTake Take_ = TTake::Refused;
+    bool RestJoined_ = false;
     // The game with the computer's side in the player's seat, the pile taken
     // as the player takes it (a pending take waits for its melds).
     std::unique_ptr<TVelEngine> PlayerTake_;
