@@ -354,8 +354,8 @@ void TPositionBuilder::BuildComputerHand()
                 placed = TakeInto(hand, ofRank);
             }
         }
-        if (!placed)
-            TakeInto(hand, [](const TCard& c) { return !c.IsRedThree(); });
+        if (!placed && !TakeInto(hand, [](const TCard& c) { return !c.IsRedThree(); }))
+            break;  // the tables took every other card
     }
     for (std::size_t i = hand.size(); i > 1; --i)
         std::swap(hand[i - 1], hand[static_cast<std::size_t>(Shuffle.Random(static_cast<int>(i)))]);
@@ -443,6 +443,8 @@ void TPositionBuilder::BuildPile()
         for (const TCard& c : freezers)
             Pile.insert(Pile.begin() + P.Below(static_cast<int>(Pile.size())), c);
     }
+    // The tables may have left no card for the pile.
+    Frozen = Frozen && !Pile.empty();
 }
 
 // Cards go to the tables, the player's hand and the pile until the stock is
@@ -538,11 +540,17 @@ void TPositionBuilder::Build()
     for (std::size_t i = Supply.size(); i > 1; --i)
         std::swap(Supply[i - 1], Supply[static_cast<std::size_t>(Shuffle.Random(static_cast<int>(i)))]);
 
+    // A card for each hand, kept from the tables.
+    TCards kept;
+    for (int i = 0; i < 2; ++i)
+        TakeInto(kept, [](const TCard& c) { return !c.IsRedThree(); });
     Computer.Total = RandomTotal();
     Player.Total = RandomTotal();
     BuildTable(Computer, P.Percent(85));
     BuildTable(Player, P.Percent(80));
+    Supply.push_back(kept[0]);
     BuildComputerHand();
+    Supply.push_back(kept[1]);
     BuildPlayerHand();
     BuildPile();
     FillForShortStock();
