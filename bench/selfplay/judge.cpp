@@ -106,11 +106,9 @@ std::int32_t TComputerTurnJudge::Required(const TVelEngine& e) const
 {
     if (Minimum_ == 0 || !PileTopKnown_ || e.Rules.TopCardCounts)
         return Minimum_;
-    bool took = false;
-    for (const TPile* p : {&e.OpponentTable, &e.OpponentHand})
-        for (int i = 0; i < p->Count; ++i)
-            took = took || SameCard(p->Cards[i], PileTop_);
-    return Minimum_ + (took ? PileTop_.Points : 0);
+    // Whether the pile was taken, not where the top card lies: a deck's two
+    // jokers are the same card to SameCard.
+    return Minimum_ + (RestJoined_ || TookPile(e) ? PileTop_.Points : 0);
 }
 
 void TComputerTurnJudge::RestJoins(const TVelEngine& e, std::vector<std::string>& problems)
