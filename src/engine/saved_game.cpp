@@ -106,6 +106,13 @@ public:
         return static_cast<std::int32_t>(v);
     }
     bool Bool(const char* what) { return Number(INT32_MIN, INT32_MAX, what) != 0; }
+    // Whether only blanks and line breaks are left.
+    bool AtEnd()
+    {
+        while (P_ < S_.size() && (S_[P_] == ' ' || S_[P_] == '\r' || S_[P_] == '\n'))
+            ++P_;
+        return P_ >= S_.size();
+    }
     void SkipOne()
     {
         if (P_ < S_.size())
@@ -311,7 +318,20 @@ TSavedGame CaptureSavedGame(const TGameState& g)
     s.FirstMeldRequired = g.FirstMeldRequired;
     s.GameState = g.GameState;
     s.OpponentState = g.OpponentState;
+    if (g.TakingPile) {
+        int at = -1;
+        for (int i = 0; i < g.TableUndo.Count; ++i)
+            if (SameCard(g.TableUndo.At(i), g.PileTopCard))
+                at = i;
+        if (at >= 0 && at != g.TableUndo.Count - 1)
+            s.TakenCardIndex = at;
+    }
     return s;
+}
+
+int TakenCardIndex(const TSavedGame& g)
+{
+    return g.TakenCardIndex >= 0 ? g.TakenCardIndex : g.TableUndo.Count - 1;
 }
 
 std::string WriteSavedGame(const TSavedGame& g, TRandom& rng)
@@ -341,6 +361,8 @@ std::string WriteSavedGame(const TSavedGame& g, TRandom& rng)
     Put(s, g.FirstMeldRequired);
     Put(s, g.GameState);
     Put(s, g.OpponentState);
+    if (g.TakenCardIndex >= 0)
+        Put(s, g.TakenCardIndex);
     return s;
 }
 
@@ -376,7 +398,9 @@ std::string PendingTakeProblem(const TSavedGame& g, TTableSide side, int stride)
     const TPile& table = player ? g.PlayerTable : g.OpponentTable;
     if (g.TableUndo.Count == 0)
         return "a pending pile take without its top card";
-    const TCard& top = g.TableUndo.Top();
+    if (g.TakenCardIndex >= g.TableUndo.Count)
+        return "a pending pile take whose top card is not in its snapshot";
+    const TCard& top = g.TableUndo.At(TakenCardIndex(g));
     if (top.Rank < 3 || ColumnOf(top.X, stride) != top.Rank)
         return "a pending pile take of a wild card or a three";
     if (g.DiscardUndo.Count != g.DiscardPile.Count)
@@ -450,13 +474,16 @@ bool CheckSavedGame(const TSavedGame& g, int stride, std::vector<std::string>* p
         refuse("both hands empty");
     if (g.GameState == gsPileTakePending && !g.TakingPile)
         refuse("a pending pile take without its take");
+    if (g.TakenCardIndex >= 0 && (g.GameState != gsPileTakePending || !g.TakingPile))
+        refuse("a card taken from the pile without a pending take");
     if (g.GameState == gsPileTakePending && g.TakingPile) {
         // The undo of the take restores the snapshot and returns its last card.
         std::string problem = PendingTakeProblem(g, TTableSide::Player, stride);
         if (problem.empty()) {
             int column = 0;
+            const int rank = g.TableUndo.At(TakenCardIndex(g)).Rank;
             for (int i = 0; i < g.TableUndo.Count; ++i)
-                column += ColumnOf(g.TableUndo.At(i).X, stride) == g.TableUndo.Top().Rank;
+                column += ColumnOf(g.TableUndo.At(i).X, stride) == rank;
             if (g.PendingColumnBefore != column - 1)
                 problem = "a pending pile take with another column before it";
         }
@@ -510,6 +537,8 @@ TSavedGameError ReadSavedGame(std::string_view bytes, int currentScreenClass, in
         g.FirstMeldRequired = r.Number(-ScoreLimit, ScoreLimit, "the first meld");
         g.GameState = static_cast<std::uint8_t>(r.Number(0, 9, "the game state"));
         g.OpponentState = static_cast<std::uint8_t>(r.Number(0, 9, "the opponent's state"));
+        if (!r.AtEnd())
+            g.TakenCardIndex = r.Number(0, g.TableUndo.Count - 1, "the card taken from the pile");
 
         const int stride = SavedGameColumnStride(g.ScreenClass, currentScreenClass, currentClientWidth);
         SnapToColumns(g.OpponentTable, stride, "the opponent's table");
@@ -552,7 +581,14 @@ std::string LoadGameTransferText(const TSavedGame& g, int stride, std::uint8_t o
     };
     for (const TPile* p : {&g.Stock, &g.OpponentHand, &g.DiscardPile, &g.DiscardUndo})
         cards(*p, false);
-    for (const TPile* p : {&g.OpponentTable, &g.PlayerHand, &g.PlayerTable, &g.HandUndo, &g.TableUndo})
+    // The receiver takes the snapshot's last card as the card of a pending take:
+    // the squaring that moved another card last is taken back.
+    TPile squaredBack = g.TableUndo;
+    if (g.TakenCardIndex >= 0 && g.TakenCardIndex < squaredBack.Count)
+        std::swap(squaredBack.Cards[static_cast<std::size_t>(g.TakenCardIndex)],
+                  squaredBack.Cards[static_cast<std::size_t>(squaredBack.Count - 1)]);
+    const TPile& tableUndo = squaredBack;
+    for (const TPile* p : {&g.OpponentTable, &g.PlayerHand, &g.PlayerTable, &g.HandUndo, &tableUndo})
         cards(*p, true);
     for (const TMeldSummary* m : {&g.PlayerMelds, &g.OpponentMelds, &g.MeldsUndo})
         summary(*m);
@@ -619,10 +655,10 @@ TSavedGameError LoadSavedGame(TVelEngine& e, std::string_view bytes, TLoadedGame
         e.RelayoutCards();
     }
 
-    // The pending take's top card is the last card of the snapshot taken with it;
-    // its column is the rank being taken.
+    // The pending take's top card lies in the snapshot taken with it, last unless
+    // the file names its place; its column is the rank being taken.
     if (e.TakingPile && e.TableUndo.Count > 0) {
-        e.PileTopCard = e.TableUndo.Top();
+        e.PileTopCard = e.TableUndo.At(TakenCardIndex(g));
         e.PendingRank = static_cast<std::uint8_t>(e.MeldColumn(e.PileTopCard));
     }
     // What the Expert saw of the player's hand belongs to the game that was running.

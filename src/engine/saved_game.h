@@ -56,7 +56,14 @@ struct TSavedGame {
     std::int32_t FirstMeldRequired = 0;
     std::uint8_t GameState = 0;
     std::uint8_t OpponentState = 0;
+    // Written after record 13 only during a pending take whose snapshot does not
+    // end with the card taken from the pile (squaring a canasta moves another
+    // natural of its rank last): that card's index in TableUndo. -1: the last card.
+    std::int32_t TakenCardIndex = -1;
 };
+
+// The index in TableUndo of the card a pending take took from the pile.
+int TakenCardIndex(const TSavedGame& saved);
 
 enum class TSavedGameError {
     None,

@@ -122,6 +122,8 @@ struct TTakeCase {
 const TTakeCase TakeCases[] = {
     {"a take beside a meld", "8: 8S 8H 8D", "9S 9H 5C 5D 6S KC KD QS", "4C 7S 9C", 0},
     {"a take that completes a canasta", "9: 9C 9D 9S' 2C 2D JK", "9H 9H' 5C 5D 6S KC KD QS", "4C 7S 9C'", 1},
+    // The squared canasta shows the black queen: another card than the top card lies last.
+    {"a canasta that shows another card", "Q: QS QH' QC QD' JK 2S", "QC' QS' 5C 5D 6S KC KD", "4C 7S QD", 1},
 };
 
 // A's position, with A to draw, on both sides.
@@ -180,6 +182,7 @@ TEST(LoadedPileTake, TheSendersUndoIsTakenOnBothCopies)
         p.Pump();
         EXPECT_TRUE(p.B.Host.Warnings.empty()) << p.B.Host.Warnings.front();
         EXPECT_EQ(p.A.E.GameState, gsDraw);
+        EXPECT_EQ(Describe(p.A.E.DiscardPile), c.Discard);
         EXPECT_EQ(p.B.E.OpponentState, gsDraw);
         EXPECT_EQ(p.B.E.OpponentTotal, 1150);
         EXPECT_EQ(p.B.E.OpponentMeldPoints, TableMeldPoints(p.B.E.OpponentTable));
