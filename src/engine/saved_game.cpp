@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/consistency.h"
+#include "engine/game_judge.h"
 #include "engine/engine.h"
 #include "engine/random.h"
 
@@ -371,6 +371,16 @@ std::string WriteSavedGame(const TGameState& game, TRandom& rng)
     return WriteSavedGame(CaptureSavedGame(game), rng);
 }
 
+bool WriteLoadableGame(const TGameState& game, TRandom& rng, std::string& bytes, std::string* why)
+{
+    bytes = WriteSavedGame(game, rng);
+    TSavedGame read;
+    if (ReadSavedGame(bytes, game.ScreenClass, game.Layout.WindowWidth, read, why) == TSavedGameError::None)
+        return true;
+    bytes.clear();
+    return false;
+}
+
 int SavedGameColumnStride(int fileScreenClass, int currentScreenClass, int currentClientWidth)
 {
     if (!ValidScreenClass(currentScreenClass))
@@ -379,73 +389,49 @@ int SavedGameColumnStride(int fileScreenClass, int currentScreenClass, int curre
     return StrideOfClass(fileScreenClass, WindowSizes[fileScreenClass].Width - frame);
 }
 
-namespace {
-std::vector<std::pair<int, int>> CardsOf(std::initializer_list<const TPile*> piles)
+TGameState SavedGameState(const TSavedGame& g, int stride)
 {
-    std::vector<std::pair<int, int>> cards;
-    for (const TPile* p : piles)
-        for (int i = 0; i < p->Count; ++i)
-            cards.emplace_back(p->At(i).Id, p->At(i).Deck);
-    std::sort(cards.begin(), cards.end());
-    return cards;
-}
-} // namespace
-
-std::string PendingTakeProblem(const TSavedGame& g, TTableSide side, int stride)
-{
-    const bool player = side == TTableSide::Player;
-    const TPile& hand = player ? g.PlayerHand : g.OpponentHand;
-    const TPile& table = player ? g.PlayerTable : g.OpponentTable;
-    if (g.TableUndo.Count == 0)
-        return "a pending pile take without its top card";
-    if (g.TakenCardIndex >= g.TableUndo.Count)
-        return "a pending pile take whose top card is not in its snapshot";
-    const TCard& top = g.TableUndo.At(TakenCardIndex(g));
-    if (top.Rank < 3 || ColumnOf(top.X, stride) != top.Rank)
-        return "a pending pile take of a wild card or a three";
-    if (g.DiscardUndo.Count != g.DiscardPile.Count)
-        return "a pending pile take with another discard pile";
-    for (int i = 0; i < g.DiscardPile.Count; ++i)
-        if (!SameCard(g.DiscardUndo.At(i), g.DiscardPile.At(i)))
-            return "a pending pile take with another discard pile";
-    // Since the take the side has only melded and taken melds back.
-    if (CardsOf({&g.HandUndo, &g.TableUndo}) != CardsOf({&hand, &table}))
-        return "a pending pile take with other cards than its snapshot";
-    TGameState before;
-    before.Stock = g.Stock;
-    before.DiscardPile = g.DiscardUndo;
-    before.PlayerHand = player ? g.HandUndo : g.PlayerHand;
-    before.PlayerTable = player ? g.TableUndo : g.PlayerTable;
-    before.PlayerMelds = player ? g.MeldsUndo : g.PlayerMelds;
-    before.OpponentHand = player ? g.OpponentHand : g.HandUndo;
-    before.OpponentTable = player ? g.OpponentTable : g.TableUndo;
-    before.OpponentMelds = player ? g.OpponentMelds : g.MeldsUndo;
-    before.Layout.ColumnStride = stride;
-    before.OpponentMeldPoints = player ? g.OpponentMeldPoints : TableMeldPoints(g.TableUndo);
-    const std::string problem = CheckConsistency(before);
-    return problem.empty() ? problem : "the snapshot of the pending pile take: " + problem;
+    TGameState s;
+    s.Layout.ColumnStride = stride;
+    s.Stock = g.Stock;
+    s.DiscardPile = g.DiscardPile;
+    s.OpponentHand = g.OpponentHand;
+    s.PlayerHand = g.PlayerHand;
+    s.OpponentTable = g.OpponentTable;
+    s.PlayerTable = g.PlayerTable;
+    s.DiscardUndo = g.DiscardUndo;
+    s.HandUndo = g.HandUndo;
+    s.TableUndo = g.TableUndo;
+    s.PlayerMelds = g.PlayerMelds;
+    s.OpponentMelds = g.OpponentMelds;
+    s.MeldsUndo = g.MeldsUndo;
+    s.PileFrozen = g.PileFrozen;
+    s.HasDrawn = g.HasDrawn;
+    s.TakingPile = g.TakingPile;
+    s.MustMeldTopCard = g.MustMeldTopCard;
+    s.PendingColumnBefore = g.PendingColumnBefore;
+    s.PendingNaturalsBefore = g.PendingNaturalsBefore;
+    s.PendingNeedsNaturalPair = g.PendingNeedsNaturalPair;
+    s.OpponentMeldPoints = g.OpponentMeldPoints;
+    s.OpponentTotal = g.OpponentTotal;
+    s.PlayerTotal = g.PlayerTotal;
+    s.FirstMeldRequired = g.FirstMeldRequired;
+    s.GameState = static_cast<TGamePhase>(g.GameState);
+    s.OpponentState = static_cast<TGamePhase>(g.OpponentState);
+    // The load's correction: both states 8 give the opponent its turn from the start.
+    if (g.GameState == gsOtherToMove && g.OpponentState == gsOtherToMove)
+        s.OpponentState = gsDraw;
+    s.OpponentToMove = s.GameState == gsOtherToMove;
+    const int top = TakenCardIndex(g);
+    if (g.TakingPile && top >= 0 && top < g.TableUndo.Count)
+        s.PileTopCard = g.TableUndo.At(top);
+    return s;
 }
 
-bool CheckSavedGame(const TSavedGame& g, int stride, std::vector<std::string>* problems)
+bool CheckSavedGame(const TSavedGame& g, int stride, std::vector<std::string>* problems, TJudgedGame judged)
 {
-    // The live game by the engine's own check, in the layout of the file.
-    TGameState live;
-    live.Stock = g.Stock;
-    live.DiscardPile = g.DiscardPile;
-    live.OpponentHand = g.OpponentHand;
-    live.PlayerHand = g.PlayerHand;
-    live.OpponentTable = g.OpponentTable;
-    live.PlayerTable = g.PlayerTable;
-    live.PlayerMelds = g.PlayerMelds;
-    live.OpponentMelds = g.OpponentMelds;
-    live.OpponentMeldPoints = g.OpponentMeldPoints;
-    live.Layout.ColumnStride = stride;
-    const std::vector<std::string> found = ConsistencyProblems(live);
-    bool ok = found.empty();
-    for (const std::string& p : found)
-        Problem(problems, p);
-
-    // What that check does not see: the undo copies, the hand columns and the ranges.
+    // What the file holds besides the game: positions, the undo copies' cards and the ranges.
+    bool ok = true;
     for (const auto& [pile, name] : {std::pair{&g.DiscardUndo, "discard undo"}, std::pair{&g.HandUndo, "hand undo"},
                                      std::pair{&g.TableUndo, "table undo"}})
         ok = CardProblems(*pile, name, problems) && ok;
@@ -460,42 +446,17 @@ bool CheckSavedGame(const TSavedGame& g, int stride, std::vector<std::string>* p
             }
     if (!ValidGamePhase(g.GameState) || !ValidGamePhase(g.OpponentState) || !ValidScreenClass(g.ScreenClass)) {
         Problem(problems, "state or screen class out of range");
+        return false;
+    }
+    if (g.TakenCardIndex >= 0 && (g.GameState != gsPileTakePending || !g.TakingPile)) {
+        Problem(problems, "a card taken from the pile without a pending take");
         ok = false;
     }
-
-    // What no game that goes on can be in or show.
-    auto refuse = [&](const std::string& text) {
-        Problem(problems, text);
+    // The game itself, by the one judge.
+    for (const std::string& p : GameProblems(SavedGameState(g, stride), judged)) {
+        Problem(problems, p);
         ok = false;
-    };
-    if (g.GameState == gsHandEnded || g.OpponentState == gsHandEnded)
-        refuse("a hand that has ended");
-    if (g.PlayerHand.Count == 0 && g.OpponentHand.Count == 0)
-        refuse("both hands empty");
-    if (g.GameState == gsPileTakePending && !g.TakingPile)
-        refuse("a pending pile take without its take");
-    if (g.TakenCardIndex >= 0 && (g.GameState != gsPileTakePending || !g.TakingPile))
-        refuse("a card taken from the pile without a pending take");
-    if (g.GameState == gsPileTakePending && g.TakingPile) {
-        // The undo of the take restores the snapshot and returns its last card.
-        std::string problem = PendingTakeProblem(g, TTableSide::Player, stride);
-        if (problem.empty()) {
-            int column = 0;
-            const int rank = g.TableUndo.At(TakenCardIndex(g)).Rank;
-            for (int i = 0; i < g.TableUndo.Count; ++i)
-                column += ColumnOf(g.TableUndo.At(i).X, stride) == rank;
-            if (g.PendingColumnBefore != column - 1)
-                problem = "a pending pile take with another column before it";
-        }
-        if (!problem.empty())
-            refuse(problem);
     }
-    // A side that is to draw, or whose turn is over, shows the table its last turn ended with.
-    auto turnEnded = [](std::uint8_t state) { return state == gsDraw || state == gsOtherToMove; };
-    for (const std::string& p : RunningTableProblems(live, TTableSide::Player, turnEnded(g.GameState)))
-        refuse(p);
-    for (const std::string& p : RunningTableProblems(live, TTableSide::Opponent, turnEnded(g.OpponentState)))
-        refuse(p);
     return ok;
 }
 
@@ -605,8 +566,27 @@ TSavedGameError LoadSavedGame(TVelEngine& e, std::string_view bytes, TLoadedGame
     if (error != TSavedGameError::None)
         return error;
 
-    // Nothing below can fail: the whole file was read and checked.
     const int stride = SavedGameColumnStride(g.ScreenClass, e.ScreenClass, e.Layout.WindowWidth);
+    const TGameState read = SavedGameState(g, stride);
+    std::int32_t meldPoints = 0;
+    {
+        TRankCounts columns{};
+        for (int i = 0; i < g.PlayerTable.Count; ++i)
+            ++columns[static_cast<std::size_t>(ColumnOf(g.PlayerTable.At(i).X, stride))];
+        for (int i = 0; i < g.PlayerTable.Count; ++i)
+            if (columns[static_cast<std::size_t>(ColumnOf(g.PlayerTable.At(i).X, stride))] >= 3)
+                meldPoints += g.PlayerTable.At(i).Points;
+    }
+    const std::string transfer = LoadGameTransferText(g, stride, read.OpponentState, meldPoints);
+    // The partner's copy switches with this one, or neither does.
+    std::string refusal;
+    if (e.NetworkGameActive() && !e.Link().PartnerTakesWholeGame(transfer, refusal)) {
+        if (why)
+            *why = refusal;
+        return TSavedGameError::PartnerRefused;
+    }
+
+    // Nothing below can fail: the whole file was read and checked.
     auto copySummary = [](TMeldSummary& to, const TMeldSummary& from) {
         // Column 0 is not stored: it stays as it was.
         const TCanastaKind kind0 = to.Kind[0];
@@ -643,9 +623,7 @@ TSavedGameError LoadSavedGame(TVelEngine& e, std::string_view bytes, TLoadedGame
     e.OpponentTotal = g.OpponentTotal;
     e.PlayerTotal = g.PlayerTotal;
     e.FirstMeldRequired = g.FirstMeldRequired;
-    e.OpponentState = static_cast<TGamePhase>(g.OpponentState);
-    if (g.GameState == gsOtherToMove && g.OpponentState == gsOtherToMove)
-        e.OpponentState = gsDraw;
+    e.OpponentState = read.OpponentState;
 
     if (g.ScreenClass != e.ScreenClass) {
         TLayout old;
@@ -675,7 +653,7 @@ TSavedGameError LoadSavedGame(TVelEngine& e, std::string_view bytes, TLoadedGame
     e.OpponentMeldPointsAtTurn = e.OpponentMeldPoints;
     e.HandFromSavedGame = true;
     if (loaded)
-        loaded->TransferText = LoadGameTransferText(g, stride, e.OpponentState, e.PlayerMeldPointsAtTurn);
+        loaded->TransferText = transfer;
     return TSavedGameError::None;
 }
 

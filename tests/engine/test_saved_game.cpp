@@ -147,6 +147,7 @@ TEST_F(SavedGame, PendingPileTakeCanBeFinishedOrUndoneAfterALoad)
 {
     StartPlayerTurn(f);
     SetPlayerHand(e, "AS AH JK 5C 6C 7C");
+    SetOpponentHand(e, "4H 4D 6H");
     SetDiscardPile(e, "9S 9H AD");
     FillStockWithRest(e);
     ClickDiscardPile(e);
@@ -154,7 +155,8 @@ TEST_F(SavedGame, PendingPileTakeCanBeFinishedOrUndoneAfterALoad)
     const std::string file = Save(e);
 
     TEngineFixture done;
-    ASSERT_EQ(LoadSavedGame(done.E, file), TSavedGameError::None);
+    std::string why;
+    ASSERT_EQ(LoadSavedGame(done.E, file, nullptr, &why), TSavedGameError::None) << why;
     EXPECT_EQ(done.E.GameState, gsPileTakePending);
     EXPECT_EQ(Save(done.E), file);
     ClickHand(done.E, "AS");
@@ -240,6 +242,7 @@ TEST_F(SavedGame, ATakeSavedWithoutItsCardsPlaceTakesTheSnapshotsLastCard)
     StartPlayerTurn(f);
     SetPlayerTable(e, "Q: QS QH QC QD' JK 2S");
     SetPlayerHand(e, "QC' QH' 5S 6S 7S");
+    SetOpponentHand(e, "4H 4D 6H");
     SetDiscardPile(e, "9C 8C QD");
     FillStockWithRest(e);
     e.PileFrozen = true;
