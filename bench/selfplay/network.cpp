@@ -8,6 +8,8 @@
 
 #include "auto_player.h"
 #include "engine/consistency.h"
+#include "engine/game_judge.h"
+#include "engine/saved_game.h"
 #include "harness.h"
 #include "netplay/network_game.h"
 
@@ -144,12 +146,17 @@ public:
         Recent.push_back(std::string(to.Name == std::string("host") ? "guest" : "host") + "> " +
                          PrintableFrame(frame).substr(0, 24));
     }
+    // The game judge, and whether the game saved now would load again.
     void CheckSide(TTableSide& s, const std::string& when)
     {
-        std::vector<std::string> problems;
-        // Nothing to check before the first deal.
-        if (s.E.Stock.Count + s.E.DiscardPile.Count + s.E.PlayerHand.Count + s.E.OpponentHand.Count > 0)
-            problems = ConsistencyProblems(s.E);
+        std::vector<std::string> problems = GameProblems(s.E);
+        if (problems.empty() && s.E.Stock.Count + s.E.PlayerHand.Count > 0) {
+            std::string bytes;
+            std::string why;
+            TRandom keys(1);
+            if (!WriteLoadableGame(*s.E.CopyToSave(), keys, bytes, &why))
+                problems.push_back("the game saved now would not load again: " + why);
+        }
         for (const std::string& m : s.Window.Messages)
             problems.push_back("message box " + m);
         s.Window.Messages.clear();

@@ -203,5 +203,6 @@ void ApplyLoadGame(TVelEngine& e, TOpponentReplay& replay, const TSavedGame& g)
     e.FirstMeldRequired = TVelEngine::FirstMeldMinimum(e.PlayerTotal);
     e.PlayerMeldPointsAtTurn = e.MeldPoints(false);
     e.OpponentMeldPointsAtTurn = e.OpponentMeldPoints;
+    replay.WholeGameLoaded();
     e.Window().InvalidateAll();
 }

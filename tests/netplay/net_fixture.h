@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include "fakes.h"
 #include "netplay/network_game.h"
+#include "notation.h"
 
 struct TFakeNetHost : INetworkGameHost {
     std::vector<std::string> Sent;
@@ -85,6 +88,31 @@ struct TGuestFixture : TEngineFixture {
         Game.Dispatch();
     }
 };
+
+// The partner to draw, from a table set by hand: its hand and table, the
+// discard pile (top last), this side's hand, and the stock's top cards (top
+// last) over every other card.
+inline void SetPartnerTurn(TGuestFixture& f, const std::string& partnerHand, const std::string& pile,
+                           const std::string& stockTop = "", const std::string& partnerTable = "",
+                           const std::string& myHand = "4S 4C 6S 6C 7S 7C 8S 8C QS QC KS")
+{
+    TVelEngine& e = f.E;
+    ClearTable(e);
+    ClearMeldSummary(e.PlayerMelds);
+    SetPlayerHand(e, myHand);
+    SetOpponentHand(e, partnerHand);
+    SetOpponentTableRecorded(e, partnerTable);
+    SetDiscardPile(e, pile);
+    SetStock(e, stockTop);
+    const int named = e.Stock.Count;
+    FillStockWithRest(e);
+    std::rotate(&e.Stock.Cards[0], &e.Stock.Cards[named], &e.Stock.Cards[0] + e.Stock.Count);
+    e.SetStockExhausted(false);
+    e.PileFrozen = false;
+    e.OpponentToMove = true;
+    e.SetGameState(gsOtherToMove);
+    e.OpponentState = gsDraw;
+}
 
 // Everything a command can change, as text: equal texts, equal games.
 std::string StateText(const TVelEngine& e);
