@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "engine/random.h"
+#include "engine/saved_game.h"
 #include "fakes.h"
 #include "netplay/network_game.h"
 #include "notation.h"
@@ -50,8 +52,17 @@ struct TFakeNetHost : INetworkGameHost {
     std::string SaveGameAs(const std::string& fileName) override
     {
         SavedNames.push_back(fileName);
+        if (Game) {
+            // What the program writes: the game as a save keeps it, only when it loads again.
+            TRandom keys(3);
+            std::string bytes;
+            WriteLoadableGame(*Game->CopyToSave(), keys, bytes);
+            SavedFiles.push_back(bytes);
+        }
         return "/data/" + fileName;
     }
+    const TVelEngine* Game = nullptr;
+    std::vector<std::string> SavedFiles;  // the bytes of each save; empty when it would not load again
 };
 
 inline std::string Frame(const std::string& name, const std::string& payload = {})
@@ -73,8 +84,10 @@ struct TGuestFixture : TEngineFixture {
     TFakeNetHost Host;
     TNetworkGame Game{E, Host};
 
-    explicit TGuestFixture(char starter = '1')
+    explicit TGuestFixture(char starter = '1', TComputerLevel level = clBeginner)
     {
+        Host.Game = &E;
+        E.ComputerLevel = level;
         Game.StartNetworkGame(nrGuest, "bob", "alice");
         Feed(Frame("PLAYERID", std::string("alice") + '\xFE' + '\xFE' + "501"));
         if (starter)
