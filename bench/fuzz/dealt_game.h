@@ -14,11 +14,19 @@
 #include "netplay/network_game.h"
 #include "players/computer_players.h"
 
-inline void AbortUnlessConsistent(const TVelEngine& e, const std::string& when)
+// The phase of the game in which a save is checked too (the costlier check):
+// the hand over. The judge runs after every step; the save also when the
+// partner leaves at the end of every input.
+inline std::string Phase(const TVelEngine& e)
+{
+    return {e.GameState == gsHandEnded ? '1' : '0'};
+}
+
+inline void AbortUnlessConsistent(const TVelEngine& e, const std::string& when, bool save = true)
 {
     std::vector<std::string> problems = GameProblems(e);
     // Nothing to save before the first deal.
-    if (problems.empty() && e.Stock.Count + e.PlayerHand.Count > 0) {
+    if (save && problems.empty() && e.Stock.Count + e.PlayerHand.Count > 0) {
         TRandom keys(1);
         std::string bytes;
         std::string why;
@@ -34,8 +42,33 @@ inline void AbortUnlessConsistent(const TVelEngine& e, const std::string& when)
 struct TCheckingHost : INetworkGameHost {
     explicit TCheckingHost(const TVelEngine& e) : E(e) {}
     void SendPrivateCommand(const std::string&, const std::string&) override {}
-    void AfterCommand(const std::string& frame) override { AbortUnlessConsistent(E, PrintableFrame(frame)); }
+    // A refused command changes nothing: the game is judged again only when it moved.
+    void AfterCommand(const std::string& frame) override
+    {
+        const std::string now = Fingerprint(E);
+        if (now == Last)
+            return;
+        Last = now;
+        const std::string phase = Phase(E);
+        AbortUnlessConsistent(E, PrintableFrame(frame), phase != LastPhase);
+        LastPhase = phase;
+    }
+    static std::string Fingerprint(const TVelEngine& e)
+    {
+        std::string s;
+        for (const TPile* p : {&e.Stock, &e.DiscardPile, &e.OpponentHand, &e.PlayerHand, &e.OpponentTable, &e.PlayerTable})
+            for (int i = 0; i < p->Count; ++i)
+                s += static_cast<char>(p->At(i).Id + 64 * p->At(i).Deck);
+        s += static_cast<char>(e.GameState);
+        s += static_cast<char>(e.OpponentState);
+        s += e.OpponentToMove ? '1' : '0';
+        s += e.PileFrozen ? '1' : '0';
+        s += std::to_string(e.OpponentTotal) + std::to_string(e.PlayerTotal);
+        return s;
+    }
     const TVelEngine& E;
+    std::string Last;
+    std::string LastPhase;
 };
 
 // A deal text: the starter ('1': the partner draws first), then the slots of

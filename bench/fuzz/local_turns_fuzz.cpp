@@ -148,16 +148,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 2: {
             const std::uint8_t k = next();
             const std::uint8_t a = next();
+            const std::string phase = Phase(e);
             if (LocalMayMove(e))
                 LocalMove(e, k, a);
-            AbortUnlessConsistent(e, "a local move");
+            AbortUnlessConsistent(e, "a local move", Phase(e) != phase);
             break;
         }
         default: {
             const std::uint8_t a = next();
+            const std::string phase = Phase(e);
             if (LocalMayMove(e))
                 LocalTurn(e, a);
-            AbortUnlessConsistent(e, "a local turn");
+            AbortUnlessConsistent(e, "a local turn", Phase(e) != phase);
             break;
         }
         }
