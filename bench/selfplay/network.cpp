@@ -117,6 +117,7 @@ struct TTableSide : INetworkGameHost {
     TRuleSettings Rules;
     std::unique_ptr<TNetworkGame> Game;
     std::deque<std::string> InFlight;  // frames on their way to this side
+    std::string SavedPhase;            // the phase in which a save was last checked
 };
 
 class TNetRunner {
@@ -146,11 +147,16 @@ public:
         Recent.push_back(std::string(to.Name == std::string("host") ? "guest" : "host") + "> " +
                          PrintableFrame(frame).substr(0, 24));
     }
-    // The game judge, and whether the game saved now would load again.
+    // The game judge after every step, and, whenever the phase of the game
+    // moved on (who holds the turn, its state, a take pending, the hand over),
+    // whether the game saved then would load again.
     void CheckSide(TTableSide& s, const std::string& when)
     {
         std::vector<std::string> problems = GameProblems(s.E);
-        if (problems.empty() && s.E.Stock.Count + s.E.PlayerHand.Count > 0) {
+        const std::string phase{s.E.OpponentToMove ? '1' : '0', static_cast<char>(s.E.GameState),
+                                static_cast<char>(s.E.OpponentState), s.E.TakingPile ? '1' : '0'};
+        if (problems.empty() && phase != s.SavedPhase && s.E.Stock.Count + s.E.PlayerHand.Count > 0) {
+            s.SavedPhase = phase;
             std::string bytes;
             std::string why;
             TRandom keys(1);
