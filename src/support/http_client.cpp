@@ -115,7 +115,7 @@ void THttpClient::Get()
     QEventLoop loop;
     IHttpReply& reply = Start([&loop] { loop.quit(); });
     if (!reply.IsFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(UserInputWhileWaiting ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     QString message;
     const int error = Finish(message);
     if (error != 0)

@@ -50,6 +50,9 @@ public:
     static constexpr std::chrono::milliseconds kDeadline{15000};
     qint64 MaxReplySize = kMaxReplySize;
     std::chrono::milliseconds Deadline = kDeadline;
+    // Get lets the user act while it waits (a window closed meanwhile ends the
+    // request with Abort); by default keys and clicks wait for the reply.
+    bool UserInputWhileWaiting = false;
 
     // Reply bodies of successful requests are appended here; request bodies come from SendStream.
     QBuffer* RcvdStream = nullptr;
