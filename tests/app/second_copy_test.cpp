@@ -106,8 +106,10 @@ private:
             if (path.size() >= sizeof addr.sun_path)
                 return '1';
             std::memcpy(addr.sun_path, path.data(), path.size());
+            // Open to everyone, so that any user's connection gets through.
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0)
+            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+                ::chmod(path.c_str(), 0777) != 0 || ::listen(fd, 8) != 0)
                 return '1';
         }
         return '0';
