@@ -171,86 +171,86 @@ private:
             Finish(QStringLiteral("The connection to %1 closed before the answer was complete.").arg(Url_.host()));
     }
 
+    // The next line of In_ without its end, when a whole one is there.
+    bool TakeLine(QByteArray& line)
+    {
+        const qsizetype eol = In_.indexOf('\n');
+        if (eol < 0)
+            return false;
+        line = In_.left(eol);
+        In_.remove(0, eol + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return true;
+    }
+
+    // Body bytes of In_ up to Remaining_; true once all of them are there.
+    bool TakeBody()
+    {
+        const qint64 take = qMin<qint64>(Remaining_, In_.size());
+        Body_ += In_.left(take);
+        In_.remove(0, take);
+        Remaining_ -= take;
+        return Remaining_ == 0;
+    }
+
+    void NotHttp() { Finish(QStringLiteral("The answer from %1 is not HTTP.").arg(Url_.host())); }
+
     // Takes what it can from In_: heads, then the body into Body_.
     void Parse()
     {
+        QByteArray line;
         for (;;) {
             switch (Part_) {
             case TPart::Head:
-            case TPart::Trailer: {
-                const qsizetype eol = In_.indexOf('\n');
-                if (eol < 0)
+                if (!TakeLine(line))
                     return;
-                QByteArray line = In_.left(eol);
-                In_.remove(0, eol + 1);
-                if (line.endsWith('\r'))
-                    line.chop(1);
-                if (Part_ == TPart::Trailer) {
-                    if (line.isEmpty())
-                        Part_ = TPart::Done;
-                    continue;
-                }
-                if (!line.isEmpty()) {
+                if (!line.isEmpty())
                     HeadLines_.append(line);
-                    continue;
-                }
-                if (HeadLines_.isEmpty())
-                    continue;  // blank lines before a head
-                if (!EndOfHead())
+                else if (!HeadLines_.isEmpty() && !EndOfHead())  // blank lines before a head are skipped
                     return;
                 continue;
-            }
-            case TPart::Length: {
-                const qint64 take = qMin<qint64>(Remaining_, In_.size());
-                Body_ += In_.left(take);
-                In_.remove(0, take);
-                Remaining_ -= take;
-                if (Remaining_ > 0)
+            case TPart::Trailer:
+                if (!TakeLine(line))
+                    return;
+                if (line.isEmpty())
+                    Part_ = TPart::Done;
+                continue;
+            case TPart::Length:
+                if (!TakeBody())
                     return;
                 Part_ = TPart::Done;
                 continue;
-            }
             case TPart::UntilClose:
                 Body_ += In_;
                 In_.clear();
                 return;
             case TPart::ChunkSize: {
-                const qsizetype eol = In_.indexOf('\n');
-                if (eol < 0)
+                if (!TakeLine(line))
                     return;
-                QByteArray line = In_.left(eol);
-                In_.remove(0, eol + 1);
                 if (const qsizetype ext = line.indexOf(';'); ext >= 0)
                     line.truncate(ext);
                 line = line.trimmed();
                 bool ok = false;
                 const qint64 size = line.size() <= kMaxChunkSizeDigits ? line.toLongLong(&ok, 16) : -1;
                 if (!ok || size < 0) {
-                    Finish(QStringLiteral("The answer from %1 is not HTTP.").arg(Url_.host()));
+                    NotHttp();
                     return;
                 }
                 Remaining_ = size;
                 Part_ = size == 0 ? TPart::Trailer : TPart::ChunkData;
                 continue;
             }
-            case TPart::ChunkData: {
-                const qint64 take = qMin<qint64>(Remaining_, In_.size());
-                Body_ += In_.left(take);
-                In_.remove(0, take);
-                Remaining_ -= take;
-                if (Remaining_ > 0)
+            case TPart::ChunkData:
+                if (!TakeBody())
                     return;
                 Part_ = TPart::ChunkEnd;
                 continue;
-            }
-            case TPart::ChunkEnd: {
-                const qsizetype eol = In_.indexOf('\n');
-                if (eol < 0)
+            case TPart::ChunkEnd:
+                if (!TakeLine(line))
                     return;
-                In_.remove(0, eol + 1);
                 Part_ = TPart::ChunkSize;
                 continue;
-            }
             case TPart::Done:
                 In_.clear();
                 return;
@@ -267,7 +267,7 @@ private:
         bool ok = status.startsWith("HTTP/1.") && status.size() >= 12 && status[8] == ' ';
         const int code = ok ? status.mid(9, 3).toInt(&ok) : 0;
         if (!ok || code < 100 || code > 999 || (status.size() > 12 && status[12] != ' ')) {
-            Finish(QStringLiteral("The answer from %1 is not HTTP.").arg(Url_.host()));
+            NotHttp();
             return false;
         }
         QByteArray location;
@@ -308,7 +308,7 @@ private:
                 valid = valid && digits && l.size() <= 18 && l == lengths.first();
             }
             if (!valid) {
-                Finish(QStringLiteral("The answer from %1 is not HTTP.").arg(Url_.host()));
+                NotHttp();
                 return false;
             }
             ContentLength_ = lengths.first().toLongLong();

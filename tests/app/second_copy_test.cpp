@@ -190,6 +190,7 @@ TEST(SecondCopy, AnotherUsersSocketNeverStopsTheGame)
         if (c.SecondCopyNoticed) {
             QProcess second;
             second.setProcessEnvironment(first.Process.processEnvironment());
+            second.setProcessChannelMode(QProcess::ForwardedChannels);
             second.start(QStringLiteral(VELTORA_PROGRAM), {});
             ASSERT_TRUE(second.waitForFinished(kPatienceMs));
             EXPECT_EQ(second.exitCode(), 0);
