@@ -20,9 +20,7 @@ const QByteArray ActivateLine = "activate";
 constexpr qsizetype kMaxLine = 63;
 constexpr int kProbeWaitMs = 500;
 constexpr int kActivateWaitMs = 1000;
-} // namespace
 
-namespace {
 // A folder no other user can enter: a real folder (no link) of this user's,
 // closed to group and others.
 bool IsPrivateFolder(const QString& folder)
