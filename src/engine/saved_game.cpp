@@ -285,9 +285,11 @@ int StrideOfClass(int screenClass, int clientWidth)
 
 // ---------------------------------------------------------------- public
 
-TSavedGame CaptureSavedGame(const TGameState& g)
+namespace {
+// The values a saved game and the running game share, copied either way.
+template <class To, class From>
+void CopySharedValues(To& s, const From& g)
 {
-    TSavedGame s;
     s.ScreenClass = g.ScreenClass;
     s.Stock = g.Stock;
     s.OpponentHand = g.OpponentHand;
@@ -316,6 +318,13 @@ TSavedGame CaptureSavedGame(const TGameState& g)
     s.OpponentTotal = g.OpponentTotal;
     s.PlayerTotal = g.PlayerTotal;
     s.FirstMeldRequired = g.FirstMeldRequired;
+}
+} // namespace
+
+TSavedGame CaptureSavedGame(const TGameState& g)
+{
+    TSavedGame s;
+    CopySharedValues(s, g);
     s.GameState = g.GameState;
     s.OpponentState = g.OpponentState;
     if (g.TakingPile) {
@@ -392,30 +401,8 @@ int SavedGameColumnStride(int fileScreenClass, int currentScreenClass, int curre
 TGameState SavedGameState(const TSavedGame& g, int stride)
 {
     TGameState s;
+    CopySharedValues(s, g);
     s.Layout.ColumnStride = stride;
-    s.Stock = g.Stock;
-    s.DiscardPile = g.DiscardPile;
-    s.OpponentHand = g.OpponentHand;
-    s.PlayerHand = g.PlayerHand;
-    s.OpponentTable = g.OpponentTable;
-    s.PlayerTable = g.PlayerTable;
-    s.DiscardUndo = g.DiscardUndo;
-    s.HandUndo = g.HandUndo;
-    s.TableUndo = g.TableUndo;
-    s.PlayerMelds = g.PlayerMelds;
-    s.OpponentMelds = g.OpponentMelds;
-    s.MeldsUndo = g.MeldsUndo;
-    s.PileFrozen = g.PileFrozen;
-    s.HasDrawn = g.HasDrawn;
-    s.TakingPile = g.TakingPile;
-    s.MustMeldTopCard = g.MustMeldTopCard;
-    s.PendingColumnBefore = g.PendingColumnBefore;
-    s.PendingNaturalsBefore = g.PendingNaturalsBefore;
-    s.PendingNeedsNaturalPair = g.PendingNeedsNaturalPair;
-    s.OpponentMeldPoints = g.OpponentMeldPoints;
-    s.OpponentTotal = g.OpponentTotal;
-    s.PlayerTotal = g.PlayerTotal;
-    s.FirstMeldRequired = g.FirstMeldRequired;
     s.GameState = static_cast<TGamePhase>(g.GameState);
     s.OpponentState = static_cast<TGamePhase>(g.OpponentState);
     // The load's correction: both states 8 give the opponent its turn from the start.
