@@ -44,8 +44,10 @@ void TfmVelMain::ShowScores()
 
 void TfmVelMain::AnimateCardMove(const TCard& card, int fromX, int fromY, int toX, int toY, bool highlight)
 {
-    if (E.Animating)
+    // A window that is to close plays the rest of the move without slides.
+    if (E.Animating || EndRequested())
         return;
+    const TBusy busy(BusyDepth_);
     E.Animating = true;
     // A card joining or leaving a closed-up hand column slides to or from where it shows.
     const int bottom = TableBottom();
@@ -57,5 +59,8 @@ void TfmVelMain::AnimateCardMove(const TCard& card, int fromX, int fromY, int to
 
 void TfmVelMain::Delay(int milliseconds)
 {
+    if (EndRequested())
+        return;
+    const TBusy busy(BusyDepth_);
     Animator_.Delay(milliseconds);
 }

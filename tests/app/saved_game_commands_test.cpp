@@ -399,7 +399,7 @@ TEST(SavedGameStartUp, FileGivenOnTheCommandLine)
             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
         else
             WriteFile(file, c.bytes);
-        t.F.Args = {QString::fromStdString(file)};
+        t.F.Args = {file};
         TBoxes boxes;
         t.Start();
         QString expected = c.box;

@@ -123,7 +123,7 @@ TEST(WindowStartup, PathsByCommandLineAndAutosave)
 {
     struct Case {
         const char* name;
-        QStringList args;
+        std::vector<std::string> args;
         bool autoSave;
         bool tagMatches;
         bool checked;  // a game file was checked
@@ -136,6 +136,8 @@ TEST(WindowStartup, PathsByCommandLineAndAutosave)
         {"none, autosave off", {}, false, true, false, false, false, true},
         {".vel with tag", {"/tmp/g.vel"}, true, true, true, true, false, false},
         {".vel without tag", {"/tmp/g.vel"}, false, false, true, false, false, true},
+        // The name's bytes as the system gave them, though they are no valid UTF-8.
+        {".vel, name not UTF-8", {"/tmp/caf\xe9.vel"}, true, true, true, true, false, false},
         {"/ip:", {"/ip:host"}, true, true, false, false, true, true},
         {"/setup", {"/setup"}, true, true, false, false, false, true},
         {"other", {"hello"}, true, true, false, false, false, true},
@@ -151,7 +153,8 @@ TEST(WindowStartup, PathsByCommandLineAndAutosave)
         EXPECT_FALSE(w.PaintingOff) << c.name;
         EXPECT_EQ(!f.Shell.Checked.empty(), c.checked) << c.name;
         if (c.checked) {
-            EXPECT_EQ(f.Shell.Checked[0], c.args.isEmpty() ? "/data/autosave.vel" : c.args[0].toStdString())
+            EXPECT_EQ(f.Shell.Checked[0], c.args.empty() ? "/data/autosave.vel" : c.args[0]) << c.name;
+            EXPECT_EQ(f.Shell.Loaded, c.loaded ? std::vector<std::string>{f.Shell.Checked[0]} : std::vector<std::string>{})
                 << c.name;
         }
         EXPECT_EQ(f.Shell.Loaded.size(), c.loaded ? 1u : 0u) << c.name;
@@ -597,6 +600,11 @@ TEST(WindowExit, SettingsAutosaveAndExitSound)
         TWindowFixture f;
         f.Shell.DataFolder = folder.toStdString();
         TfmVelMain w(f.Services({}, 1920, 1200));
+        w.tmSplashTimer();
+        w.Engine().GameInProgress = false;
+        f.Audio.Waves.clear();
+        f.Audio.WaveBusy = false;
+        f.Audio.WavePlayingCalls = 0;
         QFile(autosave).open(QIODevice::WriteOnly);
         ASSERT_TRUE(QFile::exists(autosave));
         w.move(30, 40);
@@ -617,10 +625,44 @@ TEST(WindowExit, SettingsAutosaveAndExitSound)
         f.Shell.DataFolder = folder.toStdString();
         f.Audio.WavePlaysFor = 1 << 30;
         TfmVelMain w(f.Services());
+        w.tmSplashTimer();
         w.Engine().GameInProgress = true;
         w.ExitSoundLimitMs = 0;
         w.FormDestroy();
         EXPECT_EQ(f.Shell.Saved, std::vector<std::string>{autosave.toStdString()});
+        EXPECT_TRUE(w.ExitLosses.empty());
+    }
+    {
+        // An autosave that cannot be written is told at the end of the exit.
+        TWindowFixture f;
+        f.Shell.DataFolder = folder.toStdString();
+        f.Shell.SaveFailure = "No space left on device";
+        TfmVelMain w(f.Services());
+        w.tmSplashTimer();
+        w.Engine().GameInProgress = true;
+        w.ExitSoundLimitMs = 0;
+        w.FormDestroy();
+        ASSERT_EQ(w.ExitLosses.size(), 1u);
+        EXPECT_EQ(w.ExitLosses[0].What, TExitLoss::GameInProgress);
+        EXPECT_EQ(w.ExitLosses[0].File, autosave.toStdString());
+        EXPECT_EQ(w.ExitLosses[0].Why, "No space left on device");
+    }
+    for (const bool inProgress : {false, true}) {
+        // An exit before the start-up has resumed the autosave leaves it as it is.
+        TWindowFixture f;
+        f.Shell.DataFolder = folder.toStdString();
+        TfmVelMain w(f.Services());
+        QFile file(autosave);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the game to resume");
+        file.close();
+        w.Engine().GameInProgress = inProgress;
+        w.ExitSoundLimitMs = 0;
+        w.FormDestroy();
+        EXPECT_TRUE(f.Shell.Saved.empty());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << inProgress;
+        EXPECT_EQ(file.readAll(), "the game to resume");
+        EXPECT_FALSE(f.Writer.Written["Settings\\Resolution"].empty()) << inProgress;  // the rest of the exit as ever
     }
     QDir(folder).removeRecursively();
 }
