@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -67,8 +68,9 @@ void TExitReport::StoreDropped(const std::string& why)
 
 void TExitReport::GameNotSaved(const std::string& file, const std::string& why)
 {
-    Add(TExitLoss::GameInProgress, why == std::strerror(ENOSPC) ? std::string(DiskFull)
-                                                                : file + " cannot be written (" + why + ")");
+    // The writer's reasons end with the system's text ("cannot write the file: ...").
+    const bool full = std::string_view(why).ends_with(std::strerror(ENOSPC));
+    Add(TExitLoss::GameInProgress, full ? std::string(DiskFull) : file + " cannot be written (" + why + ")");
 }
 
 std::string TExitReport::Sentence() const

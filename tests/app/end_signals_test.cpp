@@ -4,18 +4,48 @@
 // platform, with SDL's audio started, driven through its test hook.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
+#include <fstream>
+#include <sqlite3.h>
 
 #include "engine/engine.h"
 #include "engine/saved_game.h"
+#include "program_games.h"
 #include "program_process.h"
 #include "storage/registry_veltora.h"
 
 namespace {
 
 constexpr int kPatienceMs = 30000;
+
+void WriteFile(const QString& path, const std::string& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+}
+
+// The cards of every pile and the totals: the game, whatever layout it was saved in.
+std::string GameOf(const std::string& bytes)
+{
+    TVelEngine e;
+    if (LoadSavedGame(e, bytes) != TSavedGameError::None)
+        return "unreadable";
+    std::string text;
+    for (const TPile* p : {&e.Stock, &e.DiscardPile, &e.PlayerHand, &e.OpponentHand, &e.PlayerTable, &e.OpponentTable})
+        text += Describe(*p) + " | ";
+    return text + std::to_string(e.PlayerTotal) + ":" + std::to_string(e.OpponentTotal) +
+           (e.OpponentToMove ? " computer to move" : " player to move");
+}
+
+int CountOf(const QByteArray& list)
+{
+    return list.isEmpty() ? 0 : static_cast<int>(list.split(',').size());
+}
 
 TEST(EndSignals, EndTheProgramAsExitDoesWithTheAutosaveAndExitCodeZero)
 {
@@ -46,10 +76,134 @@ TEST(EndSignals, EndTheProgramAsExitDoesWithTheAutosaveAndExitCodeZero)
         EXPECT_TRUE(loaded.HasDrawn);
         EXPECT_EQ(loaded.PlayerHand.Count, hand.split(',').size());
         // The exit's settings are written after it.
-        TRegistryVeltora store(TStoreFiles{(folder.path() + "/config/user.db").toStdString(),
-                                           (folder.path() + "/config/machine.db").toStdString()});
-        store.Key = kVeltoraKey;
-        EXPECT_NE(store.ReadString("Settings\\Resolution", ""), "");
+        EXPECT_NE(ProgramStore(folder.path())->ReadString("Settings\\Resolution", ""), "");
+    }
+}
+
+// An exit while the splash is still up, before the start-up has resumed the game of
+// the autosave: the autosave stays for the next start. A signal a second after the
+// start, and Game, Exit (the hook closes the window as Exit does).
+TEST(EndSignals, AnExitBeforeTheGameIsResumedLeavesItsAutosave)
+{
+    for (const bool bySignal : {true, false}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "Game, Exit");
+        QTemporaryDir folder;
+        const QString autosave = folder.path() + "/data/autosave.vel";
+        const std::string game = PlayerToMoveGame();
+        ASSERT_NE(GameOf(game), "unreadable");
+        WriteFile(autosave, game);
+        TOffscreenProgram program(folder.path(), kPatienceMs);
+        QElapsedTimer since;
+        since.start();
+        ASSERT_TRUE(program.Start());
+        QTest::qWait(std::max(0, 1000 - static_cast<int>(since.elapsed())));
+        // The splash stays two seconds after the window is up, and the hook answers
+        // from then on; a machine too busy to act within them tests nothing here.
+        if (StateValue(program.Ask("state"), "started") != "0")
+            GTEST_SKIP() << "the start-up was over before the test could act";
+        if (bySignal)
+            ASSERT_EQ(::kill(static_cast<pid_t>(program.Process.processId()), SIGTERM), 0);
+        else
+            ASSERT_EQ(program.Ask("quit"), "ok");
+        ASSERT_TRUE(program.Process.waitForFinished(kPatienceMs));
+        EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.Process.exitCode(), 0);
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(autosave.toStdString(), bytes)) << "the autosave is gone";
+        EXPECT_EQ(GameOf(bytes), GameOf(game));
+    }
+}
+
+// Another program holds the settings file's write lock (a backup, an SQLite browser)
+// when the session ends: the program ends within a bounded time without a box that
+// nobody would answer, says on the terminal what it could not save, and returns 0.
+TEST(EndSignals, ASignalWhileAnotherProgramHoldsTheSettingsEndsWithoutABox)
+{
+    QTemporaryDir folder;
+    TOffscreenProgram program(folder.path(), kPatienceMs);
+    program.KeepErrors = true;
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.WaitFor(TOffscreenProgram::Ready)) << program.Last.constData();
+    // A card drawn: a game in progress, for the autosave.
+    ASSERT_EQ(program.Ask("key F6"), "ok");
+    ASSERT_TRUE(program.WaitFor([](const QByteArray& s) { return StateValue(s, "drawn") == "1"; }))
+        << program.Last.constData();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() + "/config/user.db").toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    QElapsedTimer exit;
+    exit.start();
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.Process.processId()), SIGTERM), 0);
+    const bool ended = program.Process.waitForFinished(kPatienceMs);
+    const qint64 took = exit.elapsed();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_TRUE(ended) << "still running: a box waits for an answer";
+    // The exit's waits for the store are 3 s all together; a box would wait for ever.
+    EXPECT_LT(took, 15000);
+    EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.Process.exitCode(), 0);
+    const QString told = QString::fromLocal8Bit(program.Process.readAllStandardError());
+    EXPECT_TRUE(told.contains("Veltora could not save the window's place on the screen because another program is "
+                              "using its settings file " +
+                              folder.path() + "/config/user.db."))
+        << told.toStdString();
+    EXPECT_FALSE(told.contains("Failed to set data")) << told.toStdString();
+    // The game itself lies in a file of its own, and is saved.
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile((folder.path() + "/data/autosave.vel").toStdString(), bytes));
+}
+
+// A computer turn that takes a 75-card discard pile card by card at the slowest card
+// speed (some 45 s): the window answers during it, and a signal or a close ends the
+// program at once, the rest of the turn played without slides and pauses.
+TEST(EndSignals, ASignalOrACloseDuringALongComputerTurnEndsItAtOnce)
+{
+    for (const bool bySignal : {true, false}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "close");
+        QTemporaryDir folder;
+        WriteFile(folder.path() + "/data/autosave.vel", ComputerTakesPileGame(75));
+        {
+            const auto store = ProgramStore(folder.path());
+            store->WriteValue("Settings\\Card Speed", std::int32_t{0});
+            store->WriteValue("Settings\\Sound", false);
+        }
+        TOffscreenProgram program(folder.path(), kPatienceMs);
+        ASSERT_TRUE(program.Start());
+        // The turn runs, and the program answers while it does.
+        ASSERT_TRUE(program.WaitFor([](const QByteArray& s) {
+            return StateValue(s, "busy") == "1" && CountOf(StateValue(s, "opphand")) >= 8;
+        })) << program.Last.constData();
+        const QByteArray during = program.Last;
+        const QString shot = folder.path() + "/during.png";
+        ASSERT_EQ(program.Ask("shot table " + QFile::encodeName(shot)), "ok");
+        EXPECT_FALSE(QImage(shot).isNull());
+        ASSERT_TRUE(program.WaitFor([&during](const QByteArray& s) {
+            return StateValue(s, "busy") == "1" &&
+                   CountOf(StateValue(s, "opphand")) > CountOf(StateValue(during, "opphand"));
+        })) << program.Last.constData();
+        EXPECT_GE(CountOf(StateValue(program.Last, "discard")), 20) << "the take is nearly over already";
+
+        QElapsedTimer exit;
+        exit.start();
+        if (bySignal)
+            ASSERT_EQ(::kill(static_cast<pid_t>(program.Process.processId()), SIGTERM), 0);
+        else
+            ASSERT_EQ(program.Ask("quit"), "ok");
+        // The event loop ends within two seconds: the exit's writes follow.
+        EXPECT_TRUE(program.WaitForHookClosed(2000)) << "the turn went on";
+        EXPECT_LT(exit.elapsed(), 2000);
+        ASSERT_TRUE(program.Process.waitForFinished(kPatienceMs));
+        EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.Process.exitCode(), 0);
+        // The turn was played to its end, the whole pile taken.
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile((folder.path() + "/data/autosave.vel").toStdString(), bytes));
+        TVelEngine saved;
+        ASSERT_EQ(LoadSavedGame(saved, bytes), TSavedGameError::None);
+        EXPECT_FALSE(saved.OpponentToMove);
+        EXPECT_LE(saved.DiscardPile.Count, 1);
     }
 }
 

@@ -29,7 +29,8 @@ TEST(ExitReport, OneSentenceNamesEachLossOnceWithItsReason)
              file + "."},
         {"full disk",
          [](TExitReport& r) {
-             r.GameNotSaved("/home/u/.local/share/veltora/autosave.vel", std::strerror(ENOSPC));
+             r.GameNotSaved("/home/u/.local/share/veltora/autosave.vel",
+                            std::string("cannot write the file: ") + std::strerror(ENOSPC));
              r.StoreRefused(TExitLoss::Statistics, ERegistryException::DiskFull);
              r.StoreRefused(TExitLoss::WindowPlace, ERegistryException::DiskFull);
          },

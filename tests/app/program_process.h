@@ -46,7 +46,7 @@ public:
         for (auto it = variables.cbegin(); it != variables.cend(); ++it)
             env.insert(it.key(), it.value());
         Process.setProcessEnvironment(env);
-        Process.setProcessChannelMode(QProcess::ForwardedChannels);
+        Process.setProcessChannelMode(KeepErrors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
         Process.start(QStringLiteral(VELTORA_PROGRAM), {});
         if (!Process.waitForStarted(10000))
             return false;
@@ -69,6 +69,13 @@ public:
         return Line_->canReadLine() ? Line_->readLine().trimmed() : QByteArray("error the program is gone");
     }
 
+    // Until the program has let go of its hook (its event loop has ended); false
+    // when it still holds it after waitMs.
+    bool WaitForHookClosed(int waitMs)
+    {
+        return Line_ && QTest::qWaitFor([this] { return Line_->state() != QLocalSocket::ConnectedState; }, waitMs);
+    }
+
     // Whether the running program has this shared library loaded.
     bool HasLoaded(const QByteArray& library) const
     {
@@ -78,6 +85,9 @@ public:
 
     const QString Folder;
     QProcess Process;
+    // Set before Start: the program's standard error is kept (readAllStandardError)
+    // rather than passed on.
+    bool KeepErrors = false;
 
 private:
     int PatienceMs_;
