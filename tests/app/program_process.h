@@ -47,7 +47,17 @@ public:
             env.insert(it.key(), it.value());
         Process.setProcessEnvironment(env);
         Process.setProcessChannelMode(KeepErrors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
-        Process.start(QStringLiteral(VELTORA_PROGRAM), {});
+        if (RawArgument.isEmpty()) {
+            Process.start(QStringLiteral(VELTORA_PROGRAM), {});
+        } else {
+            // The argument's bytes as they are, valid text or not: the shell's printf
+            // makes them from octal escapes, and the program takes the shell's place.
+            QByteArray escaped;
+            for (const char c : RawArgument)
+                escaped += "\\" + QByteArray::number(static_cast<unsigned char>(c), 8).rightJustified(3, '0');
+            Process.start("/bin/sh", {"-c", "exec \"$0\" \"$(printf \"$1\")\"", QStringLiteral(VELTORA_PROGRAM),
+                                      QString::fromLatin1(escaped)});
+        }
         if (!Process.waitForStarted(10000))
             return false;
         if (!QTest::qWaitFor([this] { return Hook_.hasPendingConnections() || Process.state() == QProcess::NotRunning; },
@@ -88,6 +98,8 @@ public:
     // Set before Start: the program's standard error is kept (readAllStandardError)
     // rather than passed on.
     bool KeepErrors = false;
+    // Set before Start: the program's one command-line parameter, byte for byte.
+    QByteArray RawArgument;
 
 private:
     int PatienceMs_;
