@@ -259,7 +259,6 @@ private:
         s << qMakePair(QByteArray("modal"), modal);
         s << qMakePair(QByteArray("minimized"), QByteArray(T.Window->isMinimized() ? "1" : "0"));
         s << qMakePair(QByteArray("busy"), QByteArray(T.Window->MoveRunning() ? "1" : "0"));
-        s << qMakePair(QByteArray("started"), QByteArray(T.Window->GameStarted() ? "1" : "0"));
         TVelEngine& e = T.Window->Engine();
         s << qMakePair(QByteArray("net"), QByteArray(T.Session->Game().NetworkGameActive() ? "1" : "0"));
         s << qMakePair(QByteArray("phase"), QByteArray::number(static_cast<int>(e.GameState)));

@@ -3,8 +3,7 @@
 // start and answers line commands of the test driver, one line each:
 //
 //   state                   "ok" and the state as name=value pairs (values percent-encoded);
-//                           busy=1 while a move or the computer's turn is under way,
-//                           started=1 once the start-up has resumed a game or dealt
+//                           busy=1 while a move or the computer's turn is under way
 //   lobby                   Network › Lobby...
 //   disconnect              Network › Disconnect
 //   login NICK PASSWORD     types both into the lobby window and presses Login

@@ -170,9 +170,6 @@ public:
     // The window is to close (a signal, or a close that waits for the move): the rest
     // of the move is played without slides and pauses.
     bool EndRequested() const { return Ending || CloseAsked_ || (EndPending && EndPending()); }
-    // Whether the start-up has resumed a saved game or dealt the first hand: before
-    // that, an exit leaves the autosave as it is.
-    bool GameStarted() const { return GameStarted_; }
     int ExitSoundLimitMs = 3000;  // the longest wait for the exit sound
     // What FormDestroy could not save (the program tells the player).
     std::vector<TExitLoss> ExitLosses;
@@ -290,6 +287,8 @@ private:
     std::vector<int> OwedCommands_;
     QTimer AfterMove_;
     void RunOwedWork();
+    // The start-up has resumed a saved game or dealt the first hand: before that, an
+    // exit leaves the autosave as it is.
     bool GameStarted_ = false;
     Qt::MouseButton PressButton_ = Qt::NoButton;
     TClickTarget PressTarget_;

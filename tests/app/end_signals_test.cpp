@@ -98,8 +98,9 @@ TEST(EndSignals, AnExitBeforeTheGameIsResumedLeavesItsAutosave)
         ASSERT_TRUE(program.Start());
         QTest::qWait(std::max(0, 1000 - static_cast<int>(since.elapsed())));
         // The splash stays two seconds after the window is up, and the hook answers
-        // from then on; a machine too busy to act within them tests nothing here.
-        if (StateValue(program.Ask("state"), "started") != "0")
+        // from then on; no card is on the table before it ends. A machine too busy to
+        // act within them tests nothing here.
+        if (StateValue(program.Ask("state"), "stock") != "0")
             GTEST_SKIP() << "the start-up was over before the test could act";
         if (bySignal)
             ASSERT_EQ(::kill(static_cast<pid_t>(program.Process.processId()), SIGTERM), 0);
