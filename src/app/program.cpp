@@ -244,11 +244,13 @@ int RunVeltora(TVeltoraApplication& app)
                      [](int context) { QWhatsThis::showText(QCursor::pos(), WhatsThisText(context)); });
     TOutsideLoopGuard startUp{&app};
     bool inLoop = false;
-    // Told once per run; inside the event loop after the handler that wrote.
+    // Told once per run; inside the event loop after the handler that wrote. A timer,
+    // never a queued call: the pauses of a move hold timers back, so the box does not
+    // open half way through a move.
     dataModule->rfMain->OnWritesDropped = [&app, &inLoop](const std::string& file, const std::string& reason) {
         const QString text = WritesDroppedText(file, reason);
         if (inLoop)
-            QTimer::singleShot(0, &app, [&app, text] { app.ShowException(text); });
+            QTimer::singleShot(1, &app, [&app, text] { app.ShowException(text); });
         else
             app.ShowException(text);
     };

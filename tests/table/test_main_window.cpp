@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -329,6 +330,9 @@ TEST(WindowInput, InputDuringTheComputerTurnIsDropped)
                                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
         QCoreApplication::postEvent(w.Table(), new QKeyEvent(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier));
         QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier));
+        // A page of the help window asks for the Rules dialog: it opens after the turn.
+        w.WndProcCommand(2);
+        EXPECT_TRUE(f.Shell.Pages.empty());
         engine.OpponentToMove = false;
         engine.HasDrawn = false;
         engine.MayDraw = true;
@@ -342,11 +346,94 @@ TEST(WindowInput, InputDuringTheComputerTurnIsDropped)
     EXPECT_FALSE(e.HasDrawn);
     EXPECT_EQ(e.Stock.Count, 4);
     EXPECT_EQ(e.GameState, gsDraw);
+    EXPECT_TRUE(QTest::qWaitFor([&f] { return !f.Shell.Pages.empty(); }, 5000));
+    EXPECT_EQ(f.Shell.Pages, (std::vector<std::pair<char, int>>{{'R', 1}}));
 
     // Input after the turn works again.
     QTest::mouseClick(w.Table(), Qt::LeftButton, {}, QPoint(LeftMargin + 5, l.StockY + 5));
     EXPECT_TRUE(e.HasDrawn);
     w.hide();
+}
+
+// The program's own pauses during the computer's turn: the window paints and queued
+// calls run, timers wait for the end of the move, clicks on the table are dropped, a
+// close ends the pause at once and is carried out when the turn is over, which plays
+// its rest without pauses.
+TEST(WindowInput, ThePausesOfAComputerTurnLetTheWindowPaintAndHoldACloseToItsEnd)
+{
+    TWindowFixture f;
+    TWindowServices services = f.Services();
+    services.Pauser = nullptr;  // the program's pauses, which wait
+    TfmVelMain w(services);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.tmSplashTimer();
+    TVelEngine& e = w.Engine();
+    DealPlayerToMove(e, "KS 4C", "5S 6S 7S 8S", "9C", true);
+
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            Count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    w.Table()->installEventFilter(&paints);
+    bool timerFired = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&timerFired] { timerFired = true; });
+    struct TSeen {
+        int PaintsInPause = 0;
+        bool QueuedRan = false;
+        bool TimerFiredInPause = true;
+        bool OpenAfterClose = false;
+        qint64 FirstPauseMs = -1;
+        qint64 RestMs = -1;
+    } seen;
+    f.Computer.Play = [&](TVelEngine& engine) {
+        const TLayout& l = engine.Layout;
+        // A click on the stock, a repaint, a timer and a close, all while the turn pauses.
+        QCoreApplication::postEvent(w.Table(), new QMouseEvent(QEvent::MouseButtonRelease,
+                                                               QPointF(LeftMargin + 5, l.StockY + 5), QPointF(),
+                                                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QMetaObject::invokeMethod(&w, [&] { seen.QueuedRan = true; }, Qt::QueuedConnection);
+        w.Table()->update();
+        timer.start(0);
+        const int before = paints.Count;
+        QElapsedTimer pause;
+        pause.start();
+        engine.Window().Delay(300);
+        seen.PaintsInPause = paints.Count - before;
+        seen.TimerFiredInPause = timerFired;
+        QMetaObject::invokeMethod(&w, [&w] { w.close(); }, Qt::QueuedConnection);
+        engine.Window().Delay(20000);  // ends with the close that comes in it
+        seen.FirstPauseMs = pause.elapsed();
+        seen.OpenAfterClose = w.isVisible();
+        pause.restart();
+        engine.Window().Delay(20000);
+        const TCard card = engine.Stock.Top();
+        engine.Window().AnimateCardMove(card, LeftMargin, l.StockY, 300, 5, true);
+        seen.RestMs = pause.elapsed();
+        engine.OpponentToMove = false;
+        engine.HasDrawn = false;
+        engine.MayDraw = true;
+        engine.SetGameState(gsDraw);
+    };
+    const TCard four = e.PlayerHand.Cards[1];
+    QTest::mouseClick(w.Table(), Qt::RightButton, {}, QPoint(four.X + 5, four.Y + 5));
+    ASSERT_EQ(f.Computer.Turns, 1);
+    EXPECT_GE(seen.PaintsInPause, 1);
+    EXPECT_TRUE(seen.QueuedRan);
+    EXPECT_FALSE(seen.TimerFiredInPause);
+    EXPECT_TRUE(seen.OpenAfterClose);
+    EXPECT_LT(seen.FirstPauseMs, 10000);
+    EXPECT_LT(seen.RestMs, 1000);
+    // The click on the stock was dropped; the close comes once the turn is over.
+    EXPECT_FALSE(e.HasDrawn);
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return !w.isVisible(); }, 5000));
+    EXPECT_TRUE(timerFired);
 }
 
 // A click acts on release, and only when press and release fall on the same
