@@ -320,6 +320,8 @@ int RunVeltora(TVeltoraApplication& app)
         shell.Lobby.reset();
         network.Release();
         shell.Window = nullptr;
+        // A signal from here on ends the program as it is ending anyway.
+        endSignals.SetReceiver({});
     }
     dataModule.reset();
     TInstanceChecker::Release();
