@@ -470,6 +470,10 @@ void TfmVelMain::RunOwedWork()
         FrameCheckOwed_ = false;
         ScheduleFrameCheck();
     }
+    if (RelayoutOwed_) {
+        RelayoutOwed_ = false;
+        RelayoutCards();
+    }
     if (CloseAsked_) {
         CloseAsked_ = false;
         OwedCommands_.clear();
@@ -505,6 +509,12 @@ void TfmVelMain::LayoutControls()
 
 void TfmVelMain::RelayoutCards()
 {
+    // The cards keep their places while a move is half done.
+    if (MoveRunning()) {
+        RelayoutOwed_ = true;
+        AfterMove_.start(0);
+        return;
+    }
     BeginWait();
     if (E.ScreenClass != E.OldLayout.OldScreenClass) {
         WindowLeft = x();

@@ -164,8 +164,8 @@ public:
     std::function<bool()> EndPending;
 
     // A move or the computer's turn is under way: input aimed at this window is
-    // dropped, and a close, a new frame or a command from the help window waits for
-    // its end.
+    // dropped, and a close, a new frame or layout of the table, or a command from the
+    // help window waits for its end (a change of the screen must wait too).
     bool MoveRunning() const { return BusyDepth_ > 0 || ComputerTurnDepth_ > 0; }
     // The window is to close (a signal, or a close that waits for the move): the rest
     // of the move is played without slides and pauses.
@@ -281,9 +281,11 @@ private:
         TBusy& operator=(const TBusy&) = delete;
         int& Depth;
     };
-    // What waited for the end of the move: a close, a frame check, the help window's commands.
+    // What waited for the end of the move: a close, a frame check, a new layout, the
+    // help window's commands.
     bool CloseAsked_ = false;
     bool FrameCheckOwed_ = false;
+    bool RelayoutOwed_ = false;
     std::vector<int> OwedCommands_;
     QTimer AfterMove_;
     void RunOwedWork();

@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <fstream>
 
 #include "program_games.h"
 #include "program_process.h"
@@ -16,11 +15,6 @@
 namespace {
 
 constexpr int kPatienceMs = 30000;
-
-int CountOf(const QByteArray& list)
-{
-    return list.isEmpty() ? 0 : static_cast<int>(list.split(',').size());
-}
 
 TEST(DesktopTurn, TheWindowPaintsAndAnswersAndAnExitComesAtOnce)
 {
@@ -32,24 +26,11 @@ TEST(DesktopTurn, TheWindowPaintsAndAnswersAndAnExitComesAtOnce)
         const TXDesktop x;
         ASSERT_TRUE(x.Open());
         QTemporaryDir folder;
-        QDir().mkpath(folder.path() + "/data");
-        std::ofstream((folder.path() + "/data/autosave.vel").toStdString(), std::ios::binary)
-            << ComputerTakesPileGame(75);
-        {
-            const auto store = ProgramStore(folder.path());
-            store->WriteValue("Settings\\Card Speed", std::int32_t{0});
-            store->WriteValue("Settings\\Sound", false);
-        }
+        PrepareLongComputerTurn(folder.path());
         TProgramProcess program(folder.path(), kPatienceMs);
         ASSERT_TRUE(program.Start({{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}}));
         QByteArray state;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                state = program.Ask("state");
-                return StateValue(state, "busy") == "1" && CountOf(StateValue(state, "opphand")) >= 8;
-            },
-            kPatienceMs))
-            << state.constData();
+        ASSERT_TRUE(WaitForTheLongTurn(program, state)) << state.constData();
         unsigned long w = 0;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (w = x.ClientOf(program.Process.processId())) != 0; }, kPatienceMs));
 
@@ -72,16 +53,7 @@ TEST(DesktopTurn, TheWindowPaintsAndAnswersAndAnExitComesAtOnce)
             ASSERT_EQ(::kill(static_cast<pid_t>(program.Process.processId()), SIGTERM), 0);
         else
             x.AskToClose(w);
-        EXPECT_TRUE(program.WaitForHookClosed(2000)) << "the turn went on";
-        EXPECT_LT(exit.elapsed(), 2000);
-        ASSERT_TRUE(program.Process.waitForFinished(kPatienceMs));
-        EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.Process.exitCode(), 0);
-        std::string bytes;
-        ASSERT_TRUE(ReadWholeFile((folder.path() + "/data/autosave.vel").toStdString(), bytes));
-        TVelEngine saved;
-        ASSERT_EQ(LoadSavedGame(saved, bytes), TSavedGameError::None);
-        EXPECT_FALSE(saved.OpponentToMove);
+        ExpectTurnEndedAtOnce(program, exit);
     }
 }
 

@@ -42,10 +42,6 @@ std::string GameOf(const std::string& bytes)
            (e.OpponentToMove ? " computer to move" : " player to move");
 }
 
-int CountOf(const QByteArray& list)
-{
-    return list.isEmpty() ? 0 : static_cast<int>(list.split(',').size());
-}
 
 TEST(EndSignals, EndTheProgramAsExitDoesWithTheAutosaveAndExitCodeZero)
 {
@@ -164,27 +160,20 @@ TEST(EndSignals, ASignalOrACloseDuringALongComputerTurnEndsItAtOnce)
     for (const bool bySignal : {true, false}) {
         SCOPED_TRACE(bySignal ? "SIGTERM" : "close");
         QTemporaryDir folder;
-        WriteFile(folder.path() + "/data/autosave.vel", ComputerTakesPileGame(75));
-        {
-            const auto store = ProgramStore(folder.path());
-            store->WriteValue("Settings\\Card Speed", std::int32_t{0});
-            store->WriteValue("Settings\\Sound", false);
-        }
+        PrepareLongComputerTurn(folder.path());
         TOffscreenProgram program(folder.path(), kPatienceMs);
         ASSERT_TRUE(program.Start());
         // The turn runs, and the program answers while it does.
-        ASSERT_TRUE(program.WaitFor([](const QByteArray& s) {
-            return StateValue(s, "busy") == "1" && CountOf(StateValue(s, "opphand")) >= 8;
-        })) << program.Last.constData();
-        const QByteArray during = program.Last;
+        QByteArray during;
+        ASSERT_TRUE(WaitForTheLongTurn(program, during)) << during.constData();
         const QString shot = folder.path() + "/during.png";
         ASSERT_EQ(program.Ask("shot table " + QFile::encodeName(shot)), "ok");
         EXPECT_FALSE(QImage(shot).isNull());
         ASSERT_TRUE(program.WaitFor([&during](const QByteArray& s) {
             return StateValue(s, "busy") == "1" &&
-                   CountOf(StateValue(s, "opphand")) > CountOf(StateValue(during, "opphand"));
+                   StateCount(s, "opphand") > StateCount(during, "opphand");
         })) << program.Last.constData();
-        EXPECT_GE(CountOf(StateValue(program.Last, "discard")), 20) << "the take is nearly over already";
+        EXPECT_GE(StateCount(program.Last, "discard"), 20) << "the take is nearly over already";
 
         QElapsedTimer exit;
         exit.start();
@@ -193,18 +182,7 @@ TEST(EndSignals, ASignalOrACloseDuringALongComputerTurnEndsItAtOnce)
         else
             ASSERT_EQ(program.Ask("quit"), "ok");
         // The event loop ends within two seconds: the exit's writes follow.
-        EXPECT_TRUE(program.WaitForHookClosed(2000)) << "the turn went on";
-        EXPECT_LT(exit.elapsed(), 2000);
-        ASSERT_TRUE(program.Process.waitForFinished(kPatienceMs));
-        EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.Process.exitCode(), 0);
-        // The turn was played to its end, the whole pile taken.
-        std::string bytes;
-        ASSERT_TRUE(ReadWholeFile((folder.path() + "/data/autosave.vel").toStdString(), bytes));
-        TVelEngine saved;
-        ASSERT_EQ(LoadSavedGame(saved, bytes), TSavedGameError::None);
-        EXPECT_FALSE(saved.OpponentToMove);
-        EXPECT_LE(saved.DiscardPile.Count, 1);
+        ExpectTurnEndedAtOnce(program, exit);
     }
 }
 

@@ -1,13 +1,19 @@
 // Saved games and settings for the tests that run the real program.
 #pragma once
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QString>
 
+#include <gtest/gtest.h>
+
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "engine/saved_game.h"
 #include "notation.h"
+#include "program_process.h"
 #include "storage/registry_veltora.h"
 
 // The program's settings store below a test's folder, as TProgramProcess sets it.
@@ -80,4 +86,45 @@ inline std::string ComputerTakesPileGame(int pileSize)
     e.MayDraw = false;
     e.HasDrawn = false;
     return SavedBytes(e);
+}
+
+// The program's folder set for a long computer turn at its start: the autosave has
+// the computer take a 75-card pile, cards slide at the slowest speed (some 45 s for
+// the pile) and the sound is off.
+inline void PrepareLongComputerTurn(const QString& folder)
+{
+    QDir().mkpath(folder + "/data");
+    std::ofstream((folder + "/data/autosave.vel").toStdString(), std::ios::binary) << ComputerTakesPileGame(75);
+    const auto store = ProgramStore(folder);
+    store->WriteValue("Settings\\Card Speed", std::int32_t{0});
+    store->WriteValue("Settings\\Sound", false);
+}
+
+// Until the program's state shows the computer's turn under way and its take begun.
+inline bool WaitForTheLongTurn(TProgramProcess& program, QByteArray& state)
+{
+    return QTest::qWaitFor(
+        [&] {
+            state = program.Ask("state");
+            return StateValue(state, "busy") == "1" && StateCount(state, "opphand") >= 5;
+        },
+        30000);
+}
+
+// After a signal or a close during the computer's long turn: the event loop ended
+// within two seconds of `since`, the program then with 0, and the autosave holds the
+// game with the turn played to its end.
+inline void ExpectTurnEndedAtOnce(TProgramProcess& program, const QElapsedTimer& since)
+{
+    EXPECT_TRUE(program.WaitForHookClosed(2000)) << "the turn went on";
+    EXPECT_LT(since.elapsed(), 2000);
+    ASSERT_TRUE(program.Process.waitForFinished(30000));
+    EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.Process.exitCode(), 0);
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile((program.Folder + "/data/autosave.vel").toStdString(), bytes));
+    TVelEngine saved;
+    ASSERT_EQ(LoadSavedGame(saved, bytes), TSavedGameError::None);
+    EXPECT_FALSE(saved.OpponentToMove);
+    EXPECT_LE(saved.DiscardPile.Count, 1);  // the whole pile taken
 }

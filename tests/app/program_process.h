@@ -116,6 +116,13 @@ inline QByteArray StateValue(const QByteArray& answer, const QByteArray& name)
     return {};
 }
 
+// The number of items of a list value ("12,40,7").
+inline int StateCount(const QByteArray& answer, const QByteArray& name)
+{
+    const QByteArray list = StateValue(answer, name);
+    return list.isEmpty() ? 0 : static_cast<int>(list.split(',').size());
+}
+
 // The program on the offscreen platform, and its state until it is ready.
 class TOffscreenProgram : public TProgramProcess {
 public:

@@ -38,6 +38,15 @@ QString ArtifactFolder()
 
 
 // The player to move with the given cards, before or after drawing.
+// What a computer's turn leaves: the player to draw.
+void GiveTheTurnBack(TVelEngine& e)
+{
+    e.OpponentToMove = false;
+    e.HasDrawn = false;
+    e.MayDraw = true;
+    e.SetGameState(gsDraw);
+}
+
 void DealPlayerToMove(TVelEngine& e, const std::string& hand, const std::string& stock, const std::string& pile,
                       bool drawn)
 {
@@ -333,10 +342,7 @@ TEST(WindowInput, InputDuringTheComputerTurnIsDropped)
         // A page of the help window asks for the Rules dialog: it opens after the turn.
         w.WndProcCommand(2);
         EXPECT_TRUE(f.Shell.Pages.empty());
-        engine.OpponentToMove = false;
-        engine.HasDrawn = false;
-        engine.MayDraw = true;
-        engine.SetGameState(gsDraw);
+        GiveTheTurnBack(engine);
     };
     const TCard four = e.PlayerHand.Cards[1];
     QTest::mouseClick(w.Table(), Qt::RightButton, {}, QPoint(four.X + 5, four.Y + 5));
@@ -416,10 +422,7 @@ TEST(WindowInput, ThePausesOfAComputerTurnLetTheWindowPaintAndHoldACloseToItsEnd
         const TCard card = engine.Stock.Top();
         engine.Window().AnimateCardMove(card, LeftMargin, l.StockY, 300, 5, true);
         seen.RestMs = pause.elapsed();
-        engine.OpponentToMove = false;
-        engine.HasDrawn = false;
-        engine.MayDraw = true;
-        engine.SetGameState(gsDraw);
+        GiveTheTurnBack(engine);
     };
     const TCard four = e.PlayerHand.Cards[1];
     QTest::mouseClick(w.Table(), Qt::RightButton, {}, QPoint(four.X + 5, four.Y + 5));
@@ -434,6 +437,31 @@ TEST(WindowInput, ThePausesOfAComputerTurnLetTheWindowPaintAndHoldACloseToItsEnd
     EXPECT_FALSE(e.HasDrawn);
     EXPECT_TRUE(QTest::qWaitFor([&w] { return !w.isVisible(); }, 5000));
     EXPECT_TRUE(timerFired);
+}
+
+// A new screen class during the computer's turn (a change of the screen, the frame
+// read again): the cards keep their places until the turn is over, then move.
+TEST(WindowLayout, ANewLayoutWaitsForTheEndOfTheComputerTurn)
+{
+    TWindowFixture f;
+    f.Settings.Values["Settings\\Resolution"] = std::string("10,20,640x480");
+    TfmVelMain w(f.Services({}, 1600, 1200));
+    w.tmSplashTimer();
+    TVelEngine& e = w.Engine();
+    DealPlayerToMove(e, "KS 4C", "5S 6S 7S 8S", "9C", true);
+    const int y = e.PlayerHand.Cards[0].Y;
+    int yInTurn = -1;
+    f.Computer.Play = [&](TVelEngine& engine) {
+        engine.ScreenClass = 2;
+        w.RelayoutCards();
+        yInTurn = engine.PlayerHand.Cards[0].Y;
+        GiveTheTurnBack(engine);
+    };
+    w.FormMouseUp(Qt::RightButton, {}, e.PlayerHand.Cards[1].X + 5, e.PlayerHand.Cards[1].Y + 5);
+    ASSERT_EQ(f.Computer.Turns, 1);
+    EXPECT_EQ(yInTurn, y);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.PlayerHand.Cards[0].Y != y; }, 5000));
+    EXPECT_EQ(w.size(), QSize(1024, 768));
 }
 
 // A click acts on release, and only when press and release fall on the same
