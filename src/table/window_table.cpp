@@ -12,7 +12,12 @@ void TfmVelMain::FormPaint(QPainter& painter)
 
 void TfmVelMain::RepaintRect(const QRect& r)
 {
-    if (r.width() > 0 && r.height() > 0)
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    // A window that is to close paints the rest of the move once, at its end.
+    if (EndRequested())
+        Table_->update(r);
+    else
         Table_->repaint(r);
 }
 
@@ -33,7 +38,10 @@ void TfmVelMain::InvalidateArea(int x, int y, int width, int height)
 void TfmVelMain::InvalidateAll()
 {
     ShowScores();
-    Table_->repaint();
+    if (EndRequested())
+        Table_->update();
+    else
+        Table_->repaint();
 }
 
 void TfmVelMain::ShowScores()
