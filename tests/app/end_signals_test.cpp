@@ -18,6 +18,7 @@
 #include "program_games.h"
 #include "program_process.h"
 #include "storage/registry_veltora.h"
+#include "support/full_disk.h"
 
 namespace {
 
@@ -111,45 +112,64 @@ TEST(EndSignals, AnExitBeforeTheGameIsResumedLeavesItsAutosave)
     }
 }
 
-// Another program holds the settings file's write lock (a backup, an SQLite browser)
-// when the session ends: the program ends within a bounded time without a box that
-// nobody would answer, says on the terminal what it could not save, and returns 0.
-TEST(EndSignals, ASignalWhileAnotherProgramHoldsTheSettingsEndsWithoutABox)
+// The session ends while another program holds the settings file's write lock (a
+// backup, an SQLite browser), or with the disk full: the program ends within a
+// bounded time without a box that nobody would answer, says on the terminal in one
+// sentence what it could not save and why, and returns 0.
+TEST(EndSignals, ASignalWithTheSettingsHeldOrTheDiskFullEndsWithoutABox)
 {
-    QTemporaryDir folder;
-    TOffscreenProgram program(folder.path(), kPatienceMs);
-    program.KeepErrors = true;
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(program.WaitFor(TOffscreenProgram::Ready)) << program.Last.constData();
-    // A card drawn: a game in progress, for the autosave.
-    ASSERT_EQ(program.Ask("key F6"), "ok");
-    ASSERT_TRUE(program.WaitFor([](const QByteArray& s) { return StateValue(s, "drawn") == "1"; }))
-        << program.Last.constData();
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((folder.path() + "/config/user.db").toUtf8().constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "disk full" : "settings held");
+        QTemporaryDir temporary;
+        std::unique_ptr<TFullDisk> disk;
+        if (full) {
+            disk = std::make_unique<TFullDisk>();
+            // Another process's writes fail only on a real small disk.
+            if (!disk->Mounted())
+                continue;
+        }
+        const QString folder = full ? QString::fromStdString(disk->Folder()) : temporary.path();
+        TOffscreenProgram program(folder, kPatienceMs);
+        program.KeepErrors = true;
+        ASSERT_TRUE(program.Start());
+        ASSERT_TRUE(program.WaitFor(TOffscreenProgram::Ready)) << program.Last.constData();
+        // A card drawn: a game in progress, for the autosave.
+        ASSERT_EQ(program.Ask("key F6"), "ok");
+        ASSERT_TRUE(program.WaitFor([](const QByteArray& s) { return StateValue(s, "drawn") == "1"; }))
+            << program.Last.constData();
+        sqlite3* other = nullptr;
+        if (full) {
+            disk->Fill();
+        } else {
+            ASSERT_EQ(sqlite3_open((folder + "/config/user.db").toUtf8().constData(), &other), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
 
-    QElapsedTimer exit;
-    exit.start();
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.Process.processId()), SIGTERM), 0);
-    const bool ended = program.Process.waitForFinished(kPatienceMs);
-    const qint64 took = exit.elapsed();
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    ASSERT_TRUE(ended) << "still running: a box waits for an answer";
-    // The exit's waits for the store are 3 s all together; a box would wait for ever.
-    EXPECT_LT(took, 15000);
-    EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.Process.exitCode(), 0);
-    const QString told = QString::fromLocal8Bit(program.Process.readAllStandardError());
-    EXPECT_TRUE(told.contains("Veltora could not save the window's place on the screen because another program is "
-                              "using its settings file " +
-                              folder.path() + "/config/user.db."))
-        << told.toStdString();
-    EXPECT_FALSE(told.contains("Failed to set data")) << told.toStdString();
-    // The game itself lies in a file of its own, and is saved.
-    std::string bytes;
-    EXPECT_TRUE(ReadWholeFile((folder.path() + "/data/autosave.vel").toStdString(), bytes));
+        QElapsedTimer exit;
+        exit.start();
+        ASSERT_EQ(::kill(static_cast<pid_t>(program.Process.processId()), SIGTERM), 0);
+        const bool ended = program.Process.waitForFinished(kPatienceMs);
+        const qint64 took = exit.elapsed();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        ASSERT_TRUE(ended) << "still running: a box waits for an answer";
+        // The exit's waits for the store are 3 s all together; a box would wait for ever.
+        EXPECT_LT(took, 15000);
+        EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.Process.exitCode(), 0);
+        const QString told = QString::fromLocal8Bit(program.Process.readAllStandardError());
+        const QString sentence =
+            full ? "Veltora could not save the game in progress and the window's place on the screen because the "
+                   "disk is full."
+                 : "Veltora could not save the window's place on the screen because another program is using its "
+                   "settings file " +
+                       folder + "/config/user.db.";
+        EXPECT_TRUE(told.contains("Veltora: " + sentence + "\n")) << told.toStdString();
+        EXPECT_EQ(told.count("Veltora could not save"), 1) << told.toStdString();
+        // The game lies in a file of its own: saved unless the disk is full.
+        std::string bytes;
+        EXPECT_EQ(ReadWholeFile((folder + "/data/autosave.vel").toStdString(), bytes), !full);
+    }
 }
 
 // A computer turn that takes a 75-card discard pile card by card at the slowest card
