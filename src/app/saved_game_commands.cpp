@@ -5,6 +5,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 #include "engine/saved_game.h"
 #include "support/plain_text.h"
 #include "table/main_window.h"
@@ -22,6 +25,14 @@ std::string NativeName(const QString& name)
 QString ShownName(const std::string& name)
 {
     return QFile::decodeName(QByteArray::fromStdString(name));
+}
+
+// Nothing lies at the path. A name that does not resolve for another reason (a loop
+// of symbolic links, a folder that may not be searched) names something unreadable.
+bool NothingThere(const std::string& file)
+{
+    struct stat st {};
+    return ::stat(file.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 void PrepareFileDialog(QFileDialog& d)
@@ -88,9 +99,9 @@ bool TSavedGameCommands::CheckSavedGameTag(const std::string& file)
     const TSavedFileKind kind = CheckSavedGameFile(file);
     if (kind == TSavedFileKind::Tagged)
         return true;
-    if (kind == TSavedFileKind::Missing)
+    if (kind == TSavedFileKind::Missing && NothingThere(file))
         return false;
-    if (kind == TSavedFileKind::Unreadable)
+    if (kind != TSavedFileKind::Untagged)
         ErrorBox(Window_, LoadErrorText);
     else
         InformBox(Window_, ShownName(file).toUpper() + " : this file is not a Veltora saved game");
@@ -160,12 +171,12 @@ bool TSavedGameCommands::Load()
     return loaded;
 }
 
-bool TSavedGameCommands::SaveGivenFile(const std::string& file)
+bool TSavedGameCommands::SaveGivenFile(const std::string& file, std::string* failure)
 {
     Window_->GameFileName = file;
     Window_->FileGiven = true;
     Window_->KeepGivenName = true;
-    const bool saved = Save();
+    const bool saved = Save(failure);
     Window_->KeepGivenName = false;
     return saved;
 }
@@ -175,7 +186,7 @@ void TSavedGameCommands::miSaveClick()
     Save();
 }
 
-bool TSavedGameCommands::Save()
+bool TSavedGameCommands::Save(std::string* failure)
 {
     TfmVelMain& w = *Window_;
     TVelEngine& e = w.Engine();
@@ -216,19 +227,22 @@ bool TSavedGameCommands::Save()
             w.FileGiven = true;
             RememberFolder(w.GameFileName);
         }
-        return WriteGame(w.GameFileName, *kept, silent);
+        return WriteGame(w.GameFileName, *kept, silent, failure);
     }();
     w.FileGiven = false;
     return saved;
 }
 
-bool TSavedGameCommands::WriteGame(const std::string& file, const TVelEngine& game, bool silent)
+bool TSavedGameCommands::WriteGame(const std::string& file, const TVelEngine& game, bool silent,
+                                   std::string* failure)
 {
     std::string bytes;
     std::string why;
     // Never a file the reader would refuse: the player is told, a silent save writes nothing.
     if (!WriteLoadableGame(game, Window_->Engine().Rng(), bytes, &why)) {
-        if (!silent)
+        if (failure)
+            *failure = "it would not load again: " + why;
+        else if (!silent)
             ErrorBox(Window_, "The game could not be saved: it could not be loaded again (" +
                                   QString::fromStdString(why) + ").");
         return false;
@@ -236,6 +250,9 @@ bool TSavedGameCommands::WriteGame(const std::string& file, const TVelEngine& ga
     // The old file stays whole until the new one is complete.
     if (WriteFileAtomically(file, bytes, &why))
         return true;
-    ErrorBox(Window_, "The game could not be saved as " + ShownName(file) + ": " + QString::fromLocal8Bit(why));
+    if (failure)
+        *failure = why.empty() ? std::string("it cannot be written") : why;
+    else
+        ErrorBox(Window_, "The game could not be saved as " + ShownName(file) + ": " + QString::fromLocal8Bit(why));
     return false;
 }
