@@ -14,6 +14,7 @@
 #include "dialogs/dialog_title.h"
 #include "frame_wait.h"
 #include "notation.h"
+#include "dialogs/game_dialogs.h"
 #include "dialogs/help_window.h"
 #include "dialogs/scoring.h"
 #include "table/main_window.h"
@@ -72,10 +73,9 @@ TEST(WindowManager, WholeFrameOnTheScreen)
     // The help window and two narrow dialogs with long titles fit the screen too.
     TfmScoring scoring(&w);
     KeepTitleWhole(scoring);
-    QInputDialog name(&w);
-    name.setWindowTitle("Hand Score in Highscore List");
-    name.setLabelText("Enter your name:");
-    KeepTitleWhole(name);
+    // The program's own name prompt, shown just after the scoring dialog.
+    const auto prompt = TGameDialogs::NamePrompt(&w, "Hand Score in Highscore List", "Player");
+    QInputDialog& name = *prompt;
     ShowWhileWindowManagerHeld([&] {
         scoring.show();
         name.show();
