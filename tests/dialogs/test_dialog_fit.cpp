@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QRadioButton>
+#include <QStatusBar>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -35,6 +37,7 @@
 #include "dialogs/sound_dialog.h"
 #include "dialogs/win_ratio.h"
 #include "dialog_helpers.h"
+#include "program_fixture.h"
 #include "frame_wait.h"
 #include "sound/fake_audio.h"
 #include "sound/sound_player.h"
@@ -237,4 +240,74 @@ TEST(WindowManager, EveryDialogOnTheScreen)
         }
         dialog->hide();
     }
+}
+
+// The screen's size changes under the running program (xrandr): the window
+// with its frame follows it, and an open Customize dialog
+// offers only the window sizes that fit the screen as it is now.
+TEST(WindowManager, WindowFollowsTheScreen)
+{
+    if (!UnderWindowManager() || !CanResizeScreen())
+        GTEST_SKIP() << "needs a window manager and xrandr";
+    const QSize start = QGuiApplication::primaryScreen()->geometry().size();
+    std::vector<QSize> sizes;
+    if (start.width() > 800 && start.height() > 600)
+        sizes.push_back(QSize(800, 600));
+    if (sizes.empty())
+        GTEST_SKIP() << "no smaller screen than " << start.width() << "x" << start.height();
+
+    TProgramFixture f;
+    f.S.Store.WriteValue("Settings\\Resolution", std::string("0,0,1280x1024"));
+    TfmVelMain& w = f.Start(false, true);
+    w.show();
+    ASSERT_TRUE(WaitForFrame(&w));
+    w.tmSplashTimer();
+    ASSERT_TRUE(WaitUntilSettled(&w));
+    const int chosen = w.Engine().ScreenClass;
+    const QString artifacts = qEnvironmentVariable("VELTORA_ARTIFACT_DIR");
+
+    // Checked with the Customize dialog open, as a player may have it.
+    f.Commands.Dialogs.BeforeShow = [&](QWidget* d) {
+        auto* c = static_cast<TfmCustomize*>(d);
+        Answer(d, [&, c] {
+            // Closed however the checks end.
+            const std::unique_ptr<QAbstractButton, void (*)(QAbstractButton*)> cancel(
+                c->bnCancel, [](QAbstractButton* b) { b->click(); });
+            for (const QSize& size : sizes) {
+                const std::string where = std::to_string(size.width()) + "x" + std::to_string(size.height());
+                SCOPED_TRACE("screen changed to " + where);
+                ASSERT_TRUE(ResizeScreen(size));
+                const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+                // Fitted once the class is the largest that fits with the frame, and settled.
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        const QRect frame = FrameOf(&w);
+                        const QRect inside = w.geometry();
+                        const TFrameMargins m{inside.left() - frame.left(), inside.top() - frame.top(),
+                                              frame.right() - inside.right(), frame.bottom() - inside.bottom()};
+                        return w.MaxScreenClass == MaxScreenClassFor(area.width(), area.height(), m) &&
+                               w.Engine().ScreenClass == std::min(chosen, w.MaxScreenClass) &&
+                               area.contains(frame);
+                    },
+                    WindowManagerWaitMs))
+                    << "frame " << FrameOf(&w).width() << "x" << FrameOf(&w).height() << " class "
+                    << w.Engine().ScreenClass;
+                ASSERT_TRUE(WaitUntilSettled(&w));
+                EXPECT_TRUE(area.contains(FrameOf(&w)));
+                const QRect bar(w.statusBar()->mapToGlobal(QPoint(0, 0)), w.statusBar()->size());
+                EXPECT_TRUE(area.contains(bar));
+                // The table is laid out for the class: the hand's row lies on the table.
+                EXPECT_EQ(w.Engine().Layout.WindowHeight, WindowSizes[w.Engine().ScreenClass].Height);
+                QRadioButton* const buttons[] = {c->rb640, c->rb800, c->rb1024, c->rb1280};
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_EQ(buttons[k]->isEnabled(), k <= w.MaxScreenClass) << "size button " << k;
+                if (!artifacts.isEmpty() && QDir().mkpath(artifacts))
+                    QGuiApplication::primaryScreen()->grabWindow(0).save(
+                        artifacts + QString("/screen-changed-to-%1.png").arg(QString::fromStdString(where)));
+            }
+        });
+    };
+    w.WndProcCommand(1);  // the help file's command that opens Customize
+    EXPECT_EQ(w.Engine().ScreenClass, std::min(chosen, w.MaxScreenClass));
+    w.hide();
 }

@@ -61,21 +61,32 @@ inline bool CanResizeScreen()
 }
 
 // Sets the size of the X screen (no larger than the one it started with) and
-// waits until the program's screen and its available area have followed.
+// of its one monitor, and waits until the program's screen and its available
+// area have followed.
 inline bool ResizeScreen(const QSize& size)
 {
-    QProcess xrandr;
-    // Xvfb switches off its one output on the first change and says so;
-    // the screen takes the new size all the same.
-    xrandr.start("xrandr", {"--fb", QString("%1x%2").arg(size.width()).arg(size.height())});
-    if (!xrandr.waitForFinished(WindowManagerWaitMs))
-        return false;
-    return QTest::qWaitFor(
-        [&] {
-            const QScreen* s = QGuiApplication::primaryScreen();
-            return s && s->geometry().size() == size && s->availableGeometry().size() == size;
-        },
-        WindowManagerWaitMs);
+    auto xrandr = [](const QStringList& args) {
+        QProcess p;
+        p.start("xrandr", args);
+        // Xvfb switches off its one output on the first change of the screen's
+        // size and says so; the screen takes the new size all the same.
+        return p.waitForFinished(WindowManagerWaitMs);
+    };
+    const QString fb = QString("%1x%2").arg(size.width()).arg(size.height());
+    const QString monitor =
+        QString("%1/%2x%3/%4+0+0").arg(size.width()).arg(size.width() / 4).arg(size.height()).arg(size.height() / 4);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const bool grows = screen && size.width() > screen->geometry().width();
+    // The monitor lies within the screen at every step; the screen's change
+    // of size, last, is what clients hear of.
+    const bool done = (!grows || xrandr({"--fb", fb})) && xrandr({"--setmonitor", "veltora", monitor, "screen"}) &&
+                      xrandr({"--fb", fb});
+    return done && QTest::qWaitFor(
+                       [&] {
+                           const QScreen* s = QGuiApplication::primaryScreen();
+                           return s && s->geometry().size() == size && s->availableGeometry().size() == size;
+                       },
+                       WindowManagerWaitMs);
 }
 
 // Runs Show while the window manager (its process named by VELTORA_WM_PID) is
