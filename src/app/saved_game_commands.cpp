@@ -130,9 +130,17 @@ bool TSavedGameCommands::Load()
 
         std::string bytes;
         TLoadedGame transfer;
-        // The game is replaced only when the whole file was read and checked.
-        const TSavedGameError error =
-            ReadWholeFile(w.GameFileName, bytes) ? LoadSavedGame(e, bytes, &transfer) : TSavedGameError::Unreadable;
+        // The game is replaced only when the whole file was read and checked,
+        // and, in a network game, the partner's copy takes it too.
+        std::string why;
+        const TSavedGameError error = ReadWholeFile(w.GameFileName, bytes) ? LoadSavedGame(e, bytes, &transfer, &why)
+                                                                           : TSavedGameError::Unreadable;
+        if (error == TSavedGameError::PartnerRefused) {
+            InformBox(&w, "The game was not loaded: " + QString::fromStdString(e.OpponentName) +
+                              "'s copy of the game would refuse it (" + QString::fromStdString(why) +
+                              "). Your game goes on as it was.");
+            return false;
+        }
         if (error == TSavedGameError::Version) {
             WarnBox(&w, "Version error. The file " + ShownName(w.GameFileName) + " cannot be read by Veltora.");
             return false;
@@ -172,8 +180,11 @@ bool TSavedGameCommands::Save()
     TfmVelMain& w = *Window_;
     TVelEngine& e = w.Engine();
     // The exit autosave and the save of an interrupted game keep an incorrect meld
-    // as Undo All would leave it; the game on the table stays as it is.
-    std::unique_ptr<TVelEngine> undone;
+    // as Undo All would leave it; every save keeps what can be resumed (the
+    // partner's turn from its start, the next hand after one that ended). The
+    // game on the table stays as it is.
+    std::unique_ptr<TVelEngine> kept;
+    const bool silent = w.FileGiven;
     const bool saved = [&] {
         if (e.TakingPile) {
             if (!w.FileGiven) {
@@ -182,15 +193,13 @@ bool TSavedGameCommands::Save()
             }
             // A pending take is saved as it stands: after a load it is finished
             // or undone like any other.
-        } else if (!e.IsMeldValid()) {
-            if (!w.FileGiven) {
-                w.ShowInfo("This game cannot be saved now because your meld is incorrect");
-                return false;
-            }
-            undone = e.CopyWithMeldsUndone();
-            if (!undone->IsMeldValid())
-                return false;
+        } else if (!e.OpponentToMove && e.GameState != gsHandEnded && !e.IsMeldValid() && !w.FileGiven) {
+            w.ShowInfo("This game cannot be saved now because your meld is incorrect");
+            return false;
         }
+        kept = e.CopyToSave();
+        if (!kept->TakingPile && !kept->OpponentToMove && !kept->IsMeldValid())
+            return false;
         if (w.FileGiven && !w.KeepGivenName) {
             w.GameFileName = Shell_->UserDataFolder() + "autosave.vel";
             QDir().mkpath(ShownName(Shell_->UserDataFolder()));
@@ -207,17 +216,25 @@ bool TSavedGameCommands::Save()
             w.FileGiven = true;
             RememberFolder(w.GameFileName);
         }
-        return WriteGame(w.GameFileName, undone ? *undone : e);
+        return WriteGame(w.GameFileName, *kept, silent);
     }();
     w.FileGiven = false;
     return saved;
 }
 
-bool TSavedGameCommands::WriteGame(const std::string& file, const TVelEngine& game)
+bool TSavedGameCommands::WriteGame(const std::string& file, const TVelEngine& game, bool silent)
 {
+    std::string bytes;
     std::string why;
+    // Never a file the reader would refuse: the player is told, a silent save writes nothing.
+    if (!WriteLoadableGame(game, Window_->Engine().Rng(), bytes, &why)) {
+        if (!silent)
+            ErrorBox(Window_, "The game could not be saved: it could not be loaded again (" +
+                                  QString::fromStdString(why) + ").");
+        return false;
+    }
     // The old file stays whole until the new one is complete.
-    if (WriteFileAtomically(file, WriteSavedGame(game, Window_->Engine().Rng()), &why))
+    if (WriteFileAtomically(file, bytes, &why))
         return true;
     ErrorBox(Window_, "The game could not be saved as " + ShownName(file) + ": " + QString::fromLocal8Bit(why));
     return false;

@@ -57,7 +57,8 @@ public:
 private:
     bool Load();
     bool Save();
-    bool WriteGame(const std::string& file, const TVelEngine& game);
+    // silent: a save given without a dialog tells nothing when the game cannot be kept.
+    bool WriteGame(const std::string& file, const TVelEngine& game, bool silent);
     void RememberFolder(const std::string& file);
 
     TfmVelMain* Window_ = nullptr;
