@@ -354,7 +354,7 @@ void TfmVelMain::WatchScreen(QScreen* screen)
 void TfmVelMain::FitToScreen()
 {
     // A move keeps the layout it started with; the fit follows it.
-    if (ComputerTurnDepth_ > 0 || E.Animating) {
+    if (MoveRunning() || E.Animating) {
         ScreenFit_.start(200);
         return;
     }
