@@ -22,7 +22,8 @@ TEST_PACKAGES=(
   prosody lua-bitop openssl
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libfuzzer-14-dev
-  x11-utils imagemagick libx11-dev openbox
+  x11-utils x11-xserver-utils imagemagick libx11-dev openbox
+  qt6-base-private-dev
   python3
 )
 

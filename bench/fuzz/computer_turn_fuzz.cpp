@@ -1,8 +1,8 @@
 // libFuzzer target: the position fuzzer of the computer players. The input's
 // bytes choose a position at the start of a computer turn (bench/selfplay/
 // positions.h) and each level plays one turn from it, judged by the rule judge
-// of the self-play harness and the engine's consistency checks. A problem
-// prints the position in the tests' card notation and aborts.
+// of the self-play harness and the game judge. A problem prints the position
+// in the tests' card notation and aborts.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/consistency.h"
+#include "engine/game_judge.h"
 #include "judge.h"
 #include "notation.h"
 #include "players/computer_players.h"
@@ -632,12 +632,9 @@ public:
         E.SetGameState(gsOtherToMove);
         E.OpponentState = gsDraw;
         E.ComputerPlayTurn();
-        if (Deals == 0) {
+        if (Deals == 0)
             Judge.Ended(E, Problems);
-            for (std::string& p : TurnBoundaryProblems(E))
-                Problems.push_back(std::move(p));
-        }
-        for (std::string& p : ConsistencyProblems(E))
+        for (std::string& p : GameProblems(E))
             Problems.push_back(std::move(p));
     }
 
@@ -665,9 +662,7 @@ public:
     bool ShowScoring(const std::string&, std::int32_t, std::int32_t) override
     {
         if (InTurn && !Scored) {
-            for (std::string& p : ConsistencyProblems(E))
-                Problems.push_back(std::move(p));
-            for (std::string& p : HandEndProblems(E))
+            for (std::string& p : GameProblems(E))
                 Problems.push_back(std::move(p));
             Judge.HandEnded(E, Problems);
         }
@@ -711,13 +706,14 @@ TPositionTurns PlayPositionTurns(TChoices& choices, std::uint64_t turnSeed)
     position.Build();
     out.Position = position.Text();
 
-    // The position itself must be one a hand can reach at a turn's start.
+    // The position itself must be one a turn can start from, the turn handed to the computer.
     {
         TVelEngine e;
         position.SetUp(e);
-        std::vector<std::string> problems = ConsistencyProblems(e);
-        for (std::string& p : TurnBoundaryProblems(e))
-            problems.push_back(std::move(p));
+        e.OpponentToMove = true;
+        e.GameState = gsOtherToMove;
+        e.OpponentState = gsDraw;
+        const std::vector<std::string> problems = GameProblems(e);
         for (const std::string& p : problems)
             out.Problems.push_back("position: " + p);
         if (!problems.empty())

@@ -2,9 +2,10 @@
 // of a computer turn, such as a hand can reach (late hands, short and empty
 // stocks, frozen piles, red threes in the pile, black threes and pairs in the
 // hand, melds and canastas with wild cards up to the cap) under random
-// combinations of the thirteen rule toggles. Each level plays one turn from
-// the same position, judged by the rule judge of the self-play runs and the
-// engine's consistency checks.
+// combinations of the thirteen rule toggles. Every position is one the game
+// judge (engine/game_judge.h) takes at a turn's start; each level plays one
+// turn from it, judged by the rule judge of the self-play runs and the game
+// judge.
 #pragma once
 
 #include <cstddef>
