@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -373,6 +374,25 @@ public:
         nick->setCData(BytesToWire(claimedNick.toStdString()));
         msg.addExtension(new Carrier(nick));
         client_->send(msg);
+    }
+    // Any message stanza of our making (its address and contents as given).
+    void SendRaw(gloox::Tag* message) { client_->send(message); }
+    // A private command's frame: addressed to a player, with our nickname.
+    static gloox::Tag* Command(const QByteArray& to, const QByteArray& nick)
+    {
+        auto* message = new gloox::Tag("message");
+        message->addAttribute("to", NicknameToNode(to.toStdString()) + "@localhost");
+        message->addAttribute("type", "headline");
+        auto* claimed = new gloox::Tag(message, "nick", "xmlns", "http://jabber.org/protocol/nick");
+        claimed->setCData(BytesToWire(nick.toStdString()));
+        return message;
+    }
+    // The server has answered everything sent before (errors included).
+    bool Synced()
+    {
+        gloox::JID server;
+        server.setServer("localhost");
+        return Answered(Iq(gloox::IQ::Get, server, new gloox::Tag("ping", "xmlns", "urn:xmpp:ping")));
     }
     // Enters a lobby room under any room nickname and says something there.
     void JoinRoom(const QByteArray& room, const QByteArray& roomNick)
@@ -943,6 +963,102 @@ TEST_F(LobbyServerTest, TheServerCapsLinesAndCommands)
     EXPECT_EQ(sender->refused, 3);
 }
 
+// A body element of a hostile message: text, then optionally a language,
+// a namespace and an element inside.
+gloox::Tag* Body(gloox::Tag* parent, const std::string& text, const std::string& lang = {},
+                 const std::string& xmlns = {})
+{
+    auto* body = new gloox::Tag(parent, "body", text);
+    if (!lang.empty())
+        body->addAttribute("xml:lang", lang);
+    if (!xmlns.empty())
+        body->setXmlns(xmlns);
+    return body;
+}
+
+TEST_F(LobbyServerTest, HostileMessagesAreRefusedOrHarmless)
+{
+    const QByteArray bobNick = UniqueName("Bob");
+    Peer bob(*server_);
+    ASSERT_TRUE(bob.Enter(bobNick));
+    auto mallory = NewForger(*server_, UniqueName("Mal"));
+    ASSERT_TRUE(mallory);
+    const QByteArray mal = mallory->nick;
+    const std::string invite = ("INVITE_REQUEST#NICK=" + mal + "##").toStdString();
+    // What the receiving program gets: the text the server judged, or nothing.
+    const struct {
+        const char* what;
+        std::function<void(gloox::Tag*)> fill;
+        bool refused;
+        QByteArray delivered;
+    } cases[] = {
+        {"a second body after one in another language",
+         [&](gloox::Tag* m) { Body(m, "hi", "zz"); Body(m, invite); }, true, {}},
+        {"two bodies", [&](gloox::Tag* m) { Body(m, "hi"); Body(m, invite); }, true, {}},
+        {"an oversized second body", [&](gloox::Tag* m) { Body(m, "hi"); Body(m, std::string(60000, 'x')); }, true, {}},
+        {"a second body in another namespace",
+         [&](gloox::Tag* m) { Body(m, "hi"); Body(m, invite, {}, "urn:example:other"); }, true, {}},
+        {"two bodies in other languages",
+         [&](gloox::Tag* m) { Body(m, "hi", "en"); Body(m, invite, "default"); }, true, {}},
+        {"elements inside the body",
+         [&](gloox::Tag* m) {
+             gloox::Tag* body = Body(m, "INVITE_");
+             new gloox::Tag(body, "b");
+             body->addCData("REQUEST#NICK=" + mal.toStdString() + "##");
+         },
+         true, {}},
+        {"a body only inside another element",
+         [&](gloox::Tag* m) { Body(new gloox::Tag(m, "x", "xmlns", "urn:example:other"), invite); }, false, {}},
+        {"a formatted body beside the plain one",
+         [&](gloox::Tag* m) {
+             Body(m, "PLAIN");
+             Body(new gloox::Tag(m, "html", "xmlns", "http://jabber.org/protocol/xhtml-im"), invite, {},
+                  "http://www.w3.org/1999/xhtml");
+         },
+         false, "PLAIN"},
+        {"one body in another language", [&](gloox::Tag* m) { Body(m, "LANGUAGE", "zz"); }, false, "LANGUAGE"},
+        {"one body in another namespace",
+         [&](gloox::Tag* m) { Body(m, "NAMESPACE", {}, "urn:example:other"); }, false, "NAMESPACE"},
+        {"a subject and no body", [&](gloox::Tag* m) { new gloox::Tag(m, "subject", invite); }, false, {}},
+    };
+    int step = 0;
+    for (const auto& c : cases) {
+        const int mark = bob.log.Size();
+        const int refusedBefore = mallory->refused;
+        gloox::Tag* message = ForgingClient::Command(bobNick, mal);
+        c.fill(message);
+        mallory->SendRaw(message);
+        const QByteArray sync = "SYNC" + QByteArray::number(++step);
+        mallory->Send(bobNick, mal, sync);
+        ASSERT_TRUE(bob.log.WaitFor(kPrivateCommand, mal + ' ' + sync)) << c.what << "\n" << bob.log.Dump().toStdString();
+        ASSERT_TRUE(mallory->Synced()) << c.what;
+        EXPECT_EQ(mallory->refused - refusedBefore, c.refused ? 1 : 0) << c.what;
+        QByteArrayList got;
+        for (const auto& event : bob.log.Since(mark))
+            if (event.first == kPrivateCommand && event.second != mal + ' ' + sync)
+                got << event.second;
+        EXPECT_EQ(got, c.delivered.isNull() ? QByteArrayList() : QByteArrayList{mal + ' ' + c.delivered}) << c.what;
+    }
+
+    // Lines to a room: the cap holds for every body.
+    const QByteArray room = "LobbyVeltora" + UniqueName("Bodies");
+    bob.client.KR_CreateRoom(room, "0");
+    ASSERT_TRUE(bob.log.WaitFor(kJoinedNewRoom, room)) << bob.log.Dump().toStdString();
+    ASSERT_TRUE(JoinAndWait(*mallory, room, mal));
+    const int mark = bob.log.Size();
+    auto* line = new gloox::Tag("message");
+    line->addAttribute("to", ForgingClient::Room(room).bare());
+    line->addAttribute("type", "groupchat");
+    Body(line, "short", "zz");
+    Body(line, std::string(5000, 'y'));
+    mallory->SendRaw(line);
+    mallory->Say(room, "sync");
+    ASSERT_TRUE(bob.log.WaitFor(kChatLine, mal + " sync")) << bob.log.Dump().toStdString();
+    ASSERT_TRUE(mallory->Synced());
+    for (const auto& event : bob.log.Since(mark))
+        EXPECT_TRUE(event.first != kChatLine || event.second == mal + " sync") << event.second.left(80).toStdString();
+}
+
 TEST_F(LobbyServerTest, InvitationsPerSenderAreLimited)
 {
     const QByteArray bobNick = UniqueName("Bob");
@@ -951,11 +1067,25 @@ TEST_F(LobbyServerTest, InvitationsPerSenderAreLimited)
     auto mallory = NewForger(*server_, UniqueName("Mal"));
     ASSERT_TRUE(mallory);
     // Ten at once pass, however dressed: the program reads a command's name
-    // after blanks and control bytes.
+    // after blanks and control bytes, in its one body whatever its language
+    // or namespace.
     const QByteArray invite = "INVITE_REQUEST#NICK=" + mallory->nick + "##";
-    const QByteArray forms[] = {invite, " " + invite, "\x01\t" + invite};
+    const auto send = [&](const QByteArray& text) { mallory->Send(bobNick, mallory->nick, text); };
+    const auto sendRaw = [&](const std::string& lang, const std::string& xmlns) {
+        gloox::Tag* message = ForgingClient::Command(bobNick, mallory->nick);
+        Body(message, invite.toStdString(), lang, xmlns);
+        mallory->SendRaw(message);
+    };
+    const std::function<void()> forms[] = {
+        [&] { send(invite); },
+        [&] { send(" " + invite); },
+        [&] { send("\x01\t" + invite); },
+        [&] { send("\x7F" + invite); },
+        [&] { sendRaw("zz", {}); },
+        [&] { sendRaw({}, "urn:example:other"); },
+    };
     for (int i = 0; i < 12; ++i)
-        mallory->Send(bobNick, mallory->nick, forms[i % 3]);
+        forms[i % std::size(forms)]();
     // Other commands are no invitations.
     mallory->Send(bobNick, mallory->nick, "INVITE_DECLINED##");
     mallory->Send(bobNick, mallory->nick, "DONE");

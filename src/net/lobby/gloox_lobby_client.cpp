@@ -1,6 +1,7 @@
 #include "net/lobby/gloox_lobby_client.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <gloox/client.h>
 #include <gloox/disco.h>
@@ -53,6 +54,7 @@ enum ExtensionType : int {
     kExtMucUser = gloox::ExtUser + 101,
     kExtNick,
     kExtDelay,
+    kExtBody,
     kExtOut,
 };
 
@@ -91,6 +93,27 @@ const gloox::Tag* Find(const gloox::Stanza& stanza, int type)
 {
     const auto* ext = stanza.findExtension<RawExtension>(type);
     return ext ? ext->raw() : nullptr;
+}
+
+// The text of a message as the lobby server judges it: its one <body/>
+// child, in any namespace or language, holding text only. A message with
+// several bodies, or a body with elements in it, has none (the server
+// refuses such messages; another server may pass them, and libraries differ
+// in which body they read).
+std::optional<std::string> MessageText(const gloox::Message& msg)
+{
+    const gloox::Tag* body = nullptr;
+    for (const gloox::StanzaExtension* ext : msg.extensions()) {
+        if (ext->extensionType() != kExtBody)
+            continue;
+        const gloox::Tag* tag = static_cast<const RawExtension*>(ext)->raw();
+        if (body || !tag || !tag->children().empty())
+            return std::nullopt;
+        body = tag;
+    }
+    if (!body)
+        return std::nullopt;
+    return body->cdata();
 }
 
 std::string Z(const QByteArray& text)
@@ -381,6 +404,7 @@ void GlooxLobbyClient::StartSession(bool registering)
     client.registerStanzaExtension(new RawExtension(kExtMucUser, "/presence/x[@xmlns='" + kNsMucUser + "']"));
     client.registerStanzaExtension(new RawExtension(kExtNick, "/message/nick[@xmlns='" + kNsNick + "']"));
     client.registerStanzaExtension(new RawExtension(kExtDelay, "/message/delay[@xmlns='" + kNsDelay + "']"));
+    client.registerStanzaExtension(new RawExtension(kExtBody, "/message/body"));
     if (registering) {
         session->registration = std::make_unique<gloox::Registration>(&client);
         session->registration->registerRegistrationHandler(session.get());
@@ -741,27 +765,28 @@ void GlooxLobbyClient::OnPresence(const gloox::Presence& presence)
 void GlooxLobbyClient::OnMessage(const gloox::Message& msg)
 {
     const gloox::JID& from = msg.from();
+    const std::optional<std::string> body = MessageText(msg);
     if (from.server() == roomService_) {
         if (msg.subtype() == gloox::Message::Error) {
-            Post(kChatNotDelivered, WireToBytes(msg.body()));
+            Post(kChatNotDelivered, WireToBytes(body.value_or(std::string())));
             return;
         }
         if (msg.subtype() != gloox::Message::Groupchat || room_.empty() || from.bare() != RoomJid(room_).bare()
-            || from.resource().empty() || msg.body().empty() || Find(msg, kExtDelay))
+            || from.resource().empty() || !body || body->empty() || Find(msg, kExtDelay))
             return;
         // Chat counts from the occupants whose nickname was verified only.
         const std::string sender = WireToBytes(from.resource());
         if (std::find(occupants_.begin(), occupants_.end(), sender) == occupants_.end())
             return;
-        Post(kChatLine, sender + ' ' + WireToBytes(msg.body()));
+        Post(kChatLine, sender + ' ' + WireToBytes(*body));
         return;
     }
-    if (from.server() != domain_ || msg.subtype() == gloox::Message::Error)
+    if (from.server() != domain_ || msg.subtype() == gloox::Message::Error || !body)
         return;
     if (from.username().empty()) {
-        if (msg.body().empty())
+        if (body->empty())
             return;
-        motd_ = WireToBytes(msg.body());
+        motd_ = WireToBytes(*body);
         motdReceived_ = true;
         if (motdWanted_)
             EmitMotd();
@@ -775,9 +800,9 @@ void GlooxLobbyClient::OnMessage(const gloox::Message& msg)
     if (sender.empty() || sender.find(' ') != std::string::npos || !NickBelongsTo(sender, from.username()))
         return;
     // A character on the wire takes at most three bytes.
-    if (msg.body().size() > 3 * kMaxPrivateCommandBytes)
+    if (body->size() > 3 * kMaxPrivateCommandBytes)
         return;
-    const std::string text = WireToBytes(msg.body());
+    const std::string text = WireToBytes(*body);
     if (text.size() > kMaxPrivateCommandBytes)
         return;
     Post(kPrivateCommand, sender + ' ' + text);

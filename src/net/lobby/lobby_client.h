@@ -53,6 +53,8 @@
 //                                      no-store hint, sender's nickname in    (dropped unless the nickname
 //                                      XEP-0172 <nick/>                        belongs to the sending account,
 //                                                                              and when over 16 KB)
+//   a message's text is its one <body/> (any namespace or language, text only); messages with
+//     several bodies or elements in the body are dropped, as the lobby server refuses them
 //   a chat line over the lobby's rate (20 per 10 s)                          4040
 //
 // 2072 is reported for every occupant who leaves the room we are in, in the
