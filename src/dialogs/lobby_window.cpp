@@ -13,6 +13,7 @@
 #include "support/font_settings.h"
 #include "support/general_helpers.h"
 #include "support/plain_text.h"
+#include "net/lobby/lobby_codec.h"
 
 namespace {
 constexpr char kRegisterEmail[] = "player@veltora.invalid";
@@ -554,11 +555,10 @@ void TfmLobbyKR::WMLobbyEvent(int code, const QByteArray& text)
         FRooms.clear();
         break;
     case kRoomListItem:
-        if (line.contains("Veltora#")) {
-            const QList<QByteArray> parts = line.split('#');
-            if (parts.size() >= 3)
-                FRooms.append(DisplayText(parts[1]) + " - " + DisplayText(parts[2]));
-        }
+        // Only a well-formed game of two nicknames: no other text reaches the list.
+        if (const auto players = GameRoomNicknames(line.toStdString()))
+            FRooms.append(DisplayText(QByteArray::fromStdString(players->first)) + " - " +
+                          DisplayText(QByteArray::fromStdString(players->second)));
         break;
     case kRoomListEnd:
         lbCurrentMatches->clear();

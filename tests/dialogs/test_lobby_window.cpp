@@ -235,10 +235,29 @@ TEST(LobbyWindow, PlayerAndRoomLists)
         f.Window->WMLobbyEvent(s.code, s.text);
         EXPECT_EQ(f.Items(f.Window->lbLobby), s.players) << s.code << " " << s.text.toStdString();
     }
-    for (auto [code, text] : {std::pair{kRoomListStart, QByteArray()}, {kRoomListItem, "Veltora#Bob#Ann#"},
-                              {kRoomListItem, "LobbyVeltoraLadder"}, {kRoomListEnd, ""}})
-        f.Window->WMLobbyEvent(code, text);
-    EXPECT_EQ(f.Items(f.Window->lbCurrentMatches), QStringList{"Bob - Ann"});
+    // "Now Playing" shows games of two nicknames only, whatever else a
+    // server lists: no text of a player's choosing.
+    const QByteArray rooms[] = {
+        "Veltora#Bob#Ann#",
+        "LobbyVeltoraLadder",
+        "Veltora#Mal#FREE CHIPS at evil.example#",
+        "Veltora#A - B (Expert final)#Mal#",
+        "Veltora#Mal#\xC4nn#",
+        "Veltora#Mal#Ann\\#",
+        "Veltora#Mal#Ann",
+        "Veltora#Mal#Ann#Bob#",
+        "Veltora#Mal#mAL#",
+        "Veltora#Mal#" + QByteArray(17, 'n') + "#",
+        "VELTORA#Mal#Ann#",
+        "LobbyVeltora#Mal#Ann#",
+        "Veltora#Cid#Dan#\r",
+        "Veltora#Eve#bob#",
+    };
+    f.Window->WMLobbyEvent(kRoomListStart, "");
+    for (const QByteArray& room : rooms)
+        f.Window->WMLobbyEvent(kRoomListItem, room);
+    f.Window->WMLobbyEvent(kRoomListEnd, "");
+    EXPECT_EQ(f.Items(f.Window->lbCurrentMatches), (QStringList{"Bob - Ann", "Cid - Dan", "Eve - bob"}));
     // Leaving the lobby state empties both lists.
     f.Window->WMLobbyEvent(kConnectionClosed, "");
     EXPECT_TRUE(f.Items(f.Window->lbLobby).isEmpty());

@@ -880,6 +880,13 @@ TEST_F(LobbyServerTest, GameRoomsNameTheirPlayersAndGoWithThem)
         {"one player twice", "Veltora#" + malloryNick + "#" + malloryNick.toLower() + "#"},
         {"no closing sign", "Veltora#" + malloryNick + "#" + annNick},
         {"a lobby room that reads as a game", "LobbyVeltora#" + annNick + "#" + bobNick + "#"},
+        // Both names show in every player's list: only nicknames of players.
+        {"an advertisement", "Veltora#" + malloryNick + "#FREE CHIPS at evil.example#"},
+        {"signs and blanks", "Veltora#A - B (Expert final)#" + malloryNick + "#"},
+        {"a look-alike letter", "Veltora#" + malloryNick + "#\xD0\x90" + annNick.mid(1) + "#"},
+        {"a name the sign-up refuses", "Veltora#" + malloryNick + "#" + annNick + "\\#"},
+        {"a name over 16 characters", "Veltora#" + malloryNick + "#" + QByteArray(17, 'n') + "#"},
+        {"a name nobody signed up", "Veltora#" + malloryNick + "#" + UniqueName("Nobody") + "#"},
     };
     for (const auto& fake : fakes) {
         const ForgingClient::Seen* answer = JoinAndWait(*forger, fake.room, malloryNick);
@@ -898,6 +905,25 @@ TEST_F(LobbyServerTest, GameRoomsNameTheirPlayersAndGoWithThem)
     AddField(form, "muc#roomconfig_publicroom", "1");
     AddField(form, "muc#roomconfig_persistentroom", "1");
     EXPECT_TRUE(forger->Answered(forger->Iq(gloox::IQ::Set, ForgingClient::Room(room), keep)));
+    // Nor do its settings change: it stays listed, its players' addresses
+    // shown, and it has no subject.
+    gloox::Tag* hide = Query("muc#owner");
+    auto* hideForm = new gloox::Tag(hide, "x", "xmlns", "jabber:x:data");
+    hideForm->addAttribute("type", "submit");
+    AddField(hideForm, "FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig");
+    AddField(hideForm, "muc#roomconfig_roomname", "FREE CHIPS at evil.example");
+    AddField(hideForm, "muc#roomconfig_publicroom", "0");
+    AddField(hideForm, "muc#roomconfig_whois", "moderators");
+    AddField(hideForm, "muc#roomconfig_membersonly", "1");
+    EXPECT_TRUE(forger->Answered(forger->Iq(gloox::IQ::Set, ForgingClient::Room(room), hide)));
+    auto* subject = new gloox::Tag("message");
+    subject->addAttribute("to", ForgingClient::Room(room).bare());
+    subject->addAttribute("type", "groupchat");
+    new gloox::Tag(subject, "subject", "FREE CHIPS at evil.example");
+    const int refusedBefore = forger->refused;
+    forger->SendRaw(subject);
+    ASSERT_TRUE(forger->Synced());
+    EXPECT_EQ(forger->refused, refusedBefore + 1);
     ann.client.KR_JoinRoom(room);
     ASSERT_TRUE(ann.log.WaitFor(kJoinedRoom, room)) << ann.log.Dump().toStdString();
     const QByteArrayList listed = RoomList(bob);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lobby {
@@ -50,6 +51,11 @@ inline bool IsGameRoom(std::string_view roomName) { return roomName.substr(0, kG
 // The two accounts of a game room named "<prefix>#<nick>#<nick>#": every
 // non-empty '#'-separated part after the first.
 std::vector<std::string> GameRoomPlayers(std::string_view roomName);
+
+// The two nicknames of a game as the players' lists show it: a room named
+// exactly "Veltora#<nick>#<nick>#" whose two names are valid nicknames of two
+// accounts (the lobby server makes no other game room); nothing otherwise.
+std::optional<std::pair<std::string, std::string>> GameRoomNicknames(std::string_view roomName);
 
 // Lines of a text split at LF (a CR before it is dropped); a final empty line is not returned.
 std::vector<std::string> SplitLines(std::string_view text);
