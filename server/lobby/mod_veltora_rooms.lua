@@ -10,7 +10,8 @@
 --    clients would read as a game (one holding "Veltora#") is refused;
 --  * every other room is a lobby room and belongs to the server: its creator
 --    gets no affiliation, the server sets its configuration, and no player
---    changes affiliations or configuration there;
+--    changes affiliations or configuration there; it is kept on disk, so a
+--    name too long for the file that keeps it is refused;
 --  * limits: rooms one session sits in, rooms an account creates, and room
 --    messages per session.
 -- Room addresses are "<game>.<name>" with every byte other than a-z, 0-9,
@@ -24,6 +25,7 @@ local new_cache = require "util.cache".new;
 local usermanager = require "core.usermanager";
 local um_is_admin = usermanager.is_admin;
 local rules = module:require "veltora_rules";
+local path_encode = require "util.datamanager".path_encode;
 
 local max_rooms_per_session = module:get_option_number("veltora_max_rooms_per_session", 10);
 local creations_max = module:get_option_number("veltora_room_creations_max", 20);
@@ -112,6 +114,13 @@ local function check(event, occupant_jid)
 	end
 end
 
+-- A kept room lives in files named after its address (escaped, plus
+-- ".dat~" while written), and a file name holds at most 255 bytes.
+local function keepable(room_jid)
+	local node = jid_util.node(room_jid);
+	return node ~= nil and #path_encode(node) + #".dat~" <= 255;
+end
+
 local function is_lobby_room(room)
 	local name = room_name(room.jid);
 	return name ~= nil and not reads_as_game(name);
@@ -145,6 +154,11 @@ end
 -- Before the room exists: a refused creator leaves no room behind.
 module:hook("muc-room-pre-create", function (event)
 	if check(event, event.stanza.attr.to) then return true; end
+	if is_lobby_room(event.room) and not keepable(event.room.jid) then
+		event.origin.send(st.error_reply(event.stanza, "modify", "not-acceptable",
+			"This room name is too long to keep", event.room.jid));
+		return true;
+	end
 	local account = jid_util.bare(event.stanza.attr.from);
 	if throttled(creations, account, creations_max, creations_period) then
 		event.origin.send(st.error_reply(event.stanza, "wait", "resource-constraint",
@@ -222,15 +236,18 @@ module:hook("muc-room-pre-create", function (event)
 	room:set_persistent(true);
 end, -2);
 
--- Game rooms kept from before these rules are deleted, not restored.
+-- Game rooms kept from before these rules are deleted, not restored; so is
+-- a lobby room whose files could not be written.
 module:hook("muc-room-pre-restore", function (event)
 	local name = room_name(event.jid);
-	if not (name and reads_as_game(name)) then return; end
+	if not (name and reads_as_game(name)) and keepable(event.jid) then return; end
 	local node = jid_util.node(event.jid);
 	module:open_store("persistent", "map"):set(nil, event.jid, nil);
-	module:open_store("config"):set(node, nil);
-	module:open_store("state"):set(node, nil);
-	module:log("info", "Deleted the kept game room %s", event.jid);
+	if keepable(event.jid) then
+		module:open_store("config"):set(node, nil);
+		module:open_store("state"):set(node, nil);
+	end
+	module:log("info", "Deleted the kept room %s", event.jid);
 	return false;
 end);
 

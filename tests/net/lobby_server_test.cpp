@@ -221,14 +221,14 @@ TEST_F(LobbyServerTest, RoomsUsersAndChat)
 
     // Joining never creates a room.
     ann.client.KR_JoinRoom(room);
-    ASSERT_TRUE(ann.log.WaitFor(kJoinFailed, room)) << ann.log.Dump().toStdString();
+    ASSERT_TRUE(ann.log.WaitFor(kJoinFailed, room + "\rmissing")) << ann.log.Dump().toStdString();
     ann.client.KR_CreateRoom(room, "0");
     ASSERT_TRUE(ann.log.WaitFor(kJoinedNewRoom, room)) << ann.log.Dump().toStdString();
     bob.client.KR_CreateRoom(room, "0");
     ASSERT_TRUE(bob.log.WaitFor(kRoomExists, room)) << bob.log.Dump().toStdString();
     // The same name in other case is another room.
     bob.client.KR_JoinRoom(room.toLower());
-    ASSERT_TRUE(bob.log.WaitFor(kJoinFailed, room.toLower()));
+    ASSERT_TRUE(bob.log.WaitFor(kJoinFailed, room.toLower() + "\rmissing"));
     bob.client.KR_JoinRoom(room);
     ASSERT_TRUE(bob.log.WaitFor(kJoinedRoom, room)) << bob.log.Dump().toStdString();
     ASSERT_TRUE(ann.log.WaitFor(kUserEntered, bobNick)) << ann.log.Dump().toStdString();
@@ -585,12 +585,12 @@ TEST_F(LobbyServerTest, GameRoomIsOpenOnlyToItsTwoPlayers)
     const QByteArray room = "Veltora#" + bobNick + "#" + annNick + "#";
     // A third player can neither make the game room first nor enter it.
     eve.client.KR_CreateRoom(room, "2");
-    ASSERT_TRUE(eve.log.WaitFor(kJoinFailed, room)) << eve.log.Dump().toStdString();
+    ASSERT_TRUE(eve.log.WaitFor(kJoinFailed, room + "\rrefused")) << eve.log.Dump().toStdString();
     EXPECT_EQ(eve.log.Count(kJoinedNewRoom), 0);
     bob.client.KR_CreateRoom(room, "2");
     ASSERT_TRUE(bob.log.WaitFor(kJoinedNewRoom, room)) << bob.log.Dump().toStdString();
     eve.client.KR_JoinRoom(room);
-    ASSERT_TRUE(eve.log.WaitFor(kJoinFailed, room)) << eve.log.Dump().toStdString();
+    ASSERT_TRUE(eve.log.WaitFor(kJoinFailed, room + "\rrefused")) << eve.log.Dump().toStdString();
     ann.client.KR_JoinRoom(room);
     ASSERT_TRUE(ann.log.WaitFor(kJoinedRoom, room)) << ann.log.Dump().toStdString();
     ASSERT_TRUE(bob.log.WaitFor(kUserEntered, annNick));
@@ -937,7 +937,7 @@ TEST_F(LobbyServerTest, GameRoomsNameTheirPlayersAndGoWithThem)
     forger->Leave(room);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !RoomList(bob).contains(room); }, lobbytest::kPatienceMs));
     ann.client.KR_JoinRoom(room);
-    ASSERT_TRUE(ann.log.WaitFor(kJoinFailed, room)) << ann.log.Dump().toStdString();
+    ASSERT_TRUE(ann.log.WaitFor(kJoinFailed, room + "\rmissing")) << ann.log.Dump().toStdString();
 }
 
 TEST_F(LobbyServerTest, TheServerCapsLinesAndCommands)
@@ -1178,7 +1178,7 @@ TEST_F(LobbyServerTest, RoomNameTooLongForAnAddressIsRefusedAndTheRoomKept)
     const QByteArray name = "LobbyVeltora" + QByteArray(340, 'X');
     const int mark = ann.log.Size();
     ann.client.KR_JoinRoom(name);
-    ASSERT_TRUE(ann.log.WaitFor(kJoinFailed, name)) << ann.log.Dump().toStdString();
+    ASSERT_TRUE(ann.log.WaitFor(kJoinFailed, name + "\rrefused")) << ann.log.Dump().toStdString();
     ann.client.KR_CreateRoom(name, "0");
     ASSERT_TRUE(ann.log.WaitFor(kNotOwner, name)) << ann.log.Dump().toStdString();
     ann.client.KR_GetUserList(name);
@@ -1412,3 +1412,34 @@ TEST(LobbyServerGoesAway, ConnectionClosedOnceAndNoHang)
 }
 
 }  // namespace
+
+// Every private room name the program accepts is kept across a restart of
+// the server; a longer one is refused at once rather than lost later.
+TEST(LobbyServerRestart, EveryPrivateRoomTheProgramAcceptsIsKept)
+{
+    lobbytest::TestLobbyServer server;
+    server.SetEnv("VELTORA_LOBBY_SIGNUP_TRUSTED", "127.0.0.1");
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    // Each sign and capital takes the most room on disk.
+    const QByteArray longest(kMaxPrivateRoomNameLength, '\xC4');
+    ASSERT_TRUE(IsValidPrivateRoomName(longest.toStdString()));
+    const QByteArray kept = "LobbyVeltora" + longest;
+    const QByteArray tooLong = "LobbyVeltora" + QByteArray(68, 'Q');
+    const QByteArray nick = UniqueName("Ann");
+    {
+        Peer ann(server);
+        ASSERT_TRUE(ann.Enter(nick));
+        ann.client.KR_CreateRoom(kept, "0");
+        ASSERT_TRUE(ann.log.WaitFor(kJoinedNewRoom, kept)) << ann.log.Dump().toStdString();
+        ann.client.KR_CreateRoom(tooLong, "0");
+        ASSERT_TRUE(ann.log.WaitFor(kJoinFailed, tooLong + "\r" + kRoomRefused)) << ann.log.Dump().toStdString();
+    }
+    server.Stop();
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    Peer ann(server);
+    ASSERT_TRUE(ann.Enter(nick));
+    ann.client.KR_JoinRoom(kept);
+    ASSERT_TRUE(ann.log.WaitFor(kJoinedRoom, kept)) << ann.log.Dump().toStdString();
+    ann.client.KR_PublicMessage("still here");
+    ASSERT_TRUE(ann.log.WaitFor(kChatLine, nick + " still here")) << ann.log.Dump().toStdString();
+}

@@ -25,6 +25,9 @@ public:
     void AddAccount(const QByteArray& nickname, const QByteArray& password);
     bool HasAccount(const QByteArray& nickname) const;
     void SetMotd(const QByteArray& text) { motd_ = text; }
+    // Occupants a room takes (0: any number); a join past them is refused
+    // as full (4072 "<room>\rfull").
+    void SetRoomLimit(int occupants) { roomLimit_ = occupants; }
     // While unreachable, KR_Connect fails.
     void SetReachable(bool reachable) { reachable_ = reachable; }
     // The server goes away: every connected client gets 1991.
@@ -57,6 +60,7 @@ private:
     qint32 port_;
     QByteArray motd_;
     bool reachable_ = true;
+    qsizetype roomLimit_ = 0;
     QMap<QByteArray, Account> accounts_;
     QList<FakeLobbyClient*> clients_;
     QMap<QByteArray, Room> rooms_;

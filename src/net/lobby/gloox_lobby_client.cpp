@@ -116,6 +116,19 @@ std::optional<std::string> MessageText(const gloox::Message& msg)
     return body->cdata();
 }
 
+// Why a room would not let us in (the second line of 4072): full or busy
+// for now, not there, or not for us.
+std::string JoinRefusal(const gloox::Error* error)
+{
+    const gloox::StanzaError condition = error ? error->error() : gloox::StanzaErrorUndefined;
+    if (condition == gloox::StanzaErrorItemNotFound || condition == gloox::StanzaErrorRemoteServerNotFound)
+        return kRoomMissing;
+    if (condition == gloox::StanzaErrorResourceConstraint || condition == gloox::StanzaErrorServiceUnavailable ||
+        (error && error->type() == gloox::StanzaErrorTypeWait))
+        return kRoomFull;
+    return kRoomRefused;
+}
+
 std::string Z(const QByteArray& text)
 {
     const qsizetype end = text.indexOf('\0');
@@ -192,7 +205,7 @@ public:
     void handleDiscoInfo(const gloox::JID&, const gloox::Disco::Info&, int context) override
     {
         if (owner)
-            owner->OnDiscoInfo(context, true);
+            owner->OnDiscoInfo(context, {});
     }
     void handleDiscoItems(const gloox::JID&, const gloox::Disco::Items& items, int context) override
     {
@@ -203,10 +216,10 @@ public:
             jids.push_back(item->jid().full());
         owner->OnDiscoItems(context, jids);
     }
-    void handleDiscoError(const gloox::JID&, const gloox::Error*, int context) override
+    void handleDiscoError(const gloox::JID&, const gloox::Error* error, int context) override
     {
         if (owner) {
-            owner->OnDiscoInfo(context, false);
+            owner->OnDiscoInfo(context, JoinRefusal(error));
             owner->OnDiscoItems(context, {});
         }
     }
@@ -643,7 +656,7 @@ void GlooxLobbyClient::OnIqResult(int context, bool ok, int condition)
         if (condition == gloox::StanzaErrorForbidden)
             Post(kNotOwner, request.room);
         else
-            Post(kJoinFailed, request.room);
+            Post(kJoinFailed, request.room + '\r' + kRoomRefused);
         return;
     }
     if (request.kind == Request::Configure && request.mode == JoinMode::CreateGame) {
@@ -677,7 +690,7 @@ void GlooxLobbyClient::OnPresence(const gloox::Presence& presence)
     if (presence.subtype() == gloox::Presence::Error) {
         if (joiningThis) {
             joining_.reset();
-            Post(kJoinFailed, *room);
+            Post(kJoinFailed, *room + '\r' + JoinRefusal(presence.error()));
         }
         return;
     }
@@ -883,7 +896,7 @@ void GlooxLobbyClient::KR_JoinRoom(const QByteArray& room)
     }
     // A name no room address can carry: refused here, the room we are in kept.
     if (!RoomNameFits(gameId_, name)) {
-        Post(kJoinFailed, name);
+        Post(kJoinFailed, name + '\r' + kRoomRefused);
         return;
     }
     // Joining never creates: ask whether the room exists first.
@@ -904,8 +917,9 @@ void GlooxLobbyClient::KR_CreateRoom(const QByteArray& room, const QByteArray& k
                                             NewRequest(Request::CreateCheck, Z(room), mode));
 }
 
-void GlooxLobbyClient::OnDiscoInfo(int context, bool found)
+void GlooxLobbyClient::OnDiscoInfo(int context, const std::string& refusal)
 {
+    const bool found = refusal.empty();
     auto it = requests_.find(context);
     if (it == requests_.end() || (it->second.kind != Request::JoinCheck && it->second.kind != Request::CreateCheck))
         return;
@@ -915,13 +929,15 @@ void GlooxLobbyClient::OnDiscoInfo(int context, bool found)
         if (found)
             Join(request.room, JoinMode::Join);
         else
-            Post(kJoinFailed, request.room);
+            Post(kJoinFailed, request.room + '\r' + refusal);
         return;
     }
     if (found)
         Post(kRoomExists, request.room);
-    else
+    else if (refusal == kRoomMissing)
         Join(request.room, request.mode);
+    else
+        Post(kJoinFailed, request.room + '\r' + refusal);
 }
 
 void GlooxLobbyClient::KR_PublicMessage(const QByteArray& line)

@@ -87,7 +87,8 @@ private:
     void OnRegistrationResult(Session& s, int result);
     void OnMessage(const gloox::Message& msg);
     void OnPresence(const gloox::Presence& presence);
-    void OnDiscoInfo(int context, bool found);
+    // refusal: empty when the room is there, else as the second line of 4072.
+    void OnDiscoInfo(int context, const std::string& refusal);
     void OnDiscoItems(int context, const std::vector<std::string>& names);
     void OnIqResult(int context, bool ok, int condition);
 

@@ -28,8 +28,9 @@
 //   KR_GetMOTD()                       the message the server sends from D    2110, 2111 per line, 2112
 //   KR_GetAllRooms(game)               disco#items of the room service,       2050, 2051 room name..., 2052
 //                                      rooms of this game only
-//   KR_JoinRoom(room)                  disco#info of the room, then join;     2070 room / 4072 room
-//                                      never creates a room
+//   KR_JoinRoom(room)                  disco#info of the room, then join;     2070 room / 4072 room "\r" why
+//                                      never creates a room; a join the room  (why: kRoomMissing, kRoomFull
+//                                      refuses leaves us in no room            or kRoomRefused)
 //   KR_CreateRoom(room, "0"|"2")       join that creates the room; "2": the   2074 room / 4075 room exists
 //                                      creator configures it (members-only,   4073 not the owner
 //                                      the '#'-separated players as members);
@@ -108,6 +109,12 @@ enum LobbyEventCode : int {
     kUpgradeRequired = 4220,
     kUnknownVersion = 4230,
 };
+
+// Second line of a 4072 text: why the room was not entered. A text without
+// one (another library) means the room does not exist.
+inline constexpr char kRoomMissing[] = "missing";  // no such room: it may be made
+inline constexpr char kRoomFull[] = "full";        // full, or the server is busy: later it may let us in
+inline constexpr char kRoomRefused[] = "refused";  // not for us (name, address, ban, members only)
 
 // Text of the 1992 event when the sign-up refuses a name (its length aside).
 inline constexpr char kNicknameRefused[] =

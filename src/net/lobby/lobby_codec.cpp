@@ -113,6 +113,12 @@ bool IsValidNickname(std::string_view nickname)
                        [](char c) { return c > ' ' && c < 0x7F && c != '#' && c != '\\'; });
 }
 
+bool IsValidPrivateRoomName(std::string_view name)
+{
+    return !name.empty() && name.size() <= static_cast<std::size_t>(kMaxPrivateRoomNameLength) &&
+           name.find('#') == std::string_view::npos;
+}
+
 std::string NicknameToNode(std::string_view nickname)
 {
     const std::string wire = BytesToWire(nickname);

@@ -44,6 +44,13 @@ bool RoomNameFits(std::string_view gameId, std::string_view roomName);
 // The room name of a localpart made by RoomNode for this game, or nothing.
 std::optional<std::string> RoomNameFromNode(std::string_view node, std::string_view gameId);
 
+// A private lobby room's name (what follows "LobbyVeltora"): 1 to 40
+// characters without '#'. The lobby server keeps such a room in a file named
+// after its address, in which a character may take five bytes of the 255 a
+// file name holds; a '#' could make the name read as a game.
+inline constexpr int kMaxPrivateRoomNameLength = 40;
+bool IsValidPrivateRoomName(std::string_view name);
+
 // A game room's name begins with this; only its two players may enter it.
 inline constexpr std::string_view kGameRoomPrefix = "Veltora#";
 inline bool IsGameRoom(std::string_view roomName) { return roomName.substr(0, kGameRoomPrefix.size()) == kGameRoomPrefix; }

@@ -34,6 +34,12 @@ QByteArray NickOf(const QByteArray& command)
     return command.mid(begin, end < 0 ? -1 : end - begin);
 }
 
+QByteArray FirstLine(const QByteArray& text)
+{
+    const qsizetype cr = text.indexOf('\r');
+    return cr < 0 ? text : text.left(cr);
+}
+
 QByteArray FirstWord(const QByteArray& text)
 {
     const qsizetype blank = text.indexOf(' ');
@@ -270,6 +276,14 @@ void TLobby::AnswerDuringMatch(const QByteArray& text)
         Send(sender, "INVITE_CANCELED##");
 }
 
+bool TLobby::JoinLeftTheRoom(const QByteArray& text)
+{
+    // A room that is there but refuses us was entered after leaving ours.
+    const qsizetype cr = text.indexOf('\r');
+    const QByteArray why = cr < 0 ? QByteArray() : text.mid(cr + 1);
+    return why == lobby::kRoomFull || why == lobby::kRoomRefused;
+}
+
 void TLobby::GoOffline()
 {
     State = lsOffline;
@@ -282,7 +296,7 @@ void TLobby::WMLobbyEvent(int code, const QByteArray& text)
     EventText = text;
     if (code == lobby::kJoinedRoom || code == lobby::kJoinedNewRoom)
         CurrentRoom_ = text;
-    else if (code == lobby::kConnectionClosed)
+    else if (code == lobby::kConnectionClosed || (code == lobby::kJoinFailed && JoinLeftTheRoom(text)))
         CurrentRoom_.clear();
     FollowGameRoom(code, text);
     if (Host_ && Host_->LobbyWindowOpen()) {
@@ -307,7 +321,7 @@ void TLobby::WMLobbyEvent(int code, const QByteArray& text)
         // The invited side creates the game room when the invitation comes;
         // an acceptance can overtake that creation. A room that never comes,
         // or went with its maker, means the partner is gone.
-        if (State != lsInMatch || text != GameRoom)
+        if (State != lsInMatch || FirstLine(text) != GameRoom)
             break;
         if (++GameRoomRetries_ < GameRoomJoins) {
             QTimer::singleShot(GameRoomRetryDelay, this, [this, room = GameRoom, match = MatchCount_] {

@@ -124,8 +124,10 @@ public:
 
     // The sender and the command of a private command's text.
     static void SplitPrivateCommand(const QByteArray& text, QByteArray& sender, QByteArray& command);
-    // The room we last joined.
+    // The room we are in (the one we last joined), empty when in none.
     const QByteArray& CurrentRoom() const { return CurrentRoom_; }
+    // Whether a 4072 event's text tells that we are in no room now.
+    static bool JoinLeftTheRoom(const QByteArray& text);
 
 signals:
     // The state changed outside a lobby event (the invitation question, a
