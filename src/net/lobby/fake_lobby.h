@@ -86,6 +86,8 @@ public:
     void KR_CreateRoom(const QByteArray& room, const QByteArray& kind) override;
     void KR_PublicMessage(const QByteArray& line) override;
     void KR_PrivateGameCommand(const QByteArray& nickname, const QByteArray& text) override;
+    // Recorded only: one account logs in once here.
+    void KeepPartnerCopy(const QByteArray& nickname) override { calls_ << "KeepPartnerCopy " + nickname; }
 
     // Every call made, as "KR_Name arg1 arg2" with the arguments joined by blanks.
     const QByteArrayList& Calls() const { return calls_; }

@@ -317,6 +317,24 @@ void GlooxLobbyClient::Post(int code, const std::string& text)
         Qt::QueuedConnection);
 }
 
+void GlooxLobbyClient::PostPrivateCommand(const std::string& account, const std::string& copy,
+                                          const std::string& text)
+{
+    const int generation = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, account, copy, text = Q(text)] {
+            if (generation != generation_)
+                return;
+            // Another copy of the partner's account plays no part in the game.
+            if (account == keptAccount_ && copy != keptCopy_)
+                return;
+            lastCopy_[account] = copy;
+            emit lobbyEvent(kPrivateCommand, text);
+        },
+        Qt::QueuedConnection);
+}
+
 void GlooxLobbyClient::Retire()
 {
     if (!session_)
@@ -347,6 +365,9 @@ void GlooxLobbyClient::EndSession(bool report, const std::string& error)
     occupants_.clear();
     joining_.reset();
     requests_.clear();
+    lastCopy_.clear();
+    keptAccount_.clear();
+    keptCopy_.clear();
     if (!wasOnline)
         return;
     if (!error.empty())
@@ -530,6 +551,7 @@ void GlooxLobbyClient::OnDisconnect(Session& s, int error)
     const int failure = s.failureCode;
     const bool tlsRejected = s.tlsRejected;
     const std::string failureText = s.failureText;
+    const int streamError = s.client ? s.client->streamError() : gloox::StreamErrorUndefined;
     loginTimer_.stop();
     Retire();
     if (tlsRejected) {
@@ -564,6 +586,11 @@ void GlooxLobbyClient::OnDisconnect(Session& s, int error)
     }
     if (phase_ == Phase::LoggingIn || phase_ == Phase::Registering) {
         EndSession(true, "The connection to the lobby server ended during the login.");
+        return;
+    }
+    // A server that allows one login per account ends the older one.
+    if (error == gloox::ConnStreamError && streamError == gloox::StreamErrorConflict) {
+        EndSession(true, LoggedInElsewhere);
         return;
     }
     EndSession(true);
@@ -700,12 +727,15 @@ void GlooxLobbyClient::OnPresence(const gloox::Presence& presence)
     const std::string nick = WireToBytes(from.resource());
     std::set<std::string> codes;
     std::string realNode;
+    std::string realCopy;
     std::string ownAffiliation;
     if (const gloox::Tag* x = Find(presence, kExtMucUser)) {
         for (const gloox::Tag* status : x->findChildren("status"))
             codes.insert(status->findAttribute("code"));
         if (const gloox::Tag* item = x->findChild("item")) {
-            realNode = gloox::JID(item->findAttribute("jid")).username();
+            const gloox::JID real(item->findAttribute("jid"));
+            realNode = real.username();
+            realCopy = real.resource();
             ownAffiliation = item->findAttribute("affiliation");
         }
     }
@@ -745,8 +775,10 @@ void GlooxLobbyClient::OnPresence(const gloox::Presence& presence)
     }
 
     // Only someone whose room nickname names their own account counts, and in
-    // a game room only its two players.
+    // a game room only its two players; of the partner, the copy we keep to.
     if (!NickBelongsTo(nick, realNode))
+        return;
+    if (realNode == keptAccount_ && !realCopy.empty() && realCopy != keptCopy_)
         return;
     if (IsGameRoom(*room)) {
         const std::vector<std::string> players = GameRoomPlayers(*room);
@@ -818,7 +850,7 @@ void GlooxLobbyClient::OnMessage(const gloox::Message& msg)
     const std::string text = WireToBytes(*body);
     if (text.size() > kMaxPrivateCommandBytes)
         return;
-    Post(kPrivateCommand, sender + ' ' + text);
+    PostPrivateCommand(from.username(), from.resource(), sender + ' ' + text);
 }
 
 void GlooxLobbyClient::EmitMotd()
@@ -960,6 +992,8 @@ void GlooxLobbyClient::KR_PrivateGameCommand(const QByteArray& nickname, const Q
     jid.setServer(domain_);
     if (to.empty() || !jid.setUsername(NicknameToNode(to)))
         return;
+    if (jid.username() == keptAccount_)
+        jid.setResource(keptCopy_);
     // A headline is delivered to the online session only: never kept offline.
     gloox::Message msg(gloox::Message::Headline, jid, BytesToWire(Z(text)));
     auto* nick = new gloox::Tag("nick", "xmlns", kNsNick);
@@ -967,6 +1001,20 @@ void GlooxLobbyClient::KR_PrivateGameCommand(const QByteArray& nickname, const Q
     msg.addExtension(Outgoing(nick));
     msg.addExtension(Outgoing(new gloox::Tag("no-store", "xmlns", kNsHints)));
     session_->client->send(msg);
+}
+
+void GlooxLobbyClient::KeepPartnerCopy(const QByteArray& nickname)
+{
+    keptAccount_.clear();
+    keptCopy_.clear();
+    gloox::JID jid;
+    if (nickname.isEmpty() || !jid.setUsername(NicknameToNode(Z(nickname))))
+        return;
+    const auto copy = lastCopy_.find(jid.username());
+    if (copy == lastCopy_.end())
+        return;
+    keptAccount_ = copy->first;
+    keptCopy_ = copy->second;
 }
 
 }  // namespace lobby

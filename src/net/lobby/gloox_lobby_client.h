@@ -46,6 +46,11 @@ public:
     void KR_CreateRoom(const QByteArray& room, const QByteArray& kind) override;
     void KR_PublicMessage(const QByteArray& line) override;
     void KR_PrivateGameCommand(const QByteArray& nickname, const QByteArray& text) override;
+    void KeepPartnerCopy(const QByteArray& nickname) override;
+
+    // Text of the 1992 event when another login of the account ended ours.
+    static constexpr char LoggedInElsewhere[] =
+        "This user has logged in somewhere else, which ended this login.";
 
 private:
     class Session;
@@ -66,6 +71,8 @@ private:
     };
 
     void Post(int code, const std::string& text = {});
+    // A private command from one copy (login) of an account: see KeepPartnerCopy.
+    void PostPrivateCommand(const std::string& account, const std::string& copy, const std::string& text);
     void EndSession(bool report, const std::string& error = {});
     void StartSession(bool registering);
     void Retire();
@@ -118,6 +125,11 @@ private:
     std::vector<std::string> occupants_;
     std::unique_ptr<PendingJoin> joining_;
     std::map<int, PendingRequest> requests_;
+    // Account -> the copy whose private command was delivered last, and the
+    // partner's account and copy we keep to.
+    std::map<std::string, std::string> lastCopy_;
+    std::string keptAccount_;
+    std::string keptCopy_;
     int nextContext_ = 1;
 };
 

@@ -57,6 +57,8 @@
 //   a message's text is its one <body/> (any namespace or language, text only); messages with
 //     several bodies or elements in the body are dropped, as the lobby server refuses them
 //   a chat line over the lobby's rate (20 per 10 s)                          4040
+//   the server ends the session: the account logged in elsewhere             1992 text, then 1991
+//     (stream error "conflict", as a server that replaces sessions sends)
 //
 // 2072 is reported for every occupant who leaves the room we are in, in the
 // lobby room as in a game room, and with our own nickname when we were put
@@ -141,6 +143,15 @@ public:
     virtual void KR_CreateRoom(const QByteArray& room, const QByteArray& kind) = 0;
     virtual void KR_PublicMessage(const QByteArray& line) = 0;
     virtual void KR_PrivateGameCommand(const QByteArray& nickname, const QByteArray& text) = 0;
+
+    // Beside the eleven: a server may let one account log in more than once,
+    // and then every copy gets a private command. From this call until the
+    // connection ends, private commands to and from this nickname's account
+    // go to and count from only the copy whose private command was delivered
+    // last (the one that answered), and room presences of its other copies
+    // are ignored. Called when a match is agreed, so that one game has one
+    // partner.
+    virtual void KeepPartnerCopy(const QByteArray& /*nickname*/) {}
 };
 
 class ILobbyClient : public QObject, public ILobbyConnection {

@@ -121,6 +121,10 @@ void TLobby::AgreeMatch(TNetworkRole role, const QByteArray& opponent)
     State = lsInMatch;
     NetworkRole = role;
     OpponentName = opponent;
+    // One partner per game: should the partner's account be logged in twice,
+    // the copy whose answer agreed the match is the one we play with.
+    if (Client_)
+        Client_->KeepPartnerCopy(opponent);
     const int match = ++MatchCount_;
     // A partner who drops before coming into our game room leaves no trace in it.
     if (role == nrGuest && !PartnerCameIn_)
@@ -276,6 +280,19 @@ void TLobby::AnswerDuringMatch(const QByteArray& text)
         Send(sender, "INVITE_CANCELED##");
 }
 
+bool TLobby::IsInvitationCommand(const QByteArray& text)
+{
+    QByteArray sender;
+    QByteArray command;
+    SplitPrivateCommand(text, sender, command);
+    return command.startsWith("INVITE_");
+}
+
+QByteArray TLobby::TakeClosingReason()
+{
+    return std::exchange(ClosingReason_, {});
+}
+
 bool TLobby::JoinLeftTheRoom(const QByteArray& text)
 {
     // A room that is there but refuses us was entered after leaving ours.
@@ -294,6 +311,11 @@ void TLobby::GoOffline()
 void TLobby::WMLobbyEvent(int code, const QByteArray& text)
 {
     EventText = text;
+    // The text of an error that ends the connection, for the game it ends.
+    if (code == lobby::kError)
+        ClosingReason_ = text;
+    else if (code == lobby::kLoginAccepted)
+        ClosingReason_.clear();
     if (code == lobby::kJoinedRoom || code == lobby::kJoinedNewRoom)
         CurrentRoom_ = text;
     else if (code == lobby::kConnectionClosed || (code == lobby::kJoinFailed && JoinLeftTheRoom(text)))
@@ -335,8 +357,13 @@ void TLobby::WMLobbyEvent(int code, const QByteArray& text)
     case lobby::kPrivateCommand: {
         if (State == lsInMatch) {
             // Game commands travel byte-exactly (carriage returns included).
+            // An invitation command is none (no game token begins so): from
+            // the partner (a late answer of another copy of the account) it
+            // is dropped, as in the buffer it would merge with the next command.
             const QByteArray sender = FirstWord(text);
-            if (SameNickname(sender, OpponentName)) {
+            if (SameNickname(sender, OpponentName) && IsInvitationCommand(text)) {
+                break;
+            } else if (SameNickname(sender, OpponentName)) {
                 if (Host_)
                     Host_->GameCommand(text.mid(sender.size() + 1));
             } else {

@@ -128,6 +128,12 @@ public:
     const QByteArray& CurrentRoom() const { return CurrentRoom_; }
     // Whether a 4072 event's text tells that we are in no room now.
     static bool JoinLeftTheRoom(const QByteArray& text);
+    // Whether a private command's text (sender, blank, command) is one of the
+    // invitation protocol's.
+    static bool IsInvitationCommand(const QByteArray& text);
+    // Why the connection is closing (the text of the error event before it),
+    // once; empty when nothing was said.
+    QByteArray TakeClosingReason();
 
 signals:
     // The state changed outside a lobby event (the invitation question, a
@@ -158,4 +164,5 @@ private:
     int MatchCount_ = 0;
     // Counts accepted invitations, likewise.
     int AcceptCount_ = 0;
+    QByteArray ClosingReason_;
 };
