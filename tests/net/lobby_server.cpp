@@ -98,6 +98,73 @@ void TestLobbyServer::Kill()
     running_ = false;
 }
 
+TestLobbyCluster::~TestLobbyCluster()
+{
+    Stop();
+}
+
+bool TestLobbyCluster::RunScript(const QString& command)
+{
+    QProcess script;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELTORA_CLUSTER_DIR", dir_.filePath("cluster"));
+    env.insert("VELTORA_CLUSTER_NODES", QString::number(ports_.size()));
+    QStringList ports;
+    for (quint16 port : ports_)
+        ports << QString::number(port);
+    env.insert("VELTORA_CLUSTER_PORTS", ports.join(' '));
+    env.insert("VELTORA_CLUSTER_SESSIONS", QString::number(sessions_));
+    env.insert("VELTORA_LOBBY_DOMAIN", "localhost");
+    env.insert("VELTORA_LOBBY_SIGNUP_TRUSTED", "1");
+    env.insert("VELTORA_LOBBY_WATCH_PID", QString::number(QCoreApplication::applicationPid()));
+    if (::geteuid() == 0)
+        env.insert("VELTORA_LOBBY_ALLOW_ROOT", "1");
+    script.setProcessEnvironment(env);
+    script.start("bash", {QStringLiteral(VELTORA_SOURCE_DIR "/server/lobby/ejabberd-cluster.sh"), command});
+    const bool finished = script.waitForFinished(120000);
+    const QString text = QString::fromLocal8Bit(script.readAllStandardError() + script.readAllStandardOutput());
+    if (!finished || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0) {
+        error_ = text;
+        script.kill();
+        script.waitForFinished();
+        return false;
+    }
+    return true;
+}
+
+bool TestLobbyCluster::Start(int nodes)
+{
+    if (!dir_.isValid()) {
+        error_ = "no temporary folder";
+        return false;
+    }
+    // Ports found free may be taken before a node opens them: other ports then.
+    for (int attempt = 0; attempt < 5 && !running_; ++attempt) {
+        ports_.clear();
+        while (ports_.size() < nodes) {
+            const quint16 port = FreePort();
+            if (!ports_.contains(port))
+                ports_ << port;
+        }
+        running_ = RunScript("start");
+        if (!running_) {
+            const QString why = error_;
+            RunScript("stop");
+            error_ = why;
+            if (!why.contains("already in use"))
+                break;
+        }
+    }
+    return running_;
+}
+
+void TestLobbyCluster::Stop()
+{
+    if (running_)
+        RunScript("stop");
+    running_ = false;
+}
+
 TcpRelay::TcpRelay(quint16 target) : target_(target)
 {
     server_.listen(QHostAddress::LocalHost, 0);

@@ -43,9 +43,11 @@ const QByteArray kDefaultRoom = "LOBBY-Veltora501";
 
 struct Peer {
     Peer(const lobbytest::TestLobbyServer& server, quint16 port = 0, QString caFile = {})
-        : client(LobbyClientOptions{caFile.isNull() ? server.CaFile() : caFile, "localhost", {}, lobbytest::kPatienceMs, 60000}),
-          log(client),
-          port(port ? port : server.Port())
+        : Peer(caFile.isNull() ? server.CaFile() : caFile, port ? port : server.Port())
+    {
+    }
+    Peer(const QString& caFile, quint16 port)
+        : client(LobbyClientOptions{caFile, "localhost", {}, lobbytest::kPatienceMs, 60000}), log(client), port(port)
     {
     }
     int Connect() { return client.KR_Connect("127.0.0.1", port); }
@@ -620,15 +622,18 @@ TEST_F(LobbyServerTest, UntrustedCertificateIsRefused)
 // A sign-up from a client of our own making, which checks no name.
 class RawSignUp : public gloox::ConnectionListener, public gloox::RegistrationHandler {
 public:
-    RawSignUp(const lobbytest::TestLobbyServer& server, const QByteArray& nick) : nick_(nick)
+    RawSignUp(const lobbytest::TestLobbyServer& server, const QByteArray& nick)
+        : RawSignUp(server.CaFile(), server.Port(), nick)
+    {
+    }
+    RawSignUp(const QString& caFile, quint16 port, const QByteArray& nick) : nick_(nick)
     {
         client_ = std::make_unique<gloox::Client>("localhost");
         client_->setCompression(false);
-        auto* tls = new TlsClient(client_.get(), "localhost",
-                                  std::make_shared<TlsCredentials>(server.CaFile().toStdString()));
+        auto* tls = new TlsClient(client_.get(), "localhost", std::make_shared<TlsCredentials>(caFile.toStdString()));
         tls->init();
         client_->setEncryptionImpl(tls);
-        client_->setConnectionImpl(new QtGlooxConnection(client_.get(), nullptr, "127.0.0.1", server.Port(), lobbytest::kPatienceMs));
+        client_->setConnectionImpl(new QtGlooxConnection(client_.get(), nullptr, "127.0.0.1", port, lobbytest::kPatienceMs));
         client_->registerConnectionListener(this);
         registration_ = std::make_unique<gloox::Registration>(client_.get());
         registration_->registerRegistrationHandler(this);
@@ -1442,4 +1447,55 @@ TEST(LobbyServerRestart, EveryPrivateRoomTheProgramAcceptsIsKept)
     ASSERT_TRUE(ann.log.WaitFor(kJoinedRoom, kept)) << ann.log.Dump().toStdString();
     ann.client.KR_PublicMessage("still here");
     ASSERT_TRUE(ann.log.WaitFor(kChatLine, nick + " still here")) << ann.log.Dump().toStdString();
+}
+
+
+// The lobby on a cluster of two ejabberd nodes with the shipped configuration:
+// players on different nodes meet, chat, make and enter a game room and send
+// commands; the configuration refuses the names the program refuses; a second
+// login of an account ends the first, which says why.
+TEST(LobbyCluster, TheShippedConfigurationServesTheProgramOnTwoNodes)
+{
+    lobbytest::TestLobbyCluster cluster;
+    ASSERT_TRUE(cluster.Start(2)) << cluster.Error().toStdString();
+    const QByteArray annNick = UniqueName("Ann");
+    const QByteArray bobNick = UniqueName("Bob");
+    Peer ann(cluster.CaFile(), cluster.Port(1)), bob(cluster.CaFile(), cluster.Port(2));
+    ASSERT_TRUE(ann.Enter(annNick));
+    ASSERT_TRUE(bob.Enter(bobNick));
+    ASSERT_TRUE(ann.log.WaitFor(kUserEntered, bobNick)) << ann.log.Dump().toStdString();
+    ann.client.KR_PublicMessage("hello from node 1");
+    ASSERT_TRUE(bob.log.WaitFor(kChatLine, annNick + " hello from node 1")) << bob.log.Dump().toStdString();
+    ann.client.KR_PrivateGameCommand(bobNick, "INVITE_REQUEST#NICK=" + annNick + "##");
+    ASSERT_TRUE(bob.log.WaitFor(kPrivateCommand, annNick + " INVITE_REQUEST#NICK=" + annNick + "##"));
+    const QByteArray room = "Veltora#" + bobNick + "#" + annNick + "#";
+    bob.client.KR_CreateRoom(room, "2");
+    ASSERT_TRUE(bob.log.WaitFor(kJoinedNewRoom, room)) << bob.log.Dump().toStdString();
+    ann.client.KR_JoinRoom(room);
+    ASSERT_TRUE(ann.log.WaitFor(kJoinedRoom, room)) << ann.log.Dump().toStdString();
+    ASSERT_TRUE(bob.log.WaitFor(kUserEntered, annNick));
+    EXPECT_TRUE(RoomList(ann).contains(room)) << ann.log.Dump().toStdString();
+    bob.client.KR_PrivateGameCommand(annNick, "DRAWNEW\xFE\xFF");
+    ASSERT_TRUE(ann.log.WaitFor(kPrivateCommand, bobNick + " DRAWNEW\xFE\xFF"));
+
+    // Names the program refuses are refused at sign-up, from any client.
+    for (const QByteArray& bad : {QByteArray("a#b") + UniqueName(""), "two words" + UniqueName(""),
+                                  "back\\slash" + UniqueName(""), QByteArray(17, 'n')}) {
+        RawSignUp raw(cluster.CaFile(), cluster.Port(2), bad);
+        EXPECT_NE(raw.Wait(), gloox::RegistrationSuccess) << bad.toStdString();
+    }
+    RawSignUp fine(cluster.CaFile(), cluster.Port(2), "o'N/x:y@z" + UniqueName(""));
+    EXPECT_EQ(fine.Wait(), gloox::RegistrationSuccess);
+    // Room names that read as games hold two nicknames; a lobby room never reads as one.
+    for (const QByteArray& bad : {"Veltora#" + annNick + "#FREE CHIPS at evil.example#",
+                                  "Veltora#" + annNick + "#" + bobNick + "#x#", "LobbyVeltora#" + annNick + "#x#"}) {
+        ann.client.KR_CreateRoom(bad, "2");
+        EXPECT_TRUE(ann.log.WaitFor(kJoinFailed, bad + "\r" + kRoomRefused)) << ann.log.Dump().toStdString();
+    }
+
+    // Bob logs in again on the other node: the first login ends and says why.
+    Peer again(cluster.CaFile(), cluster.Port(1));
+    ASSERT_TRUE(again.Enter(bobNick));
+    ASSERT_TRUE(bob.log.WaitFor(kError, GlooxLobbyClient::LoggedInElsewhere)) << bob.log.Dump().toStdString();
+    ASSERT_TRUE(bob.log.WaitFor(kConnectionClosed));
 }
