@@ -157,6 +157,13 @@ private:
             PostKey(T.Window, key, text);
             return "ok";
         }
+        if (verb == "lobbychat") {
+            if (!lobby)
+                return "error no lobby window";
+            lobby->edChat->setText(QString::fromUtf8(rest));
+            ClickLater(lobby->btSendChat);
+            return "ok";
+        }
         if (verb == "chat") {
             TfmChat* chat = T.Chat->fmChat();
             if (!chat)

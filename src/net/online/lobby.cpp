@@ -339,6 +339,14 @@ void TLobby::WMLobbyEvent(int code, const QByteArray& text)
         if (State == lsInMatch && CurrentRoom_ == GameRoom && SameNickname(FirstWord(text), OpponentName) && Host_)
             Host_->ConnectionDropped();
         break;
+    case lobby::kRoomExists:
+        // The game room of an invitation was there already (made by another
+        // copy of our account, or left over): it is entered, as the lobby
+        // window does.
+        if (!GameRoom.isEmpty() && text == GameRoom &&
+            (BeingInvited || State == lsAccepted || (State == lsInMatch && NetworkRole == nrGuest)))
+            JoinRoom(GameRoom);
+        break;
     case lobby::kJoinFailed:
         // The invited side creates the game room when the invitation comes;
         // an acceptance can overtake that creation. A room that never comes,
