@@ -89,6 +89,30 @@ write_config() {
       "$root/server/lobby/ejabberd.yml" > "$ndir/ejabberd.yml"
 }
 
+# A room's address as the program writes it: "<game>.<name>", every byte but
+# a-z, 0-9, '-' and '_' as '=' and two hex digits.
+room_node() {
+  local out="" part c i
+  for part in "Veltora501" "$1"; do
+    [ -n "$out" ] && out+="."
+    for ((i = 0; i < ${#part}; i++)); do
+      c=${part:i:1}
+      if [[ $c =~ [a-z0-9_-] ]]; then out+=$c; else out+=$(printf '=%02x' "'$c"); fi
+    done
+  done
+  echo "$out"
+}
+
+# The lobby rooms every player enters are made by the server, kept, and
+# owned by nobody, so that no player owns them by entering first.
+make_lobby_rooms() {
+  local room made
+  for room in LOBBY-Veltora501 LobbyVeltoraLadder; do
+    made=$(rpc "$(node_name 1)" "mod_muc_admin, create_room_with_opts, [<<\"$(room_node "$room")\">>, <<\"rooms.$domain\">>, <<\"$domain\">>, [{<<\"persistent\">>, <<\"true\">>}]]")
+    [[ $made == *ok* || $made == *"already exists"* ]] || die "the lobby room $room was not made: $made"
+  done
+}
+
 port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 start_node() {
@@ -131,12 +155,14 @@ start() {
   local k
   for k in $(seq 1 "$nodes"); do
     start_node "$k"
-    if [ "$k" -gt 1 ]; then
+    # A node that was in the cluster before finds it again by itself.
+    if [ "$k" -gt 1 ] && [[ $(rpc "$(node_name "$k")" "ejabberd_admin, list_cluster, []") != *"$(node_name 1)"* ]]; then
       local joined
       joined=$(rpc "$(node_name "$k")" "ejabberd_admin, join_cluster, [<<\"$(node_name 1)\">>]")
       [[ $joined == *ok* ]] || die "node $k did not join the cluster: $joined"
     fi
   done
+  make_lobby_rooms
   echo "lobby-cluster: $nodes node(s) for $domain on 127.0.0.1 ports ${ports[*]};" \
        "players trust the CA file $dir/certs/ca.pem"
 }

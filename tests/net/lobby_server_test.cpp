@@ -343,6 +343,10 @@ class ForgingClient : public gloox::ConnectionListener,
                       public gloox::MessageHandler {
 public:
     ForgingClient(const lobbytest::TestLobbyServer& server, const QByteArray& account, const QByteArray& password)
+        : ForgingClient(server.CaFile(), server.Port(), account, password)
+    {
+    }
+    ForgingClient(const QString& caFile, quint16 port, const QByteArray& account, const QByteArray& password)
         : nick(account)
     {
         gloox::JID jid;
@@ -354,11 +358,11 @@ public:
         client_->disableRoster();
         client_->setCompression(false);
         auto* tls = new TlsClient(client_.get(), "localhost",
-                                  std::make_shared<TlsCredentials>(server.CaFile().toStdString()));
+                                  std::make_shared<TlsCredentials>(caFile.toStdString()));
         tls->init();
         client_->setEncryptionImpl(tls);
         client_->setConnectionImpl(
-            new QtGlooxConnection(client_.get(), nullptr, "127.0.0.1", server.Port(), lobbytest::kPatienceMs));
+            new QtGlooxConnection(client_.get(), nullptr, "127.0.0.1", port, lobbytest::kPatienceMs));
         client_->registerConnectionListener(this);
         client_->registerPresenceHandler(this);
         client_->registerMessageHandler(this);
@@ -1460,10 +1464,24 @@ TEST(LobbyCluster, TheShippedConfigurationServesTheProgramOnTwoNodes)
     ASSERT_TRUE(cluster.Start(2)) << cluster.Error().toStdString();
     const QByteArray annNick = UniqueName("Ann");
     const QByteArray bobNick = UniqueName("Bob");
+    const QByteArray malloryNick = UniqueName("Mal");
+    // The lobby room belongs to nobody, whoever enters it first.
+    {
+        Peer account(cluster.CaFile(), cluster.Port(2));
+        ASSERT_TRUE(account.Enter(malloryNick, "m-secret"));
+    }
+    ForgingClient mallory(cluster.CaFile(), cluster.Port(2), malloryNick, "m-secret");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mallory.connected; }, lobbytest::kPatienceMs));
+    const ForgingClient::Seen* first = JoinAndWait(mallory, kDefaultRoom, malloryNick);
+    ASSERT_TRUE(first && !first->error);
+    EXPECT_EQ(first->affiliation, "none");
     Peer ann(cluster.CaFile(), cluster.Port(1)), bob(cluster.CaFile(), cluster.Port(2));
     ASSERT_TRUE(ann.Enter(annNick));
     ASSERT_TRUE(bob.Enter(bobNick));
     ASSERT_TRUE(ann.log.WaitFor(kUserEntered, bobNick)) << ann.log.Dump().toStdString();
+    EXPECT_FALSE(mallory.Answered(mallory.Iq(gloox::IQ::Set, ForgingClient::Room(kDefaultRoom),
+                                             Item("muc#admin", "nick", BytesToWire(annNick.toStdString()), "role", "none"))))
+        << "kicked a player out of the lobby room";
     ann.client.KR_PublicMessage("hello from node 1");
     ASSERT_TRUE(bob.log.WaitFor(kChatLine, annNick + " hello from node 1")) << bob.log.Dump().toStdString();
     ann.client.KR_PrivateGameCommand(bobNick, "INVITE_REQUEST#NICK=" + annNick + "##");
