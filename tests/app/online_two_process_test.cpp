@@ -229,6 +229,23 @@ bool Playing(const TState& s)
     return s["net"] == "1" && s["lobbywindow"] == "0";
 }
 
+// Bob hides the lobby window and stays available; Ann invites him and he
+// accepts in the question over his table: the first hand is dealt alike on
+// both tables and the lobby windows are gone.
+bool InviteAndAccept(TCopy& ann, TCopy& bob)
+{
+    bob.Do("close");
+    if (!bob.WaitFor([](const TState& s) { return s["lobbywindow"] == "0" && s["lobby"] == "2"; }, "hidden"))
+        return false;
+    ann.Do("invite " + bob.Nick);
+    if (!bob.WaitFor([&](const TState& s) { return s["modal"].startsWith(ann.Nick + " invites you"); },
+                     "the invitation"))
+        return false;
+    bob.Do("answer Yes");
+    return ann.WaitFor(Playing, "the network game") && bob.WaitFor(Playing, "the network game") &&
+           WaitForAgreement(ann, bob, "the first deal");
+}
+
 // Turns by the keys: F6 draws, F10 and a rank key discard a card of that
 // rank. Each turn ends with both tables alike and the turn passed; Check runs
 // after each.
@@ -313,18 +330,7 @@ TEST(OnlineTwoProcesses, MeetPlayChatAndOneDisconnects)
     EXPECT_TRUE(ann.Last["lobbychat"].contains("Connected with the Veltora game lobby.")) << ann.Last["lobbychat"].data();
     ann.Do("shot lobby " + QFile::encodeName(artifacts + "/lobby-window.png"));
 
-    // Bob hides the window and stays available; Ann invites him and he
-    // accepts in the question over his table.
-    bob.Do("close");
-    ASSERT_TRUE(bob.WaitFor([](const TState& s) { return s["lobbywindow"] == "0" && s["lobby"] == "2"; }, "hidden"));
-    ann.Do("invite Bob");
-    ASSERT_TRUE(bob.WaitFor([](const TState& s) { return s["modal"].startsWith("Ann invites you"); }, "the invitation"));
-    bob.Do("answer Yes");
-
-    // The first hand is dealt alike on both tables; the lobby windows are gone.
-    ASSERT_TRUE(ann.WaitFor(Playing, "the network game"));
-    ASSERT_TRUE(bob.WaitFor(Playing, "the network game"));
-    ASSERT_TRUE(WaitForAgreement(ann, bob, "the first deal"));
+    ASSERT_TRUE(InviteAndAccept(ann, bob));
     EXPECT_EQ(ann.Last["lobby"], "6");
     EXPECT_EQ(bob.Last["lobby"], "6");
     ASSERT_NE(ann.Last["tomove"], bob.Last["tomove"]);
@@ -400,14 +406,7 @@ TEST(OnlineTwoProcesses, OnAClusterCopiesOnTwoNodesMeetAndPlay)
     ann.Do("lobbychat hello everyone");
     ASSERT_TRUE(bob.WaitFor([](const TState& s) { return s["lobbychat"].contains("Ann: hello everyone"); },
                             "the lobby chat line"));
-    bob.Do("close");
-    ASSERT_TRUE(bob.WaitFor([](const TState& s) { return s["lobbywindow"] == "0" && s["lobby"] == "2"; }, "hidden"));
-    ann.Do("invite Bob");
-    ASSERT_TRUE(bob.WaitFor([](const TState& s) { return s["modal"].startsWith("Ann invites you"); }, "the invitation"));
-    bob.Do("answer Yes");
-    ASSERT_TRUE(ann.WaitFor(Playing, "the network game"));
-    ASSERT_TRUE(bob.WaitFor(Playing, "the network game"));
-    ASSERT_TRUE(WaitForAgreement(ann, bob, "the first deal"));
+    ASSERT_TRUE(InviteAndAccept(ann, bob));
     PlayTurns(ann, bob, 4);
     if (HasFailure())
         return;
