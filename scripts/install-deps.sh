@@ -24,6 +24,7 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libfuzzer-14-dev
   x11-utils imagemagick libx11-dev openbox
+  qt6-base-private-dev
   python3
 )
 

@@ -1,6 +1,7 @@
 #include "app/lobby_commands.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -92,6 +93,10 @@ void TLobbyCommands::OpenLobby(bool autoLogin)
             else
                 AskWebSiteForServer(window);
         };
+        window.AbortFetch = [] {
+            if (dmMain)
+                dmMain->HttpClient->Abort();
+        };
         if (BeforeShow)
             BeforeShow(window);
         const int result = window.exec();
@@ -108,9 +113,15 @@ void TLobbyCommands::OpenLobby(bool autoLogin)
 void TLobbyCommands::AskWebSiteForServer(TfmLobbyKR& window)
 {
     // A failed request goes on to the login, which reports a failed connection.
+    // Meanwhile the window can be closed (AbortFetch).
     TLobbyAddress address;
-    const bool found = dmMain && Store_ &&
-                       ::FetchServerAddress(*dmMain->HttpClient, QString::fromStdString(WebSiteAddress(*Store_)), address);
+    bool found = false;
+    if (dmMain && Store_) {
+        THttpClient& client = *dmMain->HttpClient;
+        client.UserInputWhileWaiting = true;
+        const auto restore = qScopeGuard([&client] { client.UserInputWhileWaiting = false; });
+        found = ::FetchServerAddress(client, QString::fromStdString(WebSiteAddress(*Store_)), address);
+    }
     if (found && !address.Server.isEmpty() && address.Port > 0) {
         Lobby.Server = address.Server;
         Lobby.Port = address.Port;

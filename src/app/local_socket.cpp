@@ -57,6 +57,14 @@ int ConnectLocalSocket(const QByteArray& path, int waitMs)
     return fd;
 }
 
+bool PeerIsThisUser(int fd)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+           peer.uid == ::geteuid();
+}
+
 bool SendOnLocalSocket(int fd, const QByteArray& data, int waitMs)
 {
     SetSendWait(fd, waitMs);
@@ -224,9 +232,7 @@ void TLocalServer::AcceptReady()
             return;
         }
         // Another user reached the socket in spite of its mode: not served.
-        ucred peer{};
-        socklen_t size = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid()) {
+        if (!PeerIsThisUser(fd)) {
             ::close(fd);
             continue;
         }

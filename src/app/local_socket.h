@@ -13,6 +13,9 @@
 // A connected socket to the one listening at path, or -1 when nobody listens
 // there. Blocks at most waitMs while that one's queue of connections is full.
 int ConnectLocalSocket(const QByteArray& path, int waitMs);
+// Whether the process at the other end of a connected socket runs as this
+// process's user (SO_PEERCRED): the one test of whose a socket is.
+bool PeerIsThisUser(int fd);
 // Sends all of data on a connected socket, blocking at most waitMs.
 bool SendOnLocalSocket(int fd, const QByteArray& data, int waitMs);
 

@@ -12,6 +12,7 @@
 
 #include "support/font_settings.h"
 #include "support/general_helpers.h"
+#include "support/online_module.h"
 #include "support/plain_text.h"
 #include "net/lobby/lobby_codec.h"
 
@@ -311,6 +312,11 @@ void TfmLobbyKR::AddLine(const QString& line)
 
 void TfmLobbyKR::Login()
 {
+    // Without the online module there is nothing to log in with.
+    if (const QString missing = OnlineMissingText(); !missing.isEmpty()) {
+        AddLine(missing);
+        return;
+    }
     const int type = qMax(0, rgLobbyType->ItemIndex());
     if (type == 2 && edPrivateLobby->text().isEmpty()) {
         Inform("Please enter the name of the private lobby room in the \"Private Room\" field.\r"
@@ -350,7 +356,7 @@ void TfmLobbyKR::Connect()
 {
     if (!ServerKnown() && FetchServerAddress)
         FetchServerAddress();
-    if (!ServerKnown() || !Client())
+    if (Closing_ || !ServerKnown() || !Client())
         return;
     if (edPassword->text().isEmpty() && Lobby.GetLoginPassword().isEmpty()) {
         AddLine(QStringLiteral("Please enter your lobby password."));
@@ -364,6 +370,8 @@ void TfmLobbyKR::Connect()
     // The cached address may be stale.
     if (FetchServerAddress)
         FetchServerAddress();
+    if (Closing_)
+        return;
     if (ServerKnown() && Client()->KR_Connect(Lobby.Server, Lobby.Port) >= 0)
         DoLogin();
     else
@@ -540,6 +548,9 @@ void TfmLobbyKR::done(int result)
     }
     EndWait();
     Closing_ = true;
+    // A login that waits for the web site stops waiting.
+    if (Busy && AbortFetch)
+        AbortFetch();
     SaveSettings();
     QDialog::done(result);
 }

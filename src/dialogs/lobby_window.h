@@ -47,6 +47,8 @@ public:
     // Asks the web site for the lobby server's address (fills Server and
     // Port of the lobby); the default writes "Sorry, cannot find gameserver data.".
     std::function<void()> FetchServerAddress;
+    // Ends a FetchServerAddress under way at once: the window closes while it waits.
+    std::function<void()> AbortFetch;
     // The information box of a missing private room name; tests replace it.
     std::function<void(const QString&)> Inform;
     // The colour and font dialogs; tests replace them.

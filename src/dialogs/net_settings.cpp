@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "support/general_helpers.h"
+#include "support/online_module.h"
 #include "support/plain_text.h"
 #include "support/password_store.h"
 #include "storage/network_settings.h"
@@ -150,8 +151,13 @@ void TfmNetSettings::btOKClick()
         Passwords_.Remove(key);
     else
         remembered = Passwords_.Write(key, password);
-    if (!remembered)
-        Inform(QStringLiteral("No keyring service is running, so the proxy password is kept only until "
-                              "Veltora closes and will not be remembered."));
+    if (!remembered) {
+        // Without online play there is no keyring to ask.
+        const QString missing = OnlineMissingText();
+        Inform(missing.isEmpty() ? QStringLiteral("No keyring service is running, so the proxy password is kept only "
+                                                  "until Veltora closes and will not be remembered.")
+                                 : missing + QStringLiteral(" The proxy password is kept only until Veltora closes "
+                                                            "and will not be remembered."));
+    }
     accept();
 }

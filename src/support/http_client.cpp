@@ -43,7 +43,7 @@ IHttpReply& THttpClient::Start(std::function<void()> finished)
     request.Agent = Agent;
     request.Accept = Accept.toLatin1();
     request.NoCache = NoCache;
-    // Qt's own buffer stops reading from the network a little past the cap.
+    // Nothing is read from the network far past the cap before it is judged.
     request.ReadBufferSize = MaxReplySize + 1;
     StatusCode_ = 0;
     ReasonPhrase_.clear();
@@ -67,7 +67,7 @@ void THttpClient::TakeBody()
     if (!Reply_ || !Failure_.isEmpty())
         return;
     Body_ += Reply_->Read(MaxReplySize + 1 - Body_.size());
-    if (Body_.size() > MaxReplySize)
+    if (Reply_->BytesReceived() > MaxReplySize || Body_.size() > MaxReplySize)
         Fail(QStringLiteral("The answer from %1 is too long.").arg(Reply_->Host()));
 }
 
@@ -115,7 +115,7 @@ void THttpClient::Get()
     QEventLoop loop;
     IHttpReply& reply = Start([&loop] { loop.quit(); });
     if (!reply.IsFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(UserInputWhileWaiting ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     QString message;
     const int error = Finish(message);
     if (error != 0)

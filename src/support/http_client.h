@@ -43,12 +43,16 @@ public:
     QString Accept = QStringLiteral("image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
     bool NoCache = false;
     QString ContentTypePost = QStringLiteral("application/x-www-form-urlencoded");
-    // The files the program reads are a few hundred bytes: a longer reply body
-    // fails. A request that has not finished after Deadline fails too.
+    // The files the program reads are a few hundred bytes: a reply longer than
+    // MaxReplySize, its status line and headers included, fails. A request that
+    // has not finished after Deadline fails too. Either ends the transfer at once.
     static constexpr qint64 kMaxReplySize = 64 * 1024;
     static constexpr std::chrono::milliseconds kDeadline{15000};
     qint64 MaxReplySize = kMaxReplySize;
     std::chrono::milliseconds Deadline = kDeadline;
+    // Get lets the user act while it waits (a window closed meanwhile ends the
+    // request with Abort); by default keys and clicks wait for the reply.
+    bool UserInputWhileWaiting = false;
 
     // Reply bodies of successful requests are appended here; request bodies come from SendStream.
     QBuffer* RcvdStream = nullptr;
@@ -77,7 +81,7 @@ private:
     IHttpReply& Start(std::function<void()> finished);
     // Takes the reply's status and body; the error code of RequestDone.
     int Finish(QString& message);
-    // Takes what has arrived; a body over MaxReplySize ends the request.
+    // Takes what has arrived; a reply over MaxReplySize ends the request.
     void TakeBody();
     // Ends the running request as failed with message.
     void Fail(const QString& message);

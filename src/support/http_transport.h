@@ -1,6 +1,7 @@
-// The network side of THttpClient: one GET request at a time through Qt's
-// network access (in the online module). THttpClient keeps the bounds of size
-// and time and the texts; the transport only carries the request.
+// The network side of THttpClient: one GET request at a time over a socket of
+// its own (in the online module). THttpClient keeps the bounds of size and time
+// and the texts; the transport carries the request, counts every byte it reads
+// and closes the connection the moment it is aborted.
 #pragma once
 
 #include <QByteArray>
@@ -20,7 +21,7 @@ struct THttpRequest {
     QString Agent;
     QByteArray Accept;
     bool NoCache = false;
-    // How much the transport reads ahead of Read.
+    // How much the transport takes from the network between two ReadyRead events.
     qint64 ReadBufferSize = 0;
 };
 
@@ -28,6 +29,7 @@ struct THttpRequest {
 class IHttpReply {
 public:
     struct TEvents {
+        // Bytes arrived: of a head (BytesReceived grew) or of the body (Read has more).
         std::function<void()> ReadyRead;
         std::function<void()> MetaDataChanged;
         // Also when it failed or was aborted; the owner may delete the reply in it.
@@ -36,7 +38,11 @@ public:
     // A request still running ends without further events.
     virtual ~IHttpReply() = default;
 
+    // Body bytes that arrived, taken from the reply.
     virtual QByteArray Read(qint64 maxSize) = 0;
+    // Every byte read from the network for the request so far: status lines,
+    // headers and body as sent, of redirected requests too.
+    virtual qint64 BytesReceived() const = 0;
     virtual bool IsFinished() const = 0;
     // Ends the request; Finished comes before this returns.
     virtual void Abort() = 0;

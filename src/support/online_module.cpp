@@ -11,6 +11,8 @@ constexpr char kModuleFile[] = "libveltora_online.so";
 
 bool Tried = false;
 const TOnlineEntries* Entries = nullptr;
+// Why the module cannot be loaded, as the loader says it.
+QString Problem;
 }  // namespace
 
 const TOnlineEntries* OnlineModule()
@@ -20,20 +22,32 @@ const TOnlineEntries* OnlineModule()
     Tried = true;
     void* module = OpenProgramModule(kModuleFile);
     if (!module) {
-        std::fprintf(stderr, "Veltora: no online play: %s\n", dlerror());
+        Problem = QString::fromLocal8Bit(dlerror());
+        std::fprintf(stderr, "Veltora: no online play: %s\n", qPrintable(Problem));
         return nullptr;
     }
     // The module stays loaded for the rest of the run: its objects live as long.
     using TEntry = const TOnlineEntries* (*)();
     const auto entry = reinterpret_cast<TEntry>(dlsym(module, kOnlineModuleEntry));
     Entries = entry ? entry() : nullptr;
-    if (!Entries)
-        std::fprintf(stderr, "Veltora: no online play: %s has no %s\n", kModuleFile, kOnlineModuleEntry);
+    if (!Entries) {
+        Problem = QStringLiteral("%1 has no %2").arg(kModuleFile, kOnlineModuleEntry);
+        std::fprintf(stderr, "Veltora: no online play: %s\n", qPrintable(Problem));
+    }
     return Entries;
+}
+
+QString OnlineMissingText()
+{
+    if (OnlineModule())
+        return {};
+    return Problem.isEmpty() ? QStringLiteral("Online play is not installed.")
+                             : QStringLiteral("Online play is not installed (%1).").arg(Problem);
 }
 
 void UseOnlineEntries(const TOnlineEntries* entries)
 {
     Tried = true;
     Entries = entries;
+    Problem.clear();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <functional>
 
@@ -31,6 +32,10 @@ struct TOnlineEntries {
 // The module's entries, loaded on the first call (through the program's run
 // path); null when it cannot be loaded: one line on stderr says why.
 const TOnlineEntries* OnlineModule();
+
+// Empty when the module can be loaded; else what the lobby and the proxy dialog
+// tell the player: online play is not installed, and why.
+QString OnlineMissingText();
 
 // Puts entries linked into the program in place of the module (tests); null
 // behaves as a missing module.

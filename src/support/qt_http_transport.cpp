@@ -1,84 +1,428 @@
 #include "support/qt_http_transport.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QObject>
+#include <QPointer>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
-class TQtHttpReply final : public IHttpReply {
-public:
-    TQtHttpReply(QNetworkReply* reply, TEvents events) : Reply_(reply)
-    {
-        // The connections hold their own copies of the events: the owner may
-        // delete this object from inside one of them.
-        auto forward = [this](auto signal, std::function<void()> event) {
-            if (event)
-                QObject::connect(Reply_, signal, &Receiver_, [event = std::move(event)] { event(); });
-        };
-        forward(&QNetworkReply::readyRead, std::move(events.ReadyRead));
-        forward(&QNetworkReply::metaDataChanged, std::move(events.MetaDataChanged));
-        forward(&QNetworkReply::finished, std::move(events.Finished));
-    }
-    ~TQtHttpReply() override
-    {
-        QObject::disconnect(Reply_, nullptr, &Receiver_, nullptr);
-        if (!Reply_->isFinished())
-            Reply_->abort();
-        Reply_->deleteLater();
-    }
+// Redirections followed per request, as a browser would, but never from https to http.
+constexpr int kMaxRedirects = 10;
+// A chunk size of more hex digits than this is no size a sane site sends.
+constexpr int kMaxChunkSizeDigits = 15;
 
-    QByteArray Read(qint64 maxSize) override { return Reply_->read(maxSize); }
-    bool IsFinished() const override { return Reply_->isFinished(); }
-    void Abort() override { Reply_->abort(); }
-    QString Host() const override { return Reply_->url().host(); }
-    qint64 ContentLength() const override
+// A header value the program sends: one line, whatever it was given.
+QByteArray HeaderValue(QByteArray value)
+{
+    value.replace('\r', ' ').replace('\n', ' ');
+    return value;
+}
+
+bool IsRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// One GET over a socket of its own: HTTP/1.1 with "Connection: close", through an
+// HTTP proxy when one is given (plain http as absolute requests, https through a
+// tunnel). Every byte read counts in BytesReceived, the head included, and Abort
+// closes the connection at once, so the owner's bounds end the transfer itself.
+class TSocketHttpReply final : public QObject, public IHttpReply {
+public:
+    TSocketHttpReply(const THttpRequest& request, TEvents events)
+        : Request_(request), Events_(std::move(events)), Url_(request.Url)
     {
-        const QVariant length = Reply_->header(QNetworkRequest::ContentLengthHeader);
-        return length.isValid() ? length.toLongLong() : -1;
+        // Events come from the event loop, never from inside the transport's Get.
+        QTimer::singleShot(0, this, [this] { Open(); });
     }
-    int StatusCode() const override { return Reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
-    QString ReasonPhrase() const override
+    ~TSocketHttpReply() override { CloseSocket(); }
+
+    QByteArray Read(qint64 maxSize) override
     {
-        return Reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        const QByteArray part = Body_.left(maxSize);
+        Body_.remove(0, part.size());
+        return part;
     }
-    bool Failed() const override { return Reply_->error() != QNetworkReply::NoError; }
-    QString ErrorString() const override { return Reply_->errorString(); }
+    bool IsFinished() const override { return Finished_; }
+    void Abort() override { Finish(QStringLiteral("Operation canceled")); }
+    QString Host() const override { return Url_.host(); }
+    qint64 ContentLength() const override { return ContentLength_; }
+    int StatusCode() const override { return Status_; }
+    QString ReasonPhrase() const override { return Reason_; }
+    bool Failed() const override { return !Error_.isEmpty(); }
+    QString ErrorString() const override { return Error_; }
+    qint64 BytesReceived() const override { return BytesReceived_; }
 
 private:
-    QNetworkReply* Reply_;
-    QObject Receiver_;
+    enum class TPart { Head, Length, UntilClose, ChunkSize, ChunkData, ChunkEnd, Trailer, Done };
+
+    bool Secure() const { return Url_.scheme() == QLatin1String("https"); }
+    bool ThroughProxy() const { return !Request_.Proxy.isEmpty(); }
+
+    void Open()
+    {
+        if (Finished_)
+            return;
+        const QString scheme = Url_.scheme();
+        if (!Url_.isValid() || Url_.host().isEmpty() || (scheme != QLatin1String("http") && !Secure())) {
+            Finish(QStringLiteral("The address %1 is not an http or https address.")
+                       .arg(Url_.toDisplayString(QUrl::RemoveUserInfo)));
+            return;
+        }
+        ResetAnswer();
+        const quint16 port = quint16(Url_.port(Secure() ? 443 : 80));
+        QPointer<QTcpSocket> socket;
+        if (Secure()) {
+            auto* ssl = new QSslSocket(this);
+            // https goes through the proxy as a tunnel that the socket asks for.
+            ssl->setProxy(ThroughProxy() ? QNetworkProxy(QNetworkProxy::HttpProxy, Request_.Proxy, Request_.ProxyPort,
+                                                         Request_.ProxyUsername, Request_.ProxyPassword)
+                                         : QNetworkProxy(QNetworkProxy::NoProxy));
+            connect(ssl, &QSslSocket::encrypted, this, [this] { SendRequest(); });
+            socket = ssl;
+        } else {
+            socket = new QTcpSocket(this);
+            socket->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+            connect(socket, &QTcpSocket::connected, this, [this] { SendRequest(); });
+        }
+        Socket_ = socket;
+        Socket_->setReadBufferSize(Request_.ReadBufferSize);
+        connect(Socket_, &QTcpSocket::readyRead, this, [this] { ReadSocket(); });
+        connect(Socket_, &QTcpSocket::disconnected, this, [this] { Closed(); });
+        connect(Socket_, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+            if (error == QAbstractSocket::RemoteHostClosedError)
+                Closed();
+            else if (Socket_)
+                Finish(Socket_->errorString());
+        });
+        if (Secure())
+            static_cast<QSslSocket*>(Socket_.data())->connectToHostEncrypted(Url_.host(), port);
+        else if (ThroughProxy())
+            Socket_->connectToHost(Request_.Proxy, Request_.ProxyPort);
+        else
+            Socket_->connectToHost(Url_.host(), port);
+    }
+
+    void SendRequest()
+    {
+        if (!Socket_ || Finished_)
+            return;
+        const bool absolute = ThroughProxy() && !Secure();
+        QByteArray target = absolute ? Url_.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment)
+                                     : Url_.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+        if (target.isEmpty())
+            target = "/";
+        QByteArray host = Url_.host(QUrl::FullyEncoded).toLatin1();
+        if (host.contains(':'))
+            host = '[' + host + ']';
+        if (const int port = Url_.port(); port != -1 && port != (Secure() ? 443 : 80))
+            host += ':' + QByteArray::number(port);
+        QByteArray head = "GET " + target + " HTTP/1.1\r\nHost: " + HeaderValue(host) + "\r\n";
+        head += "User-Agent: " + HeaderValue(Request_.Agent.toLatin1()) + "\r\n";
+        head += "Accept: " + HeaderValue(Request_.Accept) + "\r\n";
+        if (Request_.NoCache)
+            head += "Pragma: no-cache\r\nCache-Control: no-cache\r\n";
+        if (absolute && !Request_.ProxyUsername.isEmpty())
+            head += "Proxy-Authorization: Basic " +
+                    (Request_.ProxyUsername + QLatin1Char(':') + Request_.ProxyPassword).toUtf8().toBase64() + "\r\n";
+        head += "Connection: close\r\n\r\n";
+        Socket_->write(head);
+    }
+
+    void ReadSocket()
+    {
+        if (!Socket_ || Finished_)
+            return;
+        const QByteArray bytes = Socket_->readAll();
+        if (bytes.isEmpty())
+            return;
+        BytesReceived_ += bytes.size();
+        In_ += bytes;
+        const std::weak_ptr<char> alive = Alive_;
+        Parse();
+        // The owner judges the bytes so far; it may end the request, or delete this, in there.
+        if (alive.expired() || Finished_)
+            return;
+        if (Events_.ReadyRead)
+            Events_.ReadyRead();
+        if (alive.expired() || Finished_)
+            return;
+        if (Part_ == TPart::Done)
+            Finish(QString());
+    }
+
+    void Closed()
+    {
+        if (Finished_ || !Socket_)
+            return;
+        const std::weak_ptr<char> alive = Alive_;
+        ReadSocket();
+        if (alive.expired() || Finished_)
+            return;
+        if (Part_ == TPart::UntilClose || Part_ == TPart::Done)
+            Finish(QString());
+        else
+            Finish(QStringLiteral("The connection to %1 closed before the answer was complete.").arg(Url_.host()));
+    }
+
+    // The next line of In_ without its end, when a whole one is there.
+    bool TakeLine(QByteArray& line)
+    {
+        const qsizetype eol = In_.indexOf('\n');
+        if (eol < 0)
+            return false;
+        line = In_.left(eol);
+        In_.remove(0, eol + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return true;
+    }
+
+    // Body bytes of In_ up to Remaining_; true once all of them are there.
+    bool TakeBody()
+    {
+        const qint64 take = qMin<qint64>(Remaining_, In_.size());
+        Body_ += In_.left(take);
+        In_.remove(0, take);
+        Remaining_ -= take;
+        return Remaining_ == 0;
+    }
+
+    void NotHttp() { Finish(QStringLiteral("The answer from %1 is not HTTP.").arg(Url_.host())); }
+
+    // Takes what it can from In_: heads, then the body into Body_.
+    void Parse()
+    {
+        QByteArray line;
+        for (;;) {
+            switch (Part_) {
+            case TPart::Head:
+                if (!TakeLine(line))
+                    return;
+                if (!line.isEmpty())
+                    HeadLines_.append(line);
+                else if (!HeadLines_.isEmpty() && !EndOfHead())  // blank lines before a head are skipped
+                    return;
+                continue;
+            case TPart::Trailer:
+                if (!TakeLine(line))
+                    return;
+                if (line.isEmpty())
+                    Part_ = TPart::Done;
+                continue;
+            case TPart::Length:
+                if (!TakeBody())
+                    return;
+                Part_ = TPart::Done;
+                continue;
+            case TPart::UntilClose:
+                Body_ += In_;
+                In_.clear();
+                return;
+            case TPart::ChunkSize: {
+                if (!TakeLine(line))
+                    return;
+                if (const qsizetype ext = line.indexOf(';'); ext >= 0)
+                    line.truncate(ext);
+                line = line.trimmed();
+                bool ok = false;
+                const qint64 size = line.size() <= kMaxChunkSizeDigits ? line.toLongLong(&ok, 16) : -1;
+                if (!ok || size < 0) {
+                    NotHttp();
+                    return;
+                }
+                Remaining_ = size;
+                Part_ = size == 0 ? TPart::Trailer : TPart::ChunkData;
+                continue;
+            }
+            case TPart::ChunkData:
+                if (!TakeBody())
+                    return;
+                Part_ = TPart::ChunkEnd;
+                continue;
+            case TPart::ChunkEnd:
+                if (!TakeLine(line))
+                    return;
+                Part_ = TPart::ChunkSize;
+                continue;
+            case TPart::Done:
+                In_.clear();
+                return;
+            }
+        }
+    }
+
+    // A whole head has arrived: its status and what follows it. False when the
+    // request ended or went on elsewhere.
+    bool EndOfHead()
+    {
+        const QByteArray status = HeadLines_.takeFirst();
+        // "HTTP/1.x 200 Reason", the reason possibly empty.
+        bool ok = status.startsWith("HTTP/1.") && status.size() >= 12 && status[8] == ' ';
+        const int code = ok ? status.mid(9, 3).toInt(&ok) : 0;
+        if (!ok || code < 100 || code > 999 || (status.size() > 12 && status[12] != ' ')) {
+            NotHttp();
+            return false;
+        }
+        QByteArray location;
+        QList<QByteArray> lengths;
+        bool encoded = false;
+        bool chunked = false;
+        for (const QByteArray& line : std::as_const(HeadLines_)) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-length")
+                lengths.append(value);
+            else if (name == "transfer-encoding") {
+                encoded = true;
+                chunked = value.toLower().split(',').last().trimmed() == "chunked";
+            }
+            else if (name == "location")
+                location = value;
+        }
+        HeadLines_.clear();
+        if (code < 200)
+            return true;  // an interim answer; the real one follows
+        Status_ = code;
+        Reason_ = QString::fromLatin1(status.mid(13));
+        if (IsRedirect(code) && !location.isEmpty())
+            return !Redirect(location);
+
+        ContentLength_ = -1;
+        // A transfer coding overrides any length; one other than chunked ends with the connection.
+        if (!encoded && !lengths.isEmpty()) {
+            bool valid = true;
+            for (const QByteArray& l : lengths) {
+                bool digits = !l.isEmpty();
+                for (char c : l)
+                    digits = digits && c >= '0' && c <= '9';
+                valid = valid && digits && l.size() <= 18 && l == lengths.first();
+            }
+            if (!valid) {
+                NotHttp();
+                return false;
+            }
+            ContentLength_ = lengths.first().toLongLong();
+        }
+        if (code == 204 || code == 304)
+            Part_ = TPart::Done;
+        else if (chunked)
+            Part_ = TPart::ChunkSize;
+        else if (encoded)
+            Part_ = TPart::UntilClose;
+        else if (ContentLength_ >= 0)
+            Part_ = ContentLength_ == 0 ? TPart::Done : TPart::Length;
+        else
+            Part_ = TPart::UntilClose;
+        Remaining_ = ContentLength_;
+        if (Events_.MetaDataChanged) {
+            const std::weak_ptr<char> alive = Alive_;
+            Events_.MetaDataChanged();
+            if (alive.expired() || Finished_)
+                return false;
+        }
+        return true;
+    }
+
+    // Follows a redirection; false when it is not followed (and the request ended).
+    bool Redirect(const QByteArray& location)
+    {
+        const QUrl next = Url_.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
+        const QString scheme = next.scheme();
+        if (!next.isValid() || next.host().isEmpty() ||
+            (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && !Secure()))) {
+            Finish(QStringLiteral("%1 sent the request on to %2, which is not followed.")
+                       .arg(Url_.host(), next.toDisplayString(QUrl::RemoveUserInfo)));
+            return false;
+        }
+        if (++Redirects_ > kMaxRedirects) {
+            Finish(QStringLiteral("%1 sent the request on too many times.").arg(Url_.host()));
+            return false;
+        }
+        CloseSocket();
+        Url_ = next;
+        QTimer::singleShot(0, this, [this] { Open(); });
+        return true;
+    }
+
+    void ResetAnswer()
+    {
+        Part_ = TPart::Head;
+        In_.clear();
+        HeadLines_.clear();
+        Body_.clear();
+        Status_ = 0;
+        Reason_.clear();
+        ContentLength_ = -1;
+        Remaining_ = 0;
+    }
+
+    void CloseSocket()
+    {
+        if (!Socket_)
+            return;
+        Socket_->disconnect(this);
+        Socket_->abort();
+        // It may be inside one of its own signals.
+        Socket_->deleteLater();
+        Socket_ = nullptr;
+    }
+
+    // Ends the request once: the connection closes, then Finished. An empty error: it succeeded.
+    void Finish(const QString& error)
+    {
+        if (Finished_)
+            return;
+        Finished_ = true;
+        Error_ = error;
+        if (!error.isEmpty())
+            Body_.clear();
+        CloseSocket();
+        if (Events_.Finished)
+            Events_.Finished();
+    }
+
+    const THttpRequest Request_;
+    const TEvents Events_;
+    QUrl Url_;
+    QPointer<QTcpSocket> Socket_;
+    // Goes with this: code that runs on after an event looks whether this is still there.
+    const std::shared_ptr<char> Alive_ = std::make_shared<char>();
+    bool Finished_ = false;
+    QString Error_;
+    qint64 BytesReceived_ = 0;
+    int Redirects_ = 0;
+
+    TPart Part_ = TPart::Head;
+    QByteArray In_;
+    QList<QByteArray> HeadLines_;
+    QByteArray Body_;
+    int Status_ = 0;
+    QString Reason_;
+    qint64 ContentLength_ = -1;
+    qint64 Remaining_ = 0;
 };
 
-class TQtHttpTransport final : public IHttpTransport {
+class TSocketHttpTransport final : public IHttpTransport {
 public:
-    std::unique_ptr<IHttpReply> Get(const THttpRequest& r, IHttpReply::TEvents events) override
+    std::unique_ptr<IHttpReply> Get(const THttpRequest& request, IHttpReply::TEvents events) override
     {
-        if (r.Proxy.isEmpty())
-            Manager_.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-        else
-            Manager_.setProxy(
-                QNetworkProxy(QNetworkProxy::HttpProxy, r.Proxy, r.ProxyPort, r.ProxyUsername, r.ProxyPassword));
-        QNetworkRequest request{r.Url};
-        request.setHeader(QNetworkRequest::UserAgentHeader, r.Agent);
-        request.setRawHeader("Accept", r.Accept);
-        if (r.NoCache) {
-            request.setRawHeader("Pragma", "no-cache");
-            request.setRawHeader("Cache-Control", "no-cache");
-        }
-        QNetworkReply* reply = Manager_.get(request);
-        reply->setReadBufferSize(r.ReadBufferSize);
-        return std::make_unique<TQtHttpReply>(reply, std::move(events));
+        return std::make_unique<TSocketHttpReply>(request, std::move(events));
     }
-
-private:
-    QNetworkAccessManager Manager_;
 };
 
 }  // namespace
 
 std::unique_ptr<IHttpTransport> MakeQtHttpTransport()
 {
-    return std::make_unique<TQtHttpTransport>();
+    return std::make_unique<TSocketHttpTransport>();
 }

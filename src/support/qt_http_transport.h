@@ -1,4 +1,4 @@
-// IHttpTransport through QNetworkAccessManager (the online module's).
+// IHttpTransport over Qt's TCP and TLS sockets (the online module's).
 #pragma once
 
 #include <memory>

@@ -7,11 +7,9 @@
 #include <QFile>
 #include <QUuid>
 
-#include <linux/capability.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "another_user.h"
 #include "app/application.h"
 #include "app/instance_checker.h"
 #include "engine/cards.h"
@@ -158,19 +157,12 @@ TEST(InstanceChecker, ActivationLinesAsTheyArrive)
 }
 
 namespace {
-// In a child process: connects to the socket as user 65534 with the right to
+// In a child process: connects to the socket as another user with the right to
 // pass the file's mode, and asks for the activation. 0 when sent, 1 when the
 // connection failed, 2 when such a user cannot be arranged here.
 int ActivateAsAnotherUser(const sockaddr_un& addr)
 {
-    if (::syscall(SYS_setresuid, -1, 65534, -1) != 0)
-        return 2;
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct caps[2]{};
-    if (::syscall(SYS_capget, &header, caps) != 0)
-        return 2;
-    caps[0].effective |= 1u << CAP_DAC_OVERRIDE;
-    if (::syscall(SYS_capset, &header, caps) != 0)
+    if (!BecomeAnotherUser())
         return 2;
     const int fd = ConnectTo(addr);
     if (fd < 0)

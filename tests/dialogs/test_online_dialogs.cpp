@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,7 +10,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <qpa/qwindowsysteminterface.h>
+
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/lobby_commands.h"
@@ -398,8 +403,9 @@ TEST_F(ProxySettings, AnUnreachableWebSiteIsAFailedConnection)
     }
 }
 
-// An install without the online module plays offline: the lobby window
-// reports a failed connection and the upgrade check knows no version.
+// An install without the online module plays offline: the lobby window says
+// that online play is not installed, also for a server known from before, and
+// the upgrade check knows no version.
 TEST_F(ProxySettings, WithoutTheOnlineModuleOnlineStepsFailPlainly)
 {
     struct TMissingModule {
@@ -412,18 +418,103 @@ TEST_F(ProxySettings, WithoutTheOnlineModuleOnlineStepsFailPlainly)
 
     TOnline online(*this, false);
     online.Store().WriteValue(kWebSiteValue, site.Url("/").toStdString());
-    EXPECT_EQ(online.LoginOnce(), "Could not establish a connection.");
-    // A server known from before fails the same way.
+    EXPECT_EQ(online.LoginOnce(), "Online play is not installed.");
     online.Store().WriteValue("Network\\Server", std::string("127.0.0.1"));
     online.Store().WriteValue("Network\\Port", 5222);
     Keyring.Write(LobbyPasswordKey("127.0.0.1", "Ann"), "secret");
-    EXPECT_EQ(online.LoginOnce(), "Connecting...\nCould not establish a connection.");
+    EXPECT_EQ(online.LoginOnce(), "Online play is not installed.");
     EXPECT_EQ(online.Lobby->Lobby.State, lsOffline);
     EXPECT_TRUE(site.Requests.isEmpty());
 
     TfmCheckUpgrade dialog(Client, site.Url("/"));
     EXPECT_EQ(dialog.lbLatest->text(), "The latest version is unknown");
     EXPECT_FALSE(dialog.bnDownload->isEnabled());
+}
+
+// A proxy password that cannot be remembered is reported with the reason: no
+// keyring service, or no online play at all.
+TEST_F(ProxySettings, AProxyPasswordNotRememberedSaysWhy)
+{
+    struct TCase {
+        const char* Name;
+        const TOnlineEntries* Online;
+        QString Told;
+    };
+    const TCase cases[] = {
+        {"no keyring service", &LinkedOnlineEntries(),
+         "No keyring service is running, so the proxy password is kept only until Veltora closes and will not be "
+         "remembered."},
+        {"no online module", nullptr,
+         "Online play is not installed. The proxy password is kept only until Veltora closes and will not be "
+         "remembered."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        UseOnlineEntries(c.Online);
+        TRunPasswordStore runOnly;
+        Told.clear();
+        auto dialog = Dialog(runOnly);
+        dialog->edProxyPassword->setText("secret");
+        dialog->btOKClick();
+        EXPECT_EQ(Told, QStringList{c.Told});
+    }
+    UseOnlineEntries(&LinkedOnlineEntries());
+}
+
+// Escape and Close act at once while Log in waits for the web site: the key or
+// click comes as the window system brings it, and the request ends with the window.
+TEST_F(ProxySettings, EscapeAndCloseActWhileTheWebSiteIsAsked)
+{
+    TLocalHttpServer site;
+    site.Pages["/lobby/gameserver.txt"] = {200, {}, TLocalHttpServer::Silent};
+    TOnline online(*this);
+    online.Store().WriteValue(kWebSiteValue, site.Url("/").toStdString());
+    const std::chrono::seconds deadline{60};
+    online.Data->HttpClient->Deadline = deadline;
+    struct TCase {
+        const char* Name;
+        std::function<void(TfmLobbyKR&)> Act;
+    };
+    const TCase cases[] = {
+        {"Escape",
+         [](TfmLobbyKR& w) {
+             for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                 QWindowSystemInterface::handleKeyEvent(w.windowHandle(), type, Qt::Key_Escape, Qt::NoModifier);
+         }},
+        {"Close",
+         [](TfmLobbyKR& w) {
+             const QPointF at = w.btClose->mapTo(&w, w.btClose->rect().center());
+             const QPointF global = w.mapToGlobal(at);
+             QWindowSystemInterface::handleMouseEvent(w.windowHandle(), at, global, Qt::LeftButton, Qt::LeftButton,
+                                                      QEvent::MouseButtonPress);
+             QWindowSystemInterface::handleMouseEvent(w.windowHandle(), at, global, Qt::NoButton, Qt::LeftButton,
+                                                      QEvent::MouseButtonRelease);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const qsizetype asked = site.Requests.size();
+        online.Lobby->BeforeShow = [&](TfmLobbyKR& w) {
+            // Once the site has the request, the player acts.
+            auto* watch = new QTimer(&w);
+            QObject::connect(watch, &QTimer::timeout, &w, [&, watch] {
+                if (site.Requests.size() == asked)
+                    return;
+                watch->stop();
+                c.Act(w);
+            });
+            watch->start(10);
+            QTimer::singleShot(0, &w, [&w] { w.btLogin->click(); });
+        };
+        QElapsedTimer clock;
+        clock.start();
+        online.Lobby->OpenLobby(false);
+        EXPECT_LT(clock.elapsed(), std::chrono::milliseconds(deadline).count()) << "the window waited for the deadline";
+        EXPECT_GT(site.Requests.size(), asked);
+        EXPECT_FALSE(online.Data->HttpClient->Busy());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return site.OpenConnections == 0; }, 5000)) << "the request goes on";
+        EXPECT_EQ(online.Lobby->Lobby.State, lsOffline);
+    }
 }
 
 TEST_F(ProxySettings, TypedValuesAreStoredAndThePasswordNeverInClear)

@@ -2,13 +2,16 @@
 // answers each request from a table of pages by path (404 for others) and keeps the
 // request heads. As a proxy it takes absolute URLs too and, when given credentials,
 // answers 407 until a request carries them. A page may also misbehave: answer without
-// end, drip one byte at a time, or never answer. It runs only while the event loop runs.
+// end, send headers without end, drip one byte at a time, or never answer. Given a
+// certificate it speaks https. It runs only while the event loop runs.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -20,8 +23,10 @@ public:
     enum TManner {
         Whole,     // the body at once, then the connection closes
         Endless,   // a body that never ends, as fast as the client takes it
+        EndlessHeaders,  // header lines that never end, as fast as the client takes them
         Dripping,  // one byte every DripInterval, without end
         Silent,    // no answer at all
+        Raw,       // Body is the whole answer, head and all, then the connection closes
     };
     struct TPage {
         int Status = 200;
@@ -36,12 +41,17 @@ public:
     // Heads of every request, in order; the last one that was answered with a page.
     QList<QByteArray> Requests;
     QByteArray LastRequest;
+    // Connections the client has not closed yet.
+    int OpenConnections = 0;
+    // Set: https with this certificate and key.
+    QSslConfiguration& Tls() { return Server_.Tls; }
 
     TLocalHttpServer()
     {
         Server_.listen(QHostAddress::LocalHost, 0);
         connect(&Server_, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = Server_.nextPendingConnection()) {
+                ++OpenConnections;
                 auto* head = new QByteArray;
                 connect(s, &QTcpSocket::readyRead, s, [this, s, head] {
                     head->append(s->readAll());
@@ -50,7 +60,8 @@ public:
                     Answer(s, *head);
                     head->clear();
                 });
-                connect(s, &QTcpSocket::disconnected, s, [s, head] {
+                connect(s, &QTcpSocket::disconnected, s, [this, s, head] {
+                    --OpenConnections;
                     delete head;
                     s->deleteLater();
                 });
@@ -58,9 +69,15 @@ public:
         });
     }
     quint16 Port() const { return Server_.serverPort(); }
+    // The status line and headers of a whole page's answer.
+    static QByteArray Head(int status, qsizetype bodySize, const QByteArray& headers = QByteArray())
+    {
+        return "HTTP/1.1 " + QByteArray::number(status) + " Whatever\r\n" + headers +
+               "Content-Length: " + QByteArray::number(bodySize) + "\r\nConnection: close\r\n\r\n";
+    }
     QString Url(const QString& path = QString()) const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(Port()).arg(path);
+        return QStringLiteral("%1://127.0.0.1:%2%3").arg(Server_.Tls.isNull() ? "http" : "https").arg(Port()).arg(path);
     }
 
 private:
@@ -84,16 +101,14 @@ private:
         case Whole:
             Reply(s, page.Status, QByteArray(), page.Body);
             break;
-        case Endless: {
+        case Endless:
             s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
-            auto more = [s] {
-                while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 64 * 1024)
-                    s->write(QByteArray(16 * 1024, 'x'));
-            };
-            connect(s, &QTcpSocket::bytesWritten, s, more);
-            more();
+            WriteWithoutEnd(s, QByteArray(16 * 1024, 'x'));
             break;
-        }
+        case EndlessHeaders:
+            s->write("HTTP/1.1 200 OK\r\n");
+            WriteWithoutEnd(s, QByteArray("X-More: ").append(QByteArray(1000, 'x')).append("\r\n").repeated(16));
+            break;
         case Dripping: {
             s->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
             auto* drip = new QTimer(s);
@@ -103,14 +118,40 @@ private:
         }
         case Silent:
             break;
+        case Raw:
+            s->write(page.Body);
+            s->disconnectFromHost();
+            break;
         }
+    }
+    // Writes chunk again and again, as fast as the client takes it.
+    static void WriteWithoutEnd(QTcpSocket* s, const QByteArray& chunk)
+    {
+        auto more = [s, chunk] {
+            while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 64 * 1024)
+                s->write(chunk);
+        };
+        connect(s, &QTcpSocket::bytesWritten, s, more);
+        more();
     }
     static void Reply(QTcpSocket* s, int status, const QByteArray& headers, const QByteArray& body)
     {
-        s->write("HTTP/1.1 " + QByteArray::number(status) + " Whatever\r\n" + headers +
-                 "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        s->write(Head(status, body.size(), headers) + body);
         s->disconnectFromHost();
     }
 
-    QTcpServer Server_;
+    struct TServer : QTcpServer {
+        QSslConfiguration Tls;
+        void incomingConnection(qintptr fd) override
+        {
+            if (Tls.isNull())
+                return QTcpServer::incomingConnection(fd);
+            auto* s = new QSslSocket(this);
+            s->setSocketDescriptor(fd);
+            s->setSslConfiguration(Tls);
+            s->startServerEncryption();
+            addPendingConnection(s);
+        }
+    };
+    TServer Server_;
 };
