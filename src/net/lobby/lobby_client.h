@@ -1,4 +1,5 @@
-// The lobby client library: eleven calls and the events they cause.
+// The lobby client library: eleven calls and the events they cause, and
+// KeepPartnerCopy for a server that lets an account log in twice.
 //
 // Events arrive through the signal lobbyEvent(code, text) (in place of the
 // window handle KR_Connect used to take), always queued on
@@ -37,7 +38,7 @@
 //                                      "0": a lobby room, configured by the
 //                                      server (by us only where we are owner)
 //   a room name whose address would exceed 1023 bytes (about 340 characters):
-//     KR_JoinRoom                      nothing sent, current room kept        4072 room
+//     KR_JoinRoom                      nothing sent, current room kept        4072 room "\r" kRoomRefused
 //     KR_CreateRoom                    nothing sent, current room kept        4073 room
 //     KR_GetUserList                   nothing sent                           2100 only
 //   room presence                      occupant available / unavailable      2071 nick / 2072 nick
@@ -53,7 +54,8 @@
 //   KR_PrivateGameCommand(nick, text)  headline message to nick's account,    2121 "sender text" at the receiver
 //                                      no-store hint, sender's nickname in    (dropped unless the nickname
 //                                      XEP-0172 <nick/>                        belongs to the sending account,
-//                                                                              and when over 16 KB)
+//                                                                              and when over 16 KB);
+//                                      after KeepPartnerCopy(nick): to and from that copy only
 //   a message's text is its one <body/> (any namespace or language, text only); messages with
 //     several bodies or elements in the body are dropped, as the lobby server refuses them
 //   a chat line over the lobby's rate (20 per 10 s)                          4040
