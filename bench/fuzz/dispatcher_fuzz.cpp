@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    TDealtGame g(DealText(true, 37, 0));
+    TDealtGame g(DealText(true, 37, 0), static_cast<TComputerLevel>(size % 3));
     TNetworkGame& game = g.Game;
     std::size_t at = 0;
     while (at < size && game.NetworkGameActive()) {
@@ -20,5 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         game.Dispatch();
         at += n;
     }
+    g.PartnerLeaves();
     return 0;
 }

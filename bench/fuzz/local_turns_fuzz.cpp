@@ -2,8 +2,9 @@
 // plays between the partner's frames. The input is a list of steps: raw
 // partner bytes, partner commands built from the cards the partner holds (so
 // that most of them fit and the game gets deep), single local moves, and whole
-// local turns. After every step the table must hold every card once with
-// consistent columns and canasta records, whatever was refused or applied.
+// local turns. After every step the game judge must find nothing and the game
+// saved then must load again, whatever was refused or applied; at the end the
+// partner leaves and the computer plays its turn.
 #include <cstdint>
 #include <string>
 
@@ -122,7 +123,7 @@ void LocalTurn(TVelEngine& e, std::uint8_t a)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    TDealtGame g(DealFrom(size > 0 && (data[0] & 1), 0, 0));
+    TDealtGame g(DealFrom(size > 0 && (data[0] & 1), 0, 0), static_cast<TComputerLevel>(size % 3));
     TVelEngine& e = g.E;
     TNetworkGame& game = g.Game;
     std::size_t at = 0;
@@ -147,20 +148,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 2: {
             const std::uint8_t k = next();
             const std::uint8_t a = next();
+            const std::string phase = Phase(e);
             if (LocalMayMove(e))
                 LocalMove(e, k, a);
-            AbortUnlessConsistent(e, "a local move");
+            AbortUnlessConsistent(e, "a local move", Phase(e) != phase);
             break;
         }
         default: {
             const std::uint8_t a = next();
+            const std::string phase = Phase(e);
             if (LocalMayMove(e))
                 LocalTurn(e, a);
-            AbortUnlessConsistent(e, "a local turn");
+            AbortUnlessConsistent(e, "a local turn", Phase(e) != phase);
             break;
         }
         }
         game.Dispatch();
     }
+    g.PartnerLeaves();
     return 0;
 }

@@ -1,5 +1,5 @@
 // libFuzzer target for the saved-game reader: every input either loads a game
-// that passes the consistency check (and saves and loads again to the same
+// that the game judge finds sound (and saves and loads again to the same
 // game) or is refused with nothing changed.
 #include <cstdint>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/consistency.h"
+#include "engine/game_judge.h"
 #include "engine/engine.h"
 #include "engine/saved_game.h"
 
@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fault("a refused file changed the game:", why);
         return 0;
     }
-    const std::string problem = CheckConsistency(*e);
-    if (!problem.empty())
-        Fault("a loaded game fails the consistency check:", problem);
+    const std::vector<std::string> judged = GameProblems(*e);
+    if (!judged.empty())
+        Fault("the game judge refuses a loaded game:", judged.front());
     std::vector<std::string> problems;
     if (!CheckSavedGame(CaptureSavedGame(*e), e->Layout.ColumnStride, &problems))
         Fault("a loaded game fails the check:", problems.front());

@@ -8,6 +8,8 @@
 
 #include "auto_player.h"
 #include "engine/consistency.h"
+#include "engine/game_judge.h"
+#include "engine/saved_game.h"
 #include "harness.h"
 #include "netplay/network_game.h"
 
@@ -115,6 +117,7 @@ struct TTableSide : INetworkGameHost {
     TRuleSettings Rules;
     std::unique_ptr<TNetworkGame> Game;
     std::deque<std::string> InFlight;  // frames on their way to this side
+    std::string SavedPhase;            // the phase in which a save was last checked
 };
 
 class TNetRunner {
@@ -144,12 +147,22 @@ public:
         Recent.push_back(std::string(to.Name == std::string("host") ? "guest" : "host") + "> " +
                          PrintableFrame(frame).substr(0, 24));
     }
+    // The game judge after every step, and, whenever the phase of the game
+    // moved on (who holds the turn, its state, a take pending, the hand over),
+    // whether the game saved then would load again.
     void CheckSide(TTableSide& s, const std::string& when)
     {
-        std::vector<std::string> problems;
-        // Nothing to check before the first deal.
-        if (s.E.Stock.Count + s.E.DiscardPile.Count + s.E.PlayerHand.Count + s.E.OpponentHand.Count > 0)
-            problems = ConsistencyProblems(s.E);
+        std::vector<std::string> problems = GameProblems(s.E);
+        const std::string phase{s.E.OpponentToMove ? '1' : '0', static_cast<char>(s.E.GameState),
+                                static_cast<char>(s.E.OpponentState), s.E.TakingPile ? '1' : '0'};
+        if (problems.empty() && phase != s.SavedPhase && s.E.Stock.Count + s.E.PlayerHand.Count > 0) {
+            s.SavedPhase = phase;
+            std::string bytes;
+            std::string why;
+            TRandom keys(1);
+            if (!WriteLoadableGame(*s.E.CopyToSave(), keys, bytes, &why))
+                problems.push_back("the game saved now would not load again: " + why);
+        }
         for (const std::string& m : s.Window.Messages)
             problems.push_back("message box " + m);
         s.Window.Messages.clear();

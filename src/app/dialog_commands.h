@@ -67,9 +67,9 @@ struct TDialogShellServices : IShellServices {
     {
         return Dialogs->SavedGames.LoadGivenFile(file);
     }
-    bool SaveGame(TVelEngine& /*engine*/, const std::string& file) override
+    bool SaveGame(TVelEngine& /*engine*/, const std::string& file, std::string* failure = nullptr) override
     {
-        return Dialogs->SavedGames.SaveGivenFile(file);
+        return Dialogs->SavedGames.SaveGivenFile(file, failure);
     }
     void Rules(int /*page*/) override { Dialogs->miRulesClick(); }
     void RaiseResultDialogs() override { Dialogs->Dialogs.RaiseResultDialogs(); }

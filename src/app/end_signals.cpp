@@ -17,6 +17,7 @@ constexpr int kSignalCount = static_cast<int>(std::size(TEndSignals::Signals));
 
 // The handlers' only state: the socket they write to, and what they replaced.
 volatile std::sig_atomic_t WriteEnd = -1;
+volatile std::sig_atomic_t SignalCame = 0;
 int ReadEnd = -1;
 struct sigaction Previous[kSignalCount];
 bool Replaced[kSignalCount] = {};
@@ -24,6 +25,7 @@ bool Replaced[kSignalCount] = {};
 extern "C" void OnEndSignal(int signal)
 {
     const int saved = errno;
+    SignalCame = 1;
     const auto byte = static_cast<unsigned char>(signal);
     // Non-blocking: a full socket already holds a signal to act on.
     [[maybe_unused]] const ssize_t n = ::write(WriteEnd, &byte, 1);
@@ -33,10 +35,10 @@ extern "C" void OnEndSignal(int signal)
 // Up to 10 s of dialogs that open as others close; then the window goes anyway.
 constexpr int kMostCloseSteps = 500;
 
+constexpr int kStepMs = 20;
+
 void CloseStep(QPointer<QWidget> window, int step)
 {
-    if (!window || !window->isVisible())
-        return;
     QWidget* open = QApplication::activePopupWidget();
     if (!open)
         open = QApplication::activeModalWidget();
@@ -46,11 +48,17 @@ void CloseStep(QPointer<QWidget> window, int step)
         else
             open->close();
         // The code that showed it goes on, and may show the next.
-        QTimer::singleShot(20, qApp, [window, step] { CloseStep(window, step + 1); });
+        QTimer::singleShot(kStepMs, qApp, [window, step] { CloseStep(window, step + 1); });
         return;
     }
-    if (window->close())
+    if (!window || !window->isVisible())
+        return;
+    if (window->close()) {
         QCoreApplication::quit();
+        return;
+    }
+    // Refused while a move is under way: it ends soon, without its pauses.
+    QTimer::singleShot(kStepMs, qApp, [window, step] { CloseStep(window, step); });
 }
 
 } // namespace
@@ -62,6 +70,7 @@ TEndSignals::TEndSignals(QObject* parent) : QObject(parent)
         return;
     ReadEnd = fds[1];
     WriteEnd = fds[0];
+    SignalCame = 0;
     Notifier_ = std::make_unique<QSocketNotifier>(ReadEnd, QSocketNotifier::Read);
     connect(Notifier_.get(), &QSocketNotifier::activated, this, [this] { ReadSignals(); });
 
@@ -110,13 +119,31 @@ void TEndSignals::ReadSignals()
     while ((n = ::read(ReadEnd, bytes, sizeof bytes)) > 0 || (n < 0 && errno == EINTR))
         if (n > 0)
             last = bytes[n - 1];
-    if (last == 0 || Acted_)
+    if (last != 0 && Pending_ == 0)
+        Pending_ = last;
+    Act();
+}
+
+void TEndSignals::Act()
+{
+    if (Pending_ == 0 || Acted_ || !Received_)
         return;
     Acted_ = true;
     // Asked once; a second signal while the program ends ends it at once.
     Restore();
-    if (Received)
-        Received(last);
+    Received_(Pending_);
+}
+
+void TEndSignals::SetReceiver(std::function<void(int signal)> received)
+{
+    Received_ = std::move(received);
+    if (Pending_ != 0)
+        QTimer::singleShot(0, this, [this] { Act(); });
+}
+
+bool TEndSignals::Arrived()
+{
+    return SignalCame != 0;
 }
 
 void CloseWindowAndDialogs(QWidget& window)

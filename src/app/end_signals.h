@@ -1,7 +1,8 @@
 // SIGTERM, SIGINT and SIGHUP end the program as its Exit does: the handlers only
 // write the signal's number to a socket pair, and the event loop reads it there
-// and calls Received. Once Received has run, a further signal ends the program at
-// once (the signals' default action).
+// and calls the receiver. A signal that comes before the receiver is set waits for
+// it. Once the receiver has run, a further signal ends the program at once (the
+// signals' default action).
 #pragma once
 
 #include <QObject>
@@ -22,19 +23,29 @@ public:
 
     // False when the socket pair could not be made: the signals keep their actions.
     bool Installed() const { return Installed_; }
-    std::function<void(int signal)> Received;
+    // Called from the event loop with the first signal, also one that came before.
+    void SetReceiver(std::function<void(int signal)> received);
+
+    // Whether a signal has come since the handlers were installed; safe anywhere,
+    // also where the event loop does not read the socket.
+    static bool Arrived();
 
     static constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
 
 private:
     void ReadSignals();
+    void Act();
     void Restore();
 
     bool Installed_ = false;
     bool Acted_ = false;
+    int Pending_ = 0;
+    std::function<void(int signal)> Received_;
     std::unique_ptr<QSocketNotifier> Notifier_;
 };
 
 // Closes the open modal dialogs and menus one after another, then the window, as
-// its Exit does; the window's close must ask nothing.
+// its Exit does; the window's close must ask nothing. A window that holds its close
+// until a move is over is asked again until it closes. Once the window is closed
+// (the exit), only the open dialogs are closed.
 void CloseWindowAndDialogs(QWidget& window);

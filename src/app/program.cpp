@@ -7,6 +7,8 @@
 #include <QWhatsThis>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -15,6 +17,7 @@
 #include "app/web_commands.h"
 #include "app/dialog_commands.h"
 #include "app/end_signals.h"
+#include "app/exit_report.h"
 #include "app/network_commands.h"
 #include "app/instance_checker.h"
 #include "app/lobby_commands.h"
@@ -153,17 +156,62 @@ QIcon ProgramIcon()
 
 struct TStoreWriter : ISettingsWriter {
     TRegistryVeltora* Store = nullptr;
-    TOutsideLoopGuard* Guard = nullptr; // set at exit
+    TExitReport* Report = nullptr; // set at exit: what is refused is told there
     void WriteString(const std::string& path, const std::string& value) override
     {
         if (!Store)
             return;
-        if (Guard)
-            Guard->Run([&] { Store->WriteValue(path, TSettingValue(value)); });
-        else
+        if (!Report) {
             Store->WriteValue(path, TSettingValue(value));
+            return;
+        }
+        try {
+            Store->WriteValue(path, TSettingValue(value));
+        } catch (const ERegistryException& e) {
+            // The program folder is written for others and never read back: its loss costs the player nothing.
+            if (path != "Settings\\AppFolder")
+                Report->StoreRefused(path == "Settings\\Resolution" ? TExitLoss::WindowPlace : TExitLoss::Settings,
+                                     e.Cause());
+        }
     }
 };
+
+// The exit's writes: the autosave, the window's place and the statistics kept back,
+// with every wait for a busy store ending within kExitStoreWaitMs all together.
+constexpr int kExitStoreWaitMs = 3000;
+
+TExitReport ExitWithBoundedWaits(TfmVelMain& window, TRegistryVeltora& store, TStoreWriter& writer,
+                                 TGameDialogs& dialogs)
+{
+    TExitReport report(store.Files().UserFile);
+    store.SetLockWait(TRegistryDatabase::kDefaultLockWaitMs);
+    store.SetLockDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitStoreWaitMs));
+    store.OnWritesDropped = [&report](const std::string&, const std::string& reason) { report.StoreDropped(reason); };
+    writer.Report = &report;
+    window.FormDestroy();
+    for (const TExitLoss& loss : window.ExitLosses)
+        report.GameNotSaved(QFile::decodeName(QByteArray::fromStdString(loss.File)).toStdString(), loss.Why);
+    try {
+        dialogs.SaveStatisticsAtExit();
+    } catch (const ERegistryException& e) {
+        report.StoreRefused(TExitLoss::Statistics, e.Cause());
+    }
+    writer.Report = nullptr;
+    store.OnWritesDropped = nullptr;
+    return report;
+}
+
+// The one sentence on what was not saved: on the terminal, and in a box unless a
+// signal ended the program (nobody may be there to answer it).
+void ReportExitLosses(TVeltoraApplication& app, const TfmVelMain& window, const TExitReport& report)
+{
+    const std::string sentence = report.Sentence();
+    if (sentence.empty())
+        return;
+    std::fprintf(stderr, "Veltora: %s\n", sentence.c_str());
+    if (!window.Ending && !TEndSignals::Arrived())
+        app.ShowException(QString::fromStdString(sentence));
+}
 
 QString WritesDroppedText(const std::string& file, const std::string& reason)
 {
@@ -179,6 +227,9 @@ int RunVeltora(TVeltoraApplication& app)
         TInstanceChecker::ActivatePrevious("Veltora");
         return 0;
     }
+    // SIGTERM, SIGINT and SIGHUP close the window as Exit does, also one that comes
+    // during the start-up: it is acted on once the window is up.
+    TEndSignals endSignals;
 
     auto* splash = new TfmSplash();
     splash->show();
@@ -186,19 +237,20 @@ int RunVeltora(TVeltoraApplication& app)
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     TWindowServices services;
-    services.Args = QApplication::arguments().mid(1);
+    services.Args = app.Arguments();
     services.DataFolder = ProgramDataFolder();
     auto dataModule = std::make_unique<TdmMain>();
     QObject::connect(dataModule.get(), &TdmMain::HelpContextPopup,
                      [](int context) { QWhatsThis::showText(QCursor::pos(), WhatsThisText(context)); });
     TOutsideLoopGuard startUp{&app};
-    TOutsideLoopGuard exit{&app};
     bool inLoop = false;
-    // Told once per run; inside the event loop after the handler that wrote.
+    // Told once per run; inside the event loop after the handler that wrote. A timer,
+    // never a queued call: the pauses of a move hold timers back, so the box does not
+    // open half way through a move.
     dataModule->rfMain->OnWritesDropped = [&app, &inLoop](const std::string& file, const std::string& reason) {
         const QString text = WritesDroppedText(file, reason);
         if (inLoop)
-            QTimer::singleShot(0, &app, [&app, text] { app.ShowException(text); });
+            QTimer::singleShot(1, &app, [&app, text] { app.ShowException(text); });
         else
             app.ShowException(text);
     };
@@ -244,12 +296,11 @@ int RunVeltora(TVeltoraApplication& app)
             window.raise();
             window.activateWindow();
         });
-        // SIGTERM, SIGINT and SIGHUP close the window as Exit does.
-        TEndSignals endSignals;
-        endSignals.Received = [&window](int) {
+        window.EndPending = [] { return TEndSignals::Arrived(); };
+        endSignals.SetReceiver([&window](int) {
             window.Ending = true;
             CloseWindowAndDialogs(window);
-        };
+        });
         window.show();
         // Eight icon sizes to decode: the window takes them once it is up.
         QTimer::singleShot(0, &app, [&app] { app.setWindowIcon(ProgramIcon()); });
@@ -262,17 +313,15 @@ int RunVeltora(TVeltoraApplication& app)
 #ifdef VELTORA_TEST_HOOKS
         hook.reset();
 #endif
-        writer.Guard = &exit;
-        dataModule->rfMain->SetLockWait(TRegistryDatabase::kDefaultLockWaitMs);
-        window.FormDestroy();
-        TOutsideLoopGuard statistics{&app};
-        statistics.Run([&dialogs] { dialogs.Dialogs.SaveStatisticsAtExit(); });
+        ReportExitLosses(app, window, ExitWithBoundedWaits(window, *dataModule->rfMain, writer, dialogs.Dialogs));
         TInstanceChecker::SetActivationHandler({});
         shell.Help.reset();
         dialogs.miLobbyClick = nullptr;
         shell.Lobby.reset();
         network.Release();
         shell.Window = nullptr;
+        // A signal from here on ends the program as it is ending anyway.
+        endSignals.SetReceiver({});
     }
     dataModule.reset();
     TInstanceChecker::Release();

@@ -5,6 +5,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 #include "engine/saved_game.h"
 #include "support/plain_text.h"
 #include "table/main_window.h"
@@ -22,6 +25,14 @@ std::string NativeName(const QString& name)
 QString ShownName(const std::string& name)
 {
     return QFile::decodeName(QByteArray::fromStdString(name));
+}
+
+// Nothing lies at the path. A name that does not resolve for another reason (a loop
+// of symbolic links, a folder that may not be searched) names something unreadable.
+bool NothingThere(const std::string& file)
+{
+    struct stat st {};
+    return ::stat(file.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 void PrepareFileDialog(QFileDialog& d)
@@ -88,9 +99,9 @@ bool TSavedGameCommands::CheckSavedGameTag(const std::string& file)
     const TSavedFileKind kind = CheckSavedGameFile(file);
     if (kind == TSavedFileKind::Tagged)
         return true;
-    if (kind == TSavedFileKind::Missing)
+    if (kind == TSavedFileKind::Missing && NothingThere(file))
         return false;
-    if (kind == TSavedFileKind::Unreadable)
+    if (kind != TSavedFileKind::Untagged)
         ErrorBox(Window_, LoadErrorText);
     else
         InformBox(Window_, ShownName(file).toUpper() + " : this file is not a Veltora saved game");
@@ -130,9 +141,17 @@ bool TSavedGameCommands::Load()
 
         std::string bytes;
         TLoadedGame transfer;
-        // The game is replaced only when the whole file was read and checked.
-        const TSavedGameError error =
-            ReadWholeFile(w.GameFileName, bytes) ? LoadSavedGame(e, bytes, &transfer) : TSavedGameError::Unreadable;
+        // The game is replaced only when the whole file was read and checked,
+        // and, in a network game, the partner's copy takes it too.
+        std::string why;
+        const TSavedGameError error = ReadWholeFile(w.GameFileName, bytes) ? LoadSavedGame(e, bytes, &transfer, &why)
+                                                                           : TSavedGameError::Unreadable;
+        if (error == TSavedGameError::PartnerRefused) {
+            InformBox(&w, "The game was not loaded: " + QString::fromStdString(e.OpponentName) +
+                              "'s copy of the game would refuse it (" + QString::fromStdString(why) +
+                              "). Your game goes on as it was.");
+            return false;
+        }
         if (error == TSavedGameError::Version) {
             WarnBox(&w, "Version error. The file " + ShownName(w.GameFileName) + " cannot be read by Veltora.");
             return false;
@@ -152,12 +171,12 @@ bool TSavedGameCommands::Load()
     return loaded;
 }
 
-bool TSavedGameCommands::SaveGivenFile(const std::string& file)
+bool TSavedGameCommands::SaveGivenFile(const std::string& file, std::string* failure)
 {
     Window_->GameFileName = file;
     Window_->FileGiven = true;
     Window_->KeepGivenName = true;
-    const bool saved = Save();
+    const bool saved = Save(failure);
     Window_->KeepGivenName = false;
     return saved;
 }
@@ -167,13 +186,16 @@ void TSavedGameCommands::miSaveClick()
     Save();
 }
 
-bool TSavedGameCommands::Save()
+bool TSavedGameCommands::Save(std::string* failure)
 {
     TfmVelMain& w = *Window_;
     TVelEngine& e = w.Engine();
     // The exit autosave and the save of an interrupted game keep an incorrect meld
-    // as Undo All would leave it; the game on the table stays as it is.
-    std::unique_ptr<TVelEngine> undone;
+    // as Undo All would leave it; every save keeps what can be resumed (the
+    // partner's turn from its start, the next hand after one that ended). The
+    // game on the table stays as it is.
+    std::unique_ptr<TVelEngine> kept;
+    const bool silent = w.FileGiven;
     const bool saved = [&] {
         if (e.TakingPile) {
             if (!w.FileGiven) {
@@ -182,15 +204,13 @@ bool TSavedGameCommands::Save()
             }
             // A pending take is saved as it stands: after a load it is finished
             // or undone like any other.
-        } else if (!e.IsMeldValid()) {
-            if (!w.FileGiven) {
-                w.ShowInfo("This game cannot be saved now because your meld is incorrect");
-                return false;
-            }
-            undone = e.CopyWithMeldsUndone();
-            if (!undone->IsMeldValid())
-                return false;
+        } else if (!e.OpponentToMove && e.GameState != gsHandEnded && !e.IsMeldValid() && !w.FileGiven) {
+            w.ShowInfo("This game cannot be saved now because your meld is incorrect");
+            return false;
         }
+        kept = e.CopyToSave();
+        if (!kept->TakingPile && !kept->OpponentToMove && !kept->IsMeldValid())
+            return false;
         if (w.FileGiven && !w.KeepGivenName) {
             w.GameFileName = Shell_->UserDataFolder() + "autosave.vel";
             QDir().mkpath(ShownName(Shell_->UserDataFolder()));
@@ -207,18 +227,32 @@ bool TSavedGameCommands::Save()
             w.FileGiven = true;
             RememberFolder(w.GameFileName);
         }
-        return WriteGame(w.GameFileName, undone ? *undone : e);
+        return WriteGame(w.GameFileName, *kept, silent, failure);
     }();
     w.FileGiven = false;
     return saved;
 }
 
-bool TSavedGameCommands::WriteGame(const std::string& file, const TVelEngine& game)
+bool TSavedGameCommands::WriteGame(const std::string& file, const TVelEngine& game, bool silent,
+                                   std::string* failure)
 {
+    std::string bytes;
     std::string why;
+    // Never a file the reader would refuse: the player is told, a silent save writes nothing.
+    if (!WriteLoadableGame(game, Window_->Engine().Rng(), bytes, &why)) {
+        if (failure)
+            *failure = "it would not load again: " + why;
+        else if (!silent)
+            ErrorBox(Window_, "The game could not be saved: it could not be loaded again (" +
+                                  QString::fromStdString(why) + ").");
+        return false;
+    }
     // The old file stays whole until the new one is complete.
-    if (WriteFileAtomically(file, WriteSavedGame(game, Window_->Engine().Rng()), &why))
+    if (WriteFileAtomically(file, bytes, &why))
         return true;
-    ErrorBox(Window_, "The game could not be saved as " + ShownName(file) + ": " + QString::fromLocal8Bit(why));
+    if (failure)
+        *failure = why.empty() ? std::string("it cannot be written") : why;
+    else
+        ErrorBox(Window_, "The game could not be saved as " + ShownName(file) + ": " + QString::fromLocal8Bit(why));
     return false;
 }

@@ -48,16 +48,19 @@ public:
     // A load given without a dialog; true when the game was replaced.
     bool LoadGivenFile(const std::string& file);
     // A save given without a dialog or refusal box, written to `file` as it stands;
-    // true when the file was written.
-    bool SaveGivenFile(const std::string& file);
+    // true when the file was written. With failure given, a write that fails shows no
+    // box and puts its reason there.
+    bool SaveGivenFile(const std::string& file, std::string* failure = nullptr);
 
     // The folder the file dialogs open in: the last one used, at first the data folder.
     QString DialogFolder() const;
 
 private:
     bool Load();
-    bool Save();
-    bool WriteGame(const std::string& file, const TVelEngine& game);
+    bool Save(std::string* failure = nullptr);
+    // silent: a save given without a dialog tells nothing when the game cannot be kept;
+    // failure: where the reason goes instead of a box.
+    bool WriteGame(const std::string& file, const TVelEngine& game, bool silent, std::string* failure);
     void RememberFolder(const std::string& file);
 
     TfmVelMain* Window_ = nullptr;

@@ -7,7 +7,12 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <thread>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "app/chat_commands.h"
 #include "app/lobby_commands.h"
@@ -82,18 +87,64 @@ void ClickLater(QAbstractButton* button)
 class TTestHook : public QObject {
 public:
     explicit TTestHook(const TTestHookTargets& t) : T(t) {}
+    ~TTestHook() override
+    {
+        if (Fd_ < 0)
+            return;
+        ::shutdown(Fd_, SHUT_RDWR);
+        if (Reader_.joinable())
+            Reader_.join();
+        ::close(Fd_);
+    }
+    TTestHook(const TTestHook&) = delete;
+    TTestHook& operator=(const TTestHook&) = delete;
 
     bool Open(const QString& path)
     {
-        const int fd = ConnectLocalSocket(QFile::encodeName(path), 10000);
-        if (fd < 0)
+        Fd_ = ConnectLocalSocket(QFile::encodeName(path), 10000);
+        if (Fd_ < 0)
             return false;
-        Line_ = std::make_unique<TLocalLine>(fd, kMaxCommand);
-        Line_->OnLine = [this](const QByteArray& line) { Line_->Write(Run(line.trimmed()) + '\n'); };
+        Reader_ = std::thread([this] { ReadLines(); });
         return true;
     }
 
 private:
+    // The lines are read on a thread of their own and run as queued calls, which
+    // the pauses of a move let through (they hold sockets back).
+    void ReadLines()
+    {
+        QByteArray in;
+        char bytes[4096];
+        for (;;) {
+            const ssize_t n = ::recv(Fd_, bytes, sizeof bytes, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return;
+            in.append(bytes, n);
+            for (qsizetype end; (end = in.indexOf('\n')) >= 0;) {
+                const QByteArray line = in.left(end).trimmed();
+                in.remove(0, end + 1);
+                QMetaObject::invokeMethod(
+                    this, [this, line] { SendOnLocalSocket(Fd_, Run(line) + '\n', 10000); }, Qt::QueuedConnection);
+            }
+            if (in.size() > kMaxCommand)
+                in.clear();
+        }
+    }
+
+    // Input for the main window, as the player gives it: after the answer, once no
+    // move is under way.
+    void WhenIdle(const std::function<void()>& action, int waitMs = 0)
+    {
+        QTimer::singleShot(waitMs, this, [this, action] {
+            if (T.Window->MoveRunning())
+                WhenIdle(action, 20);
+            else
+                action();
+        });
+    }
+
     QByteArray Run(const QByteArray& line)
     {
         const qsizetype space = line.indexOf(' ');
@@ -106,7 +157,7 @@ private:
             QAction* item = verb == "lobby" ? T.Window->miLobby : T.Window->miStopWaiting;
             if (!item->isEnabled())
                 return "error the menu item is disabled";
-            QTimer::singleShot(0, item, [item] { item->trigger(); });
+            WhenIdle([item] { item->trigger(); });
             return "ok";
         }
         if (verb == "login") {
@@ -154,7 +205,7 @@ private:
             QString text;
             if (!ParseKey(rest, key, text))
                 return "error unknown key";
-            PostKey(T.Window, key, text);
+            WhenIdle([this, key, text] { PostKey(T.Window, key, text); });
             return "ok";
         }
         if (verb == "lobbychat") {
@@ -214,6 +265,7 @@ private:
         }
         s << qMakePair(QByteArray("modal"), modal);
         s << qMakePair(QByteArray("minimized"), QByteArray(T.Window->isMinimized() ? "1" : "0"));
+        s << qMakePair(QByteArray("busy"), QByteArray(T.Window->MoveRunning() ? "1" : "0"));
         TVelEngine& e = T.Window->Engine();
         s << qMakePair(QByteArray("net"), QByteArray(T.Session->Game().NetworkGameActive() ? "1" : "0"));
         s << qMakePair(QByteArray("phase"), QByteArray::number(static_cast<int>(e.GameState)));
@@ -235,7 +287,8 @@ private:
     }
 
     TTestHookTargets T;
-    std::unique_ptr<TLocalLine> Line_;
+    int Fd_ = -1;
+    std::thread Reader_;
 };
 
 } // namespace

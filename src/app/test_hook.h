@@ -2,7 +2,8 @@
 // When VELTORA_TEST_HOOK names a local socket, the program connects to it at
 // start and answers line commands of the test driver, one line each:
 //
-//   state                   "ok" and the state as name=value pairs (values percent-encoded)
+//   state                   "ok" and the state as name=value pairs (values percent-encoded);
+//                           busy=1 while a move or the computer's turn is under way
 //   lobby                   Network › Lobby...
 //   disconnect              Network › Disconnect
 //   login NICK PASSWORD     types both into the lobby window and presses Login
@@ -16,8 +17,10 @@
 //   minimize                minimizes the main window
 //   quit                    closes the main window
 //
-// Actions run from the event loop after the answer, as clicks and key
-// presses would; the driver watches "state" for their effect.
+// Commands are answered also during the pauses of a move. Actions run from the
+// event loop after the answer, as clicks and key presses would; those aimed at the
+// main window (keys, its menu) wait for the end of a move. The driver watches
+// "state" for their effect.
 #pragma once
 
 #include <QObject>

@@ -35,16 +35,45 @@ TVelEngine::TVelEngine()
     OldLayout = OldLayoutOf(ScreenClass, Layout);
 }
 
-std::unique_ptr<TVelEngine> TVelEngine::CopyWithMeldsUndone() const
+namespace {
+std::unique_ptr<TVelEngine> DetachedCopy(const TVelEngine& e)
 {
-    auto copy = std::make_unique<TVelEngine>(*this);
+    auto copy = std::make_unique<TVelEngine>(e);
     copy->SetWindow(nullptr);
     copy->SetLink(nullptr);
     copy->SetSettings(nullptr);
     copy->SetComputer(nullptr);
     copy->SetDialogs(nullptr);
     copy->Animating = false;
+    return copy;
+}
+} // namespace
+
+std::unique_ptr<TVelEngine> TVelEngine::CopyWithMeldsUndone() const
+{
+    auto copy = DetachedCopy(*this);
     copy->miUndoAllClick();
+    return copy;
+}
+
+std::unique_ptr<TVelEngine> TVelEngine::CopyToSave() const
+{
+    auto copy = DetachedCopy(*this);
+    if (GameState == gsHandEnded) {
+        // The match so far, with its next hand dealt by a generator of its own.
+        TRandom dealer(static_cast<std::uint64_t>(Random_->Random(1 << 30)) + 1);
+        dealer.LockSeed(dealer.Random(1 << 30));
+        copy->SetRandom(&dealer);
+        copy->NewHand(false);
+        copy->SetRandom(nullptr);
+        return copy;
+    }
+    if (OpponentToMove) {
+        Link_->RollBackPartnersTurn(*copy);
+        return copy;
+    }
+    if (!TakingPile && !copy->IsMeldValid())
+        copy->miUndoAllClick();
     return copy;
 }
 

@@ -150,6 +150,12 @@ public:
     // A copy of the game as Undo All would leave it, this turn's melds back in the
     // hand; the copy reaches no window, partner or player, and this game is unchanged.
     std::unique_ptr<TVelEngine> CopyWithMeldsUndone() const;
+    // A copy of the game as a save keeps it, so that it can be resumed: the
+    // partner's turn under way rolled back to its start, a turn with an
+    // incorrect meld as Undo All leaves it, and a hand that has ended followed
+    // by the next deal. The copy reaches no window, partner or player; this game
+    // is unchanged.
+    std::unique_ptr<TVelEngine> CopyToSave() const;
 
     // The player's pile take
     void TakeDiscardPile();

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/consistency.h"
+#include "engine/game_judge.h"
 #include "engine/engine.h"
 #include "engine/random.h"
 
@@ -106,6 +106,13 @@ public:
         return static_cast<std::int32_t>(v);
     }
     bool Bool(const char* what) { return Number(INT32_MIN, INT32_MAX, what) != 0; }
+    // Whether only blanks and line breaks are left.
+    bool AtEnd()
+    {
+        while (P_ < S_.size() && (S_[P_] == ' ' || S_[P_] == '\r' || S_[P_] == '\n'))
+            ++P_;
+        return P_ >= S_.size();
+    }
     void SkipOne()
     {
         if (P_ < S_.size())
@@ -278,9 +285,11 @@ int StrideOfClass(int screenClass, int clientWidth)
 
 // ---------------------------------------------------------------- public
 
-TSavedGame CaptureSavedGame(const TGameState& g)
+namespace {
+// The values a saved game and the running game share, copied either way.
+template <class To, class From>
+void CopySharedValues(To& s, const From& g)
 {
-    TSavedGame s;
     s.ScreenClass = g.ScreenClass;
     s.Stock = g.Stock;
     s.OpponentHand = g.OpponentHand;
@@ -309,9 +318,29 @@ TSavedGame CaptureSavedGame(const TGameState& g)
     s.OpponentTotal = g.OpponentTotal;
     s.PlayerTotal = g.PlayerTotal;
     s.FirstMeldRequired = g.FirstMeldRequired;
+}
+} // namespace
+
+TSavedGame CaptureSavedGame(const TGameState& g)
+{
+    TSavedGame s;
+    CopySharedValues(s, g);
     s.GameState = g.GameState;
     s.OpponentState = g.OpponentState;
+    if (g.TakingPile) {
+        int at = -1;
+        for (int i = 0; i < g.TableUndo.Count; ++i)
+            if (SameCard(g.TableUndo.At(i), g.PileTopCard))
+                at = i;
+        if (at >= 0 && at != g.TableUndo.Count - 1)
+            s.TakenCardIndex = at;
+    }
     return s;
+}
+
+int TakenCardIndex(const TSavedGame& g)
+{
+    return g.TakenCardIndex >= 0 ? g.TakenCardIndex : g.TableUndo.Count - 1;
 }
 
 std::string WriteSavedGame(const TSavedGame& g, TRandom& rng)
@@ -341,12 +370,24 @@ std::string WriteSavedGame(const TSavedGame& g, TRandom& rng)
     Put(s, g.FirstMeldRequired);
     Put(s, g.GameState);
     Put(s, g.OpponentState);
+    if (g.TakenCardIndex >= 0)
+        Put(s, g.TakenCardIndex);
     return s;
 }
 
 std::string WriteSavedGame(const TGameState& game, TRandom& rng)
 {
     return WriteSavedGame(CaptureSavedGame(game), rng);
+}
+
+bool WriteLoadableGame(const TGameState& game, TRandom& rng, std::string& bytes, std::string* why)
+{
+    bytes = WriteSavedGame(game, rng);
+    TSavedGame read;
+    if (ReadSavedGame(bytes, game.ScreenClass, game.Layout.WindowWidth, read, why) == TSavedGameError::None)
+        return true;
+    bytes.clear();
+    return false;
 }
 
 int SavedGameColumnStride(int fileScreenClass, int currentScreenClass, int currentClientWidth)
@@ -357,71 +398,27 @@ int SavedGameColumnStride(int fileScreenClass, int currentScreenClass, int curre
     return StrideOfClass(fileScreenClass, WindowSizes[fileScreenClass].Width - frame);
 }
 
-namespace {
-std::vector<std::pair<int, int>> CardsOf(std::initializer_list<const TPile*> piles)
+TGameState SavedGameState(const TSavedGame& g, int stride)
 {
-    std::vector<std::pair<int, int>> cards;
-    for (const TPile* p : piles)
-        for (int i = 0; i < p->Count; ++i)
-            cards.emplace_back(p->At(i).Id, p->At(i).Deck);
-    std::sort(cards.begin(), cards.end());
-    return cards;
-}
-} // namespace
-
-std::string PendingTakeProblem(const TSavedGame& g, TTableSide side, int stride)
-{
-    const bool player = side == TTableSide::Player;
-    const TPile& hand = player ? g.PlayerHand : g.OpponentHand;
-    const TPile& table = player ? g.PlayerTable : g.OpponentTable;
-    if (g.TableUndo.Count == 0)
-        return "a pending pile take without its top card";
-    const TCard& top = g.TableUndo.Top();
-    if (top.Rank < 3 || ColumnOf(top.X, stride) != top.Rank)
-        return "a pending pile take of a wild card or a three";
-    if (g.DiscardUndo.Count != g.DiscardPile.Count)
-        return "a pending pile take with another discard pile";
-    for (int i = 0; i < g.DiscardPile.Count; ++i)
-        if (!SameCard(g.DiscardUndo.At(i), g.DiscardPile.At(i)))
-            return "a pending pile take with another discard pile";
-    // Since the take the side has only melded and taken melds back.
-    if (CardsOf({&g.HandUndo, &g.TableUndo}) != CardsOf({&hand, &table}))
-        return "a pending pile take with other cards than its snapshot";
-    TGameState before;
-    before.Stock = g.Stock;
-    before.DiscardPile = g.DiscardUndo;
-    before.PlayerHand = player ? g.HandUndo : g.PlayerHand;
-    before.PlayerTable = player ? g.TableUndo : g.PlayerTable;
-    before.PlayerMelds = player ? g.MeldsUndo : g.PlayerMelds;
-    before.OpponentHand = player ? g.OpponentHand : g.HandUndo;
-    before.OpponentTable = player ? g.OpponentTable : g.TableUndo;
-    before.OpponentMelds = player ? g.OpponentMelds : g.MeldsUndo;
-    before.Layout.ColumnStride = stride;
-    before.OpponentMeldPoints = player ? g.OpponentMeldPoints : TableMeldPoints(g.TableUndo);
-    const std::string problem = CheckConsistency(before);
-    return problem.empty() ? problem : "the snapshot of the pending pile take: " + problem;
+    TGameState s;
+    CopySharedValues(s, g);
+    s.Layout.ColumnStride = stride;
+    s.GameState = static_cast<TGamePhase>(g.GameState);
+    s.OpponentState = static_cast<TGamePhase>(g.OpponentState);
+    // The load's correction: both states 8 give the opponent its turn from the start.
+    if (g.GameState == gsOtherToMove && g.OpponentState == gsOtherToMove)
+        s.OpponentState = gsDraw;
+    s.OpponentToMove = s.GameState == gsOtherToMove;
+    const int top = TakenCardIndex(g);
+    if (g.TakingPile && top >= 0 && top < g.TableUndo.Count)
+        s.PileTopCard = g.TableUndo.At(top);
+    return s;
 }
 
-bool CheckSavedGame(const TSavedGame& g, int stride, std::vector<std::string>* problems)
+bool CheckSavedGame(const TSavedGame& g, int stride, std::vector<std::string>* problems, TJudgedGame judged)
 {
-    // The live game by the engine's own check, in the layout of the file.
-    TGameState live;
-    live.Stock = g.Stock;
-    live.DiscardPile = g.DiscardPile;
-    live.OpponentHand = g.OpponentHand;
-    live.PlayerHand = g.PlayerHand;
-    live.OpponentTable = g.OpponentTable;
-    live.PlayerTable = g.PlayerTable;
-    live.PlayerMelds = g.PlayerMelds;
-    live.OpponentMelds = g.OpponentMelds;
-    live.OpponentMeldPoints = g.OpponentMeldPoints;
-    live.Layout.ColumnStride = stride;
-    const std::vector<std::string> found = ConsistencyProblems(live);
-    bool ok = found.empty();
-    for (const std::string& p : found)
-        Problem(problems, p);
-
-    // What that check does not see: the undo copies, the hand columns and the ranges.
+    // What the file holds besides the game: positions, the undo copies' cards and the ranges.
+    bool ok = true;
     for (const auto& [pile, name] : {std::pair{&g.DiscardUndo, "discard undo"}, std::pair{&g.HandUndo, "hand undo"},
                                      std::pair{&g.TableUndo, "table undo"}})
         ok = CardProblems(*pile, name, problems) && ok;
@@ -436,39 +433,17 @@ bool CheckSavedGame(const TSavedGame& g, int stride, std::vector<std::string>* p
             }
     if (!ValidGamePhase(g.GameState) || !ValidGamePhase(g.OpponentState) || !ValidScreenClass(g.ScreenClass)) {
         Problem(problems, "state or screen class out of range");
+        return false;
+    }
+    if (g.TakenCardIndex >= 0 && (g.GameState != gsPileTakePending || !g.TakingPile)) {
+        Problem(problems, "a card taken from the pile without a pending take");
         ok = false;
     }
-
-    // What no game that goes on can be in or show.
-    auto refuse = [&](const std::string& text) {
-        Problem(problems, text);
+    // The game itself, by the one judge.
+    for (const std::string& p : GameProblems(SavedGameState(g, stride), judged)) {
+        Problem(problems, p);
         ok = false;
-    };
-    if (g.GameState == gsHandEnded || g.OpponentState == gsHandEnded)
-        refuse("a hand that has ended");
-    if (g.PlayerHand.Count == 0 && g.OpponentHand.Count == 0)
-        refuse("both hands empty");
-    if (g.GameState == gsPileTakePending && !g.TakingPile)
-        refuse("a pending pile take without its take");
-    if (g.GameState == gsPileTakePending && g.TakingPile) {
-        // The undo of the take restores the snapshot and returns its last card.
-        std::string problem = PendingTakeProblem(g, TTableSide::Player, stride);
-        if (problem.empty()) {
-            int column = 0;
-            for (int i = 0; i < g.TableUndo.Count; ++i)
-                column += ColumnOf(g.TableUndo.At(i).X, stride) == g.TableUndo.Top().Rank;
-            if (g.PendingColumnBefore != column - 1)
-                problem = "a pending pile take with another column before it";
-        }
-        if (!problem.empty())
-            refuse(problem);
     }
-    // A side that is to draw, or whose turn is over, shows the table its last turn ended with.
-    auto turnEnded = [](std::uint8_t state) { return state == gsDraw || state == gsOtherToMove; };
-    for (const std::string& p : RunningTableProblems(live, TTableSide::Player, turnEnded(g.GameState)))
-        refuse(p);
-    for (const std::string& p : RunningTableProblems(live, TTableSide::Opponent, turnEnded(g.OpponentState)))
-        refuse(p);
     return ok;
 }
 
@@ -510,6 +485,8 @@ TSavedGameError ReadSavedGame(std::string_view bytes, int currentScreenClass, in
         g.FirstMeldRequired = r.Number(-ScoreLimit, ScoreLimit, "the first meld");
         g.GameState = static_cast<std::uint8_t>(r.Number(0, 9, "the game state"));
         g.OpponentState = static_cast<std::uint8_t>(r.Number(0, 9, "the opponent's state"));
+        if (!r.AtEnd())
+            g.TakenCardIndex = r.Number(0, g.TableUndo.Count - 1, "the card taken from the pile");
 
         const int stride = SavedGameColumnStride(g.ScreenClass, currentScreenClass, currentClientWidth);
         SnapToColumns(g.OpponentTable, stride, "the opponent's table");
@@ -552,7 +529,14 @@ std::string LoadGameTransferText(const TSavedGame& g, int stride, std::uint8_t o
     };
     for (const TPile* p : {&g.Stock, &g.OpponentHand, &g.DiscardPile, &g.DiscardUndo})
         cards(*p, false);
-    for (const TPile* p : {&g.OpponentTable, &g.PlayerHand, &g.PlayerTable, &g.HandUndo, &g.TableUndo})
+    // The receiver takes the snapshot's last card as the card of a pending take:
+    // the squaring that moved another card last is taken back.
+    TPile squaredBack = g.TableUndo;
+    if (g.TakenCardIndex >= 0 && g.TakenCardIndex < squaredBack.Count)
+        std::swap(squaredBack.Cards[static_cast<std::size_t>(g.TakenCardIndex)],
+                  squaredBack.Cards[static_cast<std::size_t>(squaredBack.Count - 1)]);
+    const TPile& tableUndo = squaredBack;
+    for (const TPile* p : {&g.OpponentTable, &g.PlayerHand, &g.PlayerTable, &g.HandUndo, &tableUndo})
         cards(*p, true);
     for (const TMeldSummary* m : {&g.PlayerMelds, &g.OpponentMelds, &g.MeldsUndo})
         summary(*m);
@@ -569,8 +553,27 @@ TSavedGameError LoadSavedGame(TVelEngine& e, std::string_view bytes, TLoadedGame
     if (error != TSavedGameError::None)
         return error;
 
-    // Nothing below can fail: the whole file was read and checked.
     const int stride = SavedGameColumnStride(g.ScreenClass, e.ScreenClass, e.Layout.WindowWidth);
+    const TGameState read = SavedGameState(g, stride);
+    std::int32_t meldPoints = 0;
+    {
+        TRankCounts columns{};
+        for (int i = 0; i < g.PlayerTable.Count; ++i)
+            ++columns[static_cast<std::size_t>(ColumnOf(g.PlayerTable.At(i).X, stride))];
+        for (int i = 0; i < g.PlayerTable.Count; ++i)
+            if (columns[static_cast<std::size_t>(ColumnOf(g.PlayerTable.At(i).X, stride))] >= 3)
+                meldPoints += g.PlayerTable.At(i).Points;
+    }
+    const std::string transfer = LoadGameTransferText(g, stride, read.OpponentState, meldPoints);
+    // The partner's copy switches with this one, or neither does.
+    std::string refusal;
+    if (e.NetworkGameActive() && !e.Link().PartnerTakesWholeGame(transfer, refusal)) {
+        if (why)
+            *why = refusal;
+        return TSavedGameError::PartnerRefused;
+    }
+
+    // Nothing below can fail: the whole file was read and checked.
     auto copySummary = [](TMeldSummary& to, const TMeldSummary& from) {
         // Column 0 is not stored: it stays as it was.
         const TCanastaKind kind0 = to.Kind[0];
@@ -607,9 +610,7 @@ TSavedGameError LoadSavedGame(TVelEngine& e, std::string_view bytes, TLoadedGame
     e.OpponentTotal = g.OpponentTotal;
     e.PlayerTotal = g.PlayerTotal;
     e.FirstMeldRequired = g.FirstMeldRequired;
-    e.OpponentState = static_cast<TGamePhase>(g.OpponentState);
-    if (g.GameState == gsOtherToMove && g.OpponentState == gsOtherToMove)
-        e.OpponentState = gsDraw;
+    e.OpponentState = read.OpponentState;
 
     if (g.ScreenClass != e.ScreenClass) {
         TLayout old;
@@ -619,10 +620,10 @@ TSavedGameError LoadSavedGame(TVelEngine& e, std::string_view bytes, TLoadedGame
         e.RelayoutCards();
     }
 
-    // The pending take's top card is the last card of the snapshot taken with it;
-    // its column is the rank being taken.
+    // The pending take's top card lies in the snapshot taken with it, last unless
+    // the file names its place; its column is the rank being taken.
     if (e.TakingPile && e.TableUndo.Count > 0) {
-        e.PileTopCard = e.TableUndo.Top();
+        e.PileTopCard = e.TableUndo.At(TakenCardIndex(g));
         e.PendingRank = static_cast<std::uint8_t>(e.MeldColumn(e.PileTopCard));
     }
     // What the Expert saw of the player's hand belongs to the game that was running.
@@ -639,7 +640,7 @@ TSavedGameError LoadSavedGame(TVelEngine& e, std::string_view bytes, TLoadedGame
     e.OpponentMeldPointsAtTurn = e.OpponentMeldPoints;
     e.HandFromSavedGame = true;
     if (loaded)
-        loaded->TransferText = LoadGameTransferText(g, stride, e.OpponentState, e.PlayerMeldPointsAtTurn);
+        loaded->TransferText = transfer;
     return TSavedGameError::None;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/game_judge.h"
 #include "engine/game_state.h"
 
 class TVelEngine;
@@ -56,13 +57,21 @@ struct TSavedGame {
     std::int32_t FirstMeldRequired = 0;
     std::uint8_t GameState = 0;
     std::uint8_t OpponentState = 0;
+    // Written after record 13 only during a pending take whose snapshot does not
+    // end with the card taken from the pile (squaring a canasta moves another
+    // natural of its rank last): that card's index in TableUndo. -1: the last card.
+    std::int32_t TakenCardIndex = -1;
 };
+
+// The index in TableUndo of the card a pending take took from the pile.
+int TakenCardIndex(const TSavedGame& saved);
 
 enum class TSavedGameError {
     None,
     NotSavedGame,  // the first 16 bytes are not the tag
     Version,       // a version other than 415
     Unreadable,    // truncated, not a number, out of range, or not a possible game
+    PartnerRefused,  // during a network game: the partner's copy would refuse it as a whole game
 };
 
 // The values of a game that the file stores.
@@ -70,6 +79,9 @@ TSavedGame CaptureSavedGame(const TGameState& game);
 // The file's bytes; every pile record draws a new key from rng.
 std::string WriteSavedGame(const TSavedGame& saved, TRandom& rng);
 std::string WriteSavedGame(const TGameState& game, TRandom& rng);
+// The file's bytes only when the reader would load them again into a window of
+// the game's class and width; false with the reader's reason otherwise.
+bool WriteLoadableGame(const TGameState& game, TRandom& rng, std::string& bytes, std::string* why = nullptr);
 
 // Reads and checks a whole file. currentClientWidth is the client width of the
 // running window (it gives the frame width that the file's layout is computed
@@ -81,17 +93,15 @@ TSavedGameError ReadSavedGame(std::string_view bytes, int currentScreenClass, in
 // The column stride of the layout in which a file of the given class recorded its positions.
 int SavedGameColumnStride(int fileScreenClass, int currentScreenClass, int currentClientWidth);
 
-// Whether the values can be a game: the engine's consistency check of the live
-// piles in the file's layout, and the undo copies, the hand columns and the
-// ranges besides. Problems are appended to `problems`.
-bool CheckSavedGame(const TSavedGame& saved, int columnStride, std::vector<std::string>* problems = nullptr);
+// The game the values hold, in the file's layout (its column stride), as the judge sees it.
+TGameState SavedGameState(const TSavedGame& saved, int columnStride);
 
-// The undo snapshot of a side's pending pile take as the engine keeps it: the
-// side's hand, table and canastas and the discard pile just after the top card
-// went to the table, that card last on the table. The first problem when the
-// live game cannot have come from it by melds and melds taken back, or when the
-// game before the take would not be sound; empty otherwise.
-std::string PendingTakeProblem(const TSavedGame& saved, TTableSide side, int columnStride);
+// Whether the values can be a game that goes on: the file's own ranges, the
+// positions of the hand cards and the undo copies, and the game judge
+// (engine/game_judge.h) of a saved game or, mirrored, of a whole game received.
+// Problems are appended to `problems`.
+bool CheckSavedGame(const TSavedGame& saved, int columnStride, std::vector<std::string>* problems = nullptr,
+                    TJudgedGame judged = TJudgedGame::SavedFile);
 
 struct TLoadedGame {
     std::string TransferText;  // the "LOADGAME" payload for the partner
@@ -100,7 +110,9 @@ struct TLoadedGame {
 // Reads the bytes and, only when the whole file was read and checked, replaces
 // the game: piles, summaries, record 13, the layout of the current class, the
 // values derived from them, an empty undo stack and the hand drawn closed. It
-// plays no computer turn and sends nothing. A refused file changes nothing.
+// plays no computer turn and sends nothing. During a network game the partner's
+// copy must take the game as a whole-game transfer first (the link is asked).
+// A refused file changes nothing.
 TSavedGameError LoadSavedGame(TVelEngine& engine, std::string_view bytes, TLoadedGame* loaded = nullptr,
                               std::string* why = nullptr);
 

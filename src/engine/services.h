@@ -13,6 +13,8 @@
 #include "engine/game_state.h"
 #include "engine/net_tokens.h"
 
+class TVelEngine;
+
 // Sound events (index into the sound-event table).
 enum TSoundEventId : int {
     seDeal = 0,
@@ -79,6 +81,12 @@ struct IGameLink {
     virtual void PostGameData() {}
     // Shows the rule-differences window while the rules are not agreed yet.
     virtual void ShowRuleDifferences() {}
+    // A copy of the game that a save keeps, made while the partner's turn is
+    // under way: that turn goes back to its start on the copy.
+    virtual void RollBackPartnersTurn(TVelEngine& /*copy*/) const {}
+    // Whether the partner's copy of the program takes this whole game
+    // ("LOADGAME"); false with the reason it would give.
+    virtual bool PartnerTakesWholeGame(const std::string& /*payload*/, std::string& /*reason*/) const { return true; }
 };
 
 // Reads of the settings store; every read passes its default.

@@ -98,20 +98,19 @@ bool ParseLoadGame(const std::string& payload, int stride, TSavedGame& mirrored,
         !NextWord(s, at, -ScoreLimit, ScoreLimit, g.PlayerTotal) || at != s.size())
         return fail("a state word out of range");
     g.PileFrozen = frozen == 1;
+    // The sender's phases of a turn under way (by its mouse option or a keyboard
+    // selection) are one phase on this side: it has drawn and melds.
+    if (senderState == gsMeldOrDiscardTwice || IsSelectionPhase(senderState))
+        senderState = gsMeldOrDiscard;
     g.OpponentState = static_cast<std::uint8_t>(senderState);
     g.GameState = static_cast<std::uint8_t>(senderOpponentState);
     // The engine keeps the opponent's meld points equal to its table.
     g.OpponentMeldPoints = TableMeldPoints(g.OpponentTable);
 
+    // The partner's pending take is judged with its snapshot: it can be undone here.
     std::vector<std::string> problems;
-    if (!CheckSavedGame(g, stride, &problems))
+    if (!CheckSavedGame(g, stride, &problems, TJudgedGame::Received))
         return fail("not a possible game: " + problems.front());
-    // The partner's pending take can be undone here only from a sound snapshot.
-    if (g.OpponentState == gsPileTakePending) {
-        const std::string problem = PendingTakeProblem(g, TTableSide::Opponent, stride);
-        if (!problem.empty())
-            return fail("not a possible game: " + problem);
-    }
     mirrored = g;
     return true;
 }
@@ -204,5 +203,6 @@ void ApplyLoadGame(TVelEngine& e, TOpponentReplay& replay, const TSavedGame& g)
     e.FirstMeldRequired = TVelEngine::FirstMeldMinimum(e.PlayerTotal);
     e.PlayerMeldPointsAtTurn = e.MeldPoints(false);
     e.OpponentMeldPointsAtTurn = e.OpponentMeldPoints;
+    replay.WholeGameLoaded();
     e.Window().InvalidateAll();
 }

@@ -84,6 +84,8 @@ void TNetworkGame::SendGameCommand(TNetToken token, const std::string& payload)
     // a pile take of that turn is over too.
     if (TOpponentReplay::Handles(token) || token == ntLoadGame)
         Replay_.Reset();
+    if (token == ntNewGame || token == ntLoadGame)
+        Refused_ = 0;
     Host_.SendPrivateCommand(E.OpponentName, BuildFrame(token, payload));
 }
 
@@ -135,6 +137,7 @@ void TNetworkGame::StartNetworkGame(TNetworkRole role, const std::string& ownNic
 void TNetworkGame::EndNetworkGame()
 {
     const bool wasActive = Active_;
+    const bool guest = Role_ == nrGuest;
     Role_ = nrNone;
     SetConnectionStatus(csNotConnected);
     Host_.SetHintShowing(true);
@@ -153,11 +156,19 @@ void TNetworkGame::EndNetworkGame()
     }
     HandshakeDone_ = false;
     // The game is no network game any more before the computer takes over
-    // the partner's turn: that turn must neither send nor wait for a deal.
+    // the partner's turn: that turn must neither send nor wait for a deal. It
+    // starts from the beginning: the partner's half of it goes back.
     Active_ = false;
-    Replay_.Reset();
-    if (wasActive && E.OpponentToMove && E.GameState != gsHandEnded && E.Computer())
+    Replay_.RollBackTurn();
+    if (!wasActive)
+        return;
+    if (E.GameState == gsHandEnded) {
+        // The partner would have dealt the next hand.
+        if (guest)
+            E.NewHand(false);
+    } else if (E.OpponentToMove && E.Computer()) {
         E.ComputerPlayTurn();
+    }
 }
 
 void TNetworkGame::Receive(const std::string& bytes)
@@ -193,6 +204,8 @@ void TNetworkGame::CommandRefused(const std::string& text)
 
 std::string TNetworkGame::SaveNetworkGame()
 {
+    // The computer will play the partner's turn from its start: the file holds that start.
+    Replay_.RollBackTurn();
     return Host_.SaveGameAs(MakeSaveFileName(E.OwnNickname + "_" + E.OpponentName));
 }
 
@@ -244,12 +257,28 @@ void TNetworkGame::ApplyCommand(const TGameCommand& c)
         break;
     case ntLoadGame:
         ApplyLoadGame(E, Replay_, PendingLoad_);
+        Refused_ = 0;
         break;
     default:
         if (TOpponentReplay::Handles(c.Token))
             Replay_.Apply(c);
+        if (c.Token == ntNewGame)
+            Refused_ = 0;
         break;
     }
+}
+
+bool TNetworkGame::PartnerTakesWholeGame(const std::string& payload, std::string& reason) const
+{
+    if (!Active_)
+        return true;
+    if (!HandshakeDone_) {
+        reason = "a game before the handshake";
+        return false;
+    }
+    // The partner's copy runs this check on the same text.
+    TSavedGame mirrored;
+    return ParseLoadGame(payload, E.Layout.ColumnStride, mirrored, reason);
 }
 
 void TNetworkGame::ApplyPlayerId(const TGameCommand& c)

@@ -75,26 +75,31 @@ public:
     bool IsNetworkHost() const override { return Role_ != nrGuest; }
     void PostGameData() override { Host_.PostDispatch(); }
     void ShowRuleDifferences() override { Host_.BringRuleDifferencesForward(); }
+    void RollBackPartnersTurn(TVelEngine& copy) const override { Replay_.RollBackTurn(copy); }
+    bool PartnerTakesWholeGame(const std::string& payload, std::string& reason) const override;
 
     // Both sides, once the lobby has paired them; the host sends its
     // handshake at once. The opponent's nickname is the one the lobby
     // verified and stays so.
     void StartNetworkGame(TNetworkRole role, const std::string& ownNickname, const std::string& opponent);
     // Ends the game: status, menus, the lobby, the buffer, the rules and the
-    // computer level are put back; a pending opponent turn is played by the
-    // computer.
+    // computer level are put back; the partner's unfinished turn goes back to
+    // its start and the computer plays it, and a hand that ended waiting for
+    // the partner's deal is followed by this side's.
     void EndNetworkGame();
     // Bytes of a private command from the opponent. Past the buffer's cap
     // the game is saved and ended.
     void Receive(const std::string& bytes);
-    // Refused or unknown commands in one game; the last of them saves and
-    // ends the game as a flood does.
+    // Refused or unknown commands in one game (a match: counted anew at every
+    // new game and every whole game loaded); the last of them saves and ends
+    // the game as a flood does.
     static constexpr int RefusedCommandLimit = 20;
     int RefusedCommands() const { return Refused_; }
     // The dispatch of received commands (posted through the host).
     void Dispatch() { Dispatcher_.Dispatch(); }
-    // Saves the interrupted game under MakeSaveFileName(own + "_" + opponent);
-    // returns its path, empty when nothing was saved.
+    // Saves the interrupted game under MakeSaveFileName(own + "_" + opponent),
+    // the partner's unfinished turn rolled back to its start first; returns
+    // its path, empty when nothing was saved.
     std::string SaveNetworkGame();
 
     // Rules

@@ -1,5 +1,8 @@
 #include "netplay/replay.h"
 
+#include <memory>
+
+#include "engine/game_judge.h"
 #include "players/computer_turn.h"
 
 namespace {
@@ -82,6 +85,24 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
     default:
         break;
     }
+    // Melds and the turn's end come after the whole draw: one click draws every
+    // card of it, and only a red three without its replacement may make the
+    // drawer pass at once.
+    switch (c.Token) {
+    case ntMeld:
+    case ntMeldWildcard:
+    case ntUn:
+    case ntDiscard:
+    case ntDiscardRedThree:
+    case ntPassDiscard:
+        if (Draw_ == TDraw::None)
+            return fail("a move before the draw");
+        if (Draw_ == TDraw::Stock && ToDraw_ > 0 && !(c.Token == ntPassDiscard && LastDrawRedThree_))
+            return fail("a move before the draw is complete");
+        break;
+    default:
+        break;
+    }
     switch (c.Token) {
     case ntDeal:
         if (E.Link().IsNetworkHost())
@@ -98,7 +119,7 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
     case ntDiscard:
         if (FindInOpponentHand(c.Id) < 0)
             return fail("a card the partner does not hold");
-        return true;
+        return CheckTurnEnd(c.Token, reason);
     case ntMeldWildcard: {
         const int i = FindInOpponentHand(c.Id);
         if (i < 0)
@@ -112,6 +133,10 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
         return true;
     }
     case ntUn: {
+        // Undo Meld takes back the newest meld of the turn, and none once the
+        // rest of a pile has joined the hand.
+        if (Melds_.empty() || Melds_.back() != std::pair<int, int>(c.Id, c.Column))
+            return fail("a card that is not the partner's last meld of this turn");
         const int i = FindOnOpponentTable(c.Id, c.Column);
         if (i < 0)
             return fail("a card that is not on the partner's table");
@@ -128,26 +153,32 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
             return fail("no red three");
         if (FindOnOpponentTable(c.Id, -1) < 0)
             return fail("a card that is not on the partner's table");
-        return true;
+        return CheckTurnEnd(c.Token, reason);
     }
+    case ntPassDiscard:
+        return CheckTurnEnd(c.Token, reason);
     case ntDrawNew:
-        if (Take_ != TTake::None)
+        if (Take_ != TTake::None || Draw_ == TDraw::Pile)
             return fail("a draw after a pile take");
+        if (Draw_ == TDraw::Stock && ToDraw_ <= 0)
+            return fail("a card more than a turn draws");
         if (E.Stock.Count == 0)
             return fail("a draw from an empty stock");
         return true;
     case ntDrawPileTop:
-        if (Take_ != TTake::None)
-            return fail("a second pile take");
+        if (Draw_ != TDraw::None)
+            return fail("a pile take after a draw or a take");
         if (E.DiscardPile.Count == 0)
             return fail("a take of an empty pile");
         if (E.DiscardPile.Top().Rank < 3)
             return fail("a take of a pile topped by a wild card or a three");
+        if (PartnerTakeKind() == TTakeKind::Refused)
+            return fail("a pile take the rules do not allow");
         return true;
     case ntDrawPileRest:
         if (!OpponentTakingPile())
             return fail("no pile take is pending");
-        return true;
+        return PendingTakeComplete(reason);
     case ntUndoPile:
         if (Take_ != TTake::Pending && Take_ != TTake::Loaded)
             return fail("no pile take of this turn is pending");
@@ -155,14 +186,110 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
     case ntHandOver:
         if (!E.StockExhausted)
             return fail("the stock is not exhausted");
+        if (Draw_ != TDraw::None)
+            return fail("the end of the hand in the middle of a turn");
         return true;
     default:
         return true;
     }
 }
 
+// The partner's table at the end of its turn, as the local player's would be
+// judged: a discard of its last card goes out and needs the canastas.
+bool TOpponentReplay::CheckTurnEnd(TNetToken token, std::string& reason) const
+{
+    const int hand = E.OpponentHand.Count;
+    const bool enough = E.OpponentMelds.Count >= OneOrTwo(E.Rules.NumberOfCanastas);
+    bool goingOut = false;
+    if (token == ntDiscard) {
+        if (hand == 1 && !enough) {
+            reason = "the last card discarded without the canastas to go out";
+            return false;
+        }
+        goingOut = hand == 1;
+    } else if (token == ntDiscardRedThree) {
+        goingOut = hand == 0;
+    } else if (hand != 1 || enough) {
+        reason = "a pass with " + std::to_string(hand) + " cards in the hand";
+        return false;
+    }
+    const std::vector<std::string> problems = TurnEndProblems(E, TTableSide::Opponent, goingOut);
+    if (problems.empty())
+        return true;
+    reason = "a turn that ends with a " + problems.front();
+    return false;
+}
+
+bool TOpponentReplay::PartnerPileFrozen(const TPile& table) const
+{
+    if (E.PileFrozen)
+        return true;
+    if (!E.Rules.InitialBlock || !E.Rules.InitialBlockForBoth)
+        return false;
+    const TRankCounts columns = E.ColumnCounts(table);
+    for (int i = 0; i < table.Count; ++i) {
+        const TCard& c = table.Cards[static_cast<std::size_t>(i)];
+        if (columns[static_cast<std::size_t>(E.MeldColumn(c))] >= 3 && c.Points > 0)
+            return false;
+    }
+    return true;
+}
+
+// The mirror of the local player's take (PlayerMayTakePile, TakeDiscardPile) on
+// the partner's side of the table.
+TOpponentReplay::TTakeKind TOpponentReplay::PartnerTakeKind() const
+{
+    const TPile& hand = E.OpponentHand;
+    const TPile& pile = E.DiscardPile;
+    if (pile.Count == 0)
+        return TTakeKind::Refused;
+    const TRankCounts h = RankCounts(hand);
+    const TRankCounts c = E.ColumnCounts(E.OpponentTable);
+    const int r = pile.Top().Rank;
+    const bool frozen = PartnerPileFrozen(E.OpponentTable);
+    const bool verdict = E.RuleVerdict(r, h, c, frozen);
+    const bool forced = E.StockExhausted && E.IsForced(static_cast<std::uint8_t>(hand.Count), c);
+    auto mayTake = [&](bool allowForced) {
+        bool result = (verdict || (allowForced && forced)) && r >= 3;
+        if (c[static_cast<std::size_t>(r)] == 0 && E.OpponentMelds.Count < OneOrTwo(E.Rules.NumberOfCanastas))
+            result = result && hand.Count + pile.Count > 3;
+        return result && !(pile.Count == 1 && hand.Count == 1);
+    };
+    if (!mayTake(true))
+        return TTakeKind::Refused;
+    if (!mayTake(false))
+        return TTakeKind::Forced;
+    if (!frozen && c[static_cast<std::size_t>(r)] > 0 && !(E.Rules.NaturalPair && E.Rules.AddExistingMeld))
+        return TTakeKind::Immediate;
+    return TTakeKind::Pending;
+}
+
+// What completes the local player's pending take, but the first meld's points.
+bool TOpponentReplay::PendingTakeComplete(std::string& reason) const
+{
+    if (TakeImmediate_)
+        return true;
+    const auto r = static_cast<std::size_t>(TakeRank_);
+    if (E.ColumnCounts(E.OpponentTable)[r] < TakeColumnBefore_ + 3) {
+        reason = "the rest of a pile taken without two more cards of its top card's rank";
+        return false;
+    }
+    if (TakeNeedsPair_ && RankCounts(E.OpponentTable)[r] < TakeNaturalsBefore_ + 3) {
+        reason = "the rest of a pile taken without a natural pair";
+        return false;
+    }
+    const std::vector<std::string> problems =
+        TurnEndProblems(E, TTableSide::Opponent, E.OpponentHand.Count == 0);
+    if (problems.empty())
+        return true;
+    reason = "the rest of a pile taken with a " + problems.front();
+    return false;
+}
+
 void TOpponentReplay::Apply(const TGameCommand& c)
 {
+    if (IsMoveToken(c.Token) && !Start_.Valid)
+        CaptureTurnStart();
     switch (c.Token) {
     case ntDeal:
         ApplyDeal(c.Deal);
@@ -236,7 +363,18 @@ void TOpponentReplay::ResetHandState()
         E.PlayerTable.Columns[static_cast<std::size_t>(k)] = {x, E.Layout.PlayerTableY};
         E.OpponentTable.Columns[static_cast<std::size_t>(k)] = {x, E.Layout.ComputerTableY};
     }
+    Reset();
+}
+
+void TOpponentReplay::Reset()
+{
     Take_ = TTake::None;
+    Draw_ = TDraw::None;
+    ToDraw_ = 0;
+    LastDrawRedThree_ = false;
+    TakeImmediate_ = false;
+    Melds_.clear();
+    Start_.Valid = false;
 }
 
 // Fifteen cards from the top of the stock; red threes go to the table at once
@@ -339,6 +477,7 @@ void TOpponentReplay::ApplyMeld(int id)
     E.OpponentState = gsMeldOrDiscard;
     TCard placed;
     MeldOpponentCard(E, FindInOpponentHand(id), placed);
+    Melds_.emplace_back(id, E.MeldColumn(placed));
     if (OpponentHasGoneOut())
         E.EndOfHand();
 }
@@ -358,6 +497,7 @@ void TOpponentReplay::ApplyMeldWildcard(int id, int column)
     card.X = origin.X;
     card.Y = before >= 7 ? E.Layout.ComputerTableY - ColumnStep : origin.Y;
     LandOnOpponentTable(E, card, oldX, oldY, before);
+    Melds_.emplace_back(id, column);
     if (OpponentHasGoneOut())
         E.EndOfHand();
 }
@@ -387,6 +527,7 @@ void TOpponentReplay::ApplyUndoMeld(int id, int column)
     else
         E.Window().InvalidateArea(card.X, card.Y - 24, E.Layout.CardWidth, E.Layout.CardHeight + 24);
     AddToOpponentHand(E, card, true);
+    Melds_.pop_back();
 }
 
 void TOpponentReplay::ApplyDiscard(int id)
@@ -413,7 +554,7 @@ void TOpponentReplay::ApplyDiscard(int id)
     E.OpponentToMove = false;
     E.OpponentState = gsOtherToMove;
     E.SetGameState(gsDraw);
-    Take_ = TTake::None;
+    Reset();
     w.PlayEventSound(EndTurnSound);
     if (OpponentHasGoneOut())
         E.EndOfHand();
@@ -438,7 +579,7 @@ void TOpponentReplay::ApplyDiscardRedThree(int id)
 
     E.SetGameState(gsDraw);
     E.OpponentToMove = false;
-    Take_ = TTake::None;
+    Reset();
     w.PlayEventSound(EndTurnSound);
     if (OpponentHasGoneOut())
         E.EndOfHand();
@@ -446,7 +587,13 @@ void TOpponentReplay::ApplyDiscardRedThree(int id)
 
 void TOpponentReplay::ApplyDrawNew()
 {
+    if (Draw_ == TDraw::None) {
+        Draw_ = TDraw::Stock;
+        ToDraw_ = StockDrawCount(E.Stock, E.Rules);
+    }
+    --ToDraw_;
     TCard card = E.DrawFromStock();
+    LastDrawRedThree_ = card.IsRedThree();
     AddToOpponentHand(E, card, true);
     if (card.IsRedThree()) {
         TCard placed;
@@ -456,34 +603,16 @@ void TOpponentReplay::ApplyDrawNew()
     E.OpponentMeldPointsAtTurn = E.OpponentMeldPoints;
 }
 
-// Whether the partner's own test lets it take the pile only as a forced take
-// (the stock exhausted, the top card fits a meld, the rules allow no take):
-// the mirror of the local player's test, on the partner's side of the table.
-bool TOpponentReplay::PartnerMayOnlyForceTake()
-{
-    const TRankCounts hand = RankCounts(E.OpponentHand);
-    const TRankCounts columns = E.ColumnCounts(E.OpponentTable);
-    if (!E.StockExhausted || !E.IsForced(static_cast<std::uint8_t>(E.OpponentHand.Count), columns))
-        return false;
-    std::int32_t meldPoints = 0;
-    for (int i = 0; i < E.OpponentTable.Count; ++i) {
-        const TCard& c = E.OpponentTable.Cards[static_cast<std::size_t>(i)];
-        if (columns[static_cast<std::size_t>(E.MeldColumn(c))] >= 3)
-            meldPoints += c.Points;
-    }
-    const bool frozen = E.PileFrozen || (E.Rules.InitialBlock && E.Rules.InitialBlockForBoth && meldPoints == 0);
-    const int r = E.DiscardPile.Top().Rank;
-    bool mayTake = r >= 3 && E.RuleVerdict(r, hand, columns, frozen);
-    if (columns[static_cast<std::size_t>(r)] == 0 && E.OpponentMelds.Count < OneOrTwo(E.Rules.NumberOfCanastas))
-        mayTake = mayTake && E.OpponentHand.Count + E.DiscardPile.Count > 3;
-    if (E.DiscardPile.Count == 1 && E.OpponentHand.Count == 1)
-        mayTake = false;
-    return !mayTake;
-}
-
 void TOpponentReplay::ApplyDrawPileTop()
 {
-    Take_ = PartnerMayOnlyForceTake() ? TTake::Forced : TTake::Pending;
+    const TTakeKind kind = PartnerTakeKind();
+    Take_ = kind == TTakeKind::Forced ? TTake::Forced : TTake::Pending;
+    Draw_ = TDraw::Pile;
+    TakeImmediate_ = kind == TTakeKind::Immediate;
+    TakeRank_ = E.DiscardPile.Top().Rank;
+    TakeColumnBefore_ = E.ColumnCounts(E.OpponentTable)[static_cast<std::size_t>(TakeRank_)];
+    TakeNaturalsBefore_ = RankCounts(E.OpponentTable)[static_cast<std::size_t>(TakeRank_)];
+    TakeNeedsPair_ = PartnerPileFrozen(E.OpponentTable) || E.Rules.NaturalPair;
     E.OpponentState = gsPileTakePending;
     IGameWindow& w = E.Window();
     if (E.DiscardPile.Count > HugePile)
@@ -532,6 +661,7 @@ void TOpponentReplay::ApplyDrawPileRest()
         E.Window().InvalidateArea(LeftMargin, E.Layout.DiscardY, E.Layout.CardWidth, E.Layout.CardHeight + 15);
     }
     Take_ = TTake::None;
+    Melds_.clear();
     // A take of a one-card pile completed by melding the last hand cards
     // goes out with this command.
     if (OpponentHasGoneOut())
@@ -547,13 +677,15 @@ void TOpponentReplay::ApplyUndoPile()
     E.DiscardPile = DiscardUndo_;
     E.OpponentTotal -= 50;
     if (Take_ == TTake::Loaded)
-        ReturnLoadedTopCard();
+        ReturnLoadedTopCard(E);
     else
         E.OpponentMeldPoints = E.OpponentMeldPointsAtTurn;
     IGameWindow& w = E.Window();
     w.InvalidateArea(LeftMargin, E.Layout.DiscardY, E.Layout.CardWidth, E.Layout.CardHeight + 15);
     w.InvalidateArea(LeftMargin, 0, E.Layout.WindowWidth, E.Layout.WindowHeight - E.Layout.TableMiddleY);
     Take_ = TTake::None;
+    Draw_ = TDraw::None;
+    Melds_.clear();
 }
 
 void TOpponentReplay::PendingTakeLoaded(const TPile& hand, const TPile& table, const TMeldSummary& melds,
@@ -566,29 +698,113 @@ void TOpponentReplay::PendingTakeLoaded(const TPile& hand, const TPile& table, c
     Take_ = TTake::Loaded;
 }
 
+void TOpponentReplay::WholeGameLoaded()
+{
+    if (!E.OpponentToMove)
+        return;
+    if (E.OpponentState == gsPileTakePending && Take_ == TTake::Loaded) {
+        Draw_ = TDraw::Pile;
+        const TCard& top = TableUndo_.Top();
+        TakeRank_ = top.Rank;
+        TakeColumnBefore_ = E.ColumnCounts(TableUndo_)[top.Rank] - 1;
+        TakeNaturalsBefore_ = RankCounts(TableUndo_)[top.Rank] - 1;
+        TakeNeedsPair_ = PartnerPileFrozen(TableUndo_) || E.Rules.NaturalPair;
+    } else if (E.OpponentState == gsMeldOrDiscard) {
+        Draw_ = TDraw::Stock;
+    } else {
+        return;
+    }
+    // The partner's turn began before the game was loaded: what is known of
+    // its start is the game as it arrived, its take undone.
+    CaptureTurnStart();
+}
+
 // A loaded take's snapshot was made with the top card on the table, as its
 // last card: it goes back onto the pile, and a canasta it completed goes with it.
-void TOpponentReplay::ReturnLoadedTopCard()
+void TOpponentReplay::ReturnLoadedTopCard(TVelEngine& g)
 {
-    const int at = E.OpponentTable.Count - 1;
-    const int column = E.MeldColumn(E.OpponentTable.At(at));
+    const int at = g.OpponentTable.Count - 1;
+    const int column = g.MeldColumn(g.OpponentTable.At(at));
     const auto col = static_cast<std::size_t>(column);
-    const bool canasta = E.OpponentMelds.Kind[col] != ckNone;
-    const bool completedByTop = canasta && E.ColumnCounts(E.OpponentTable)[col] <= 7;
-    TCard card = PileRemoveAt(E.OpponentTable, TDirection::Up, at, column, KeepOriginIf(canasta));
+    const bool canasta = g.OpponentMelds.Kind[col] != ckNone;
+    const bool completedByTop = canasta && g.ColumnCounts(g.OpponentTable)[col] <= 7;
+    TCard card = PileRemoveAt(g.OpponentTable, TDirection::Up, at, column, KeepOriginIf(canasta));
     if (completedByTop)
-        E.DropCanasta(TTableSide::Opponent, column);
+        g.DropCanasta(TTableSide::Opponent, column);
     else if (canasta)
-        E.CompleteCanasta(TTableSide::Opponent, column);
+        g.CompleteCanasta(TTableSide::Opponent, column);
     card.X = LeftMargin;
-    card.Y = E.Layout.DiscardY;
-    PilePush(E.DiscardPile, card);
-    E.OpponentMeldPoints = TableMeldPoints(E.OpponentTable);
+    card.Y = g.Layout.DiscardY;
+    PilePush(g.DiscardPile, card);
+    g.OpponentMeldPoints = TableMeldPoints(g.OpponentTable);
+}
+
+void TOpponentReplay::CaptureTurnStart()
+{
+    TTurnStart& s = Start_;
+    s.Valid = true;
+    s.Stock = E.Stock;
+    s.DiscardPile = E.DiscardPile;
+    s.OpponentHand = E.OpponentHand;
+    s.OpponentTable = E.OpponentTable;
+    s.OpponentMelds = E.OpponentMelds;
+    s.OpponentMeldPoints = E.OpponentMeldPoints;
+    s.OpponentTotal = E.OpponentTotal;
+    s.PlayerMeldPointsAtTurn = E.PlayerMeldPointsAtTurn;
+    s.OpponentMeldPointsAtTurn = E.OpponentMeldPointsAtTurn;
+    s.PileFrozen = E.PileFrozen;
+    s.StockExhausted = E.StockExhausted;
+    if (Take_ != TTake::Loaded)
+        return;
+    // The take of a loaded game undone on a copy that reaches no window.
+    auto scratch = std::make_unique<TVelEngine>(E);
+    scratch->SetWindow(nullptr);
+    scratch->SetLink(nullptr);
+    scratch->SetComputer(nullptr);
+    scratch->SetDialogs(nullptr);
+    scratch->OpponentHand = HandUndo_;
+    scratch->OpponentTable = TableUndo_;
+    scratch->OpponentMelds = MeldsUndo_;
+    scratch->DiscardPile = DiscardUndo_;
+    ReturnLoadedTopCard(*scratch);
+    s.DiscardPile = scratch->DiscardPile;
+    s.OpponentHand = scratch->OpponentHand;
+    s.OpponentTable = scratch->OpponentTable;
+    s.OpponentMelds = scratch->OpponentMelds;
+    s.OpponentMeldPoints = scratch->OpponentMeldPoints;
+}
+
+void TOpponentReplay::RollBackTurn(TVelEngine& g) const
+{
+    if (!Start_.Valid || !g.OpponentToMove || g.GameState == gsHandEnded)
+        return;
+    const TTurnStart& s = Start_;
+    g.Stock = s.Stock;
+    g.DiscardPile = s.DiscardPile;
+    g.OpponentHand = s.OpponentHand;
+    g.OpponentTable = s.OpponentTable;
+    g.OpponentMelds = s.OpponentMelds;
+    g.OpponentMeldPoints = s.OpponentMeldPoints;
+    g.OpponentTotal = s.OpponentTotal;
+    g.PlayerMeldPointsAtTurn = s.PlayerMeldPointsAtTurn;
+    g.OpponentMeldPointsAtTurn = s.OpponentMeldPointsAtTurn;
+    g.PileFrozen = s.PileFrozen;
+    g.SetStockExhausted(s.StockExhausted);
+    g.OpponentState = gsDraw;
+}
+
+void TOpponentReplay::RollBackTurn()
+{
+    if (Start_.Valid && E.OpponentToMove && E.GameState != gsHandEnded) {
+        RollBackTurn(E);
+        E.Window().InvalidateAll();
+    }
+    Reset();
 }
 
 void TOpponentReplay::ApplyPassDiscard()
 {
-    Take_ = TTake::None;
+    Reset();
     E.OpponentToMove = false;
     E.OpponentState = gsOtherToMove;
     E.SetGameState(gsDraw);
@@ -604,7 +820,7 @@ void TOpponentReplay::ApplyNewGame()
 
 void TOpponentReplay::ApplyHandOver()
 {
-    Take_ = TTake::None;
+    Reset();
     E.HandOverRequested = true;
     E.EndOfHand();
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/engine.h"
 #include "netplay/game_command.h"
@@ -27,10 +29,21 @@ public:
     bool OpponentHasGoneOut();
     // A pile take of the partner's turn that waits for DRAWPILEREST or UNDOPILE.
     bool OpponentTakingPile() const { return Take_ == TTake::Pending || Take_ == TTake::Loaded; }
-    void Reset() { Take_ = TTake::None; }
+    // The partner's turn is over (this side moves, deals or loads): nothing of it is kept.
+    void Reset();
     // A whole game arrived in which the partner's take waits, with the
     // partner's own snapshot of it (the top card last on its table).
     void PendingTakeLoaded(const TPile& hand, const TPile& table, const TMeldSummary& melds, const TPile& discard);
+    // After a whole game was applied: the partner's turn as it stands in it.
+    void WholeGameLoaded();
+
+    // Rolls the partner's unfinished turn back to its start, so that another
+    // player can play it whole: what it drew goes back to the stock, a taken
+    // top card back onto the pile (without the undo's cost), its melds back into
+    // its hand. Nothing happens while no turn of the partner's is under way.
+    void RollBackTurn();
+    // The same on a copy of the game (a save made during the partner's turn).
+    void RollBackTurn(TVelEngine& game) const;
 
 private:
     int FindInOpponentHand(int id) const;
@@ -46,20 +59,57 @@ private:
     void ApplyDrawPileTop();
     void ApplyDrawPileRest();
     void ApplyUndoPile();
-    void ReturnLoadedTopCard();
+    static void ReturnLoadedTopCard(TVelEngine& game);
     void ApplyPassDiscard();
     void ApplyNewGame();
     void ApplyHandOver();
     void DealSide(bool toPlayer);
-    bool PartnerMayOnlyForceTake();
+    // The partner's take of the pile as its own program decides it.
+    enum class TTakeKind : std::uint8_t { Refused, Forced, Immediate, Pending };
+    TTakeKind PartnerTakeKind() const;
+    // The pile counts as frozen for the partner: frozen, or not yet opened by
+    // the partner (whose melds lie on this table) while the initial freeze holds.
+    bool PartnerPileFrozen(const TPile& table) const;
+    // Whether the melds complete a take that waits: its rank, its naturals, a sound table.
+    bool PendingTakeComplete(std::string& reason) const;
+    bool CheckTurnEnd(TNetToken token, std::string& reason) const;
+    void CaptureTurnStart();
 
     // The partner's pile take in the turn under way: none, one that waits for
     // its rest or its undo (its snapshot taken here, or, of a loaded game, the
     // partner's own), or a forced take (the top card only, nothing follows).
     enum class TTake : std::uint8_t { None, Pending, Loaded, Forced };
+    // How the partner drew in the turn under way.
+    enum class TDraw : std::uint8_t { None, Stock, Pile };
 
     TVelEngine& E;
     TTake Take_ = TTake::None;
+    TDraw Draw_ = TDraw::None;
+    int ToDraw_ = 0;               // stock cards still to come in this draw
+    bool LastDrawRedThree_ = false;
+    // The pending take: immediate (its rest follows at once) or completed by melds.
+    bool TakeImmediate_ = false;
+    int TakeRank_ = 0;
+    int TakeColumnBefore_ = 0;
+    int TakeNaturalsBefore_ = 0;
+    bool TakeNeedsPair_ = false;
+    // The partner's melds of this turn that it may still take back, newest last: id and column.
+    std::vector<std::pair<int, int>> Melds_;
+    // The game at the start of the partner's turn, taken before its first move.
+    struct TTurnStart {
+        bool Valid = false;
+        TPile Stock;
+        TPile DiscardPile;
+        TPile OpponentHand;
+        TPile OpponentTable;
+        TMeldSummary OpponentMelds;
+        std::int32_t OpponentMeldPoints = 0;
+        std::int32_t OpponentTotal = 0;
+        std::int32_t PlayerMeldPointsAtTurn = 0;
+        std::int32_t OpponentMeldPointsAtTurn = 0;
+        bool PileFrozen = false;
+        bool StockExhausted = false;
+    } Start_;
     // The snapshot of the partner's pending take; this side's own undo copies
     // stay this side's.
     TPile HandUndo_;

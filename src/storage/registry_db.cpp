@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -360,7 +361,7 @@ sqlite3* TRegistryDatabase::Open(bool write)
         }
         Db_ = db;
         sqlite3_extended_result_codes(Db_, 1);
-        sqlite3_busy_timeout(Db_, write ? LockWaitMs_ : kReadWaitMs);
+        sqlite3_busy_timeout(Db_, WaitFor(write ? LockWaitMs_ : kReadWaitMs));
         // A file that is no database fails here, one of another program has other
         // tables; either is left exactly as it is.
         sqlite3_stmt* tables = nullptr;
@@ -459,9 +460,9 @@ bool TRegistryDatabase::EmptyLog(int waitMs)
     // Copies the log into the file and empties it. A reader of another process that
     // still uses the log keeps it whole (its pages past the reader's view stay in the
     // log, never lost); nothing is changed but what the reader allows.
-    sqlite3_busy_timeout(Db_, waitMs);
+    sqlite3_busy_timeout(Db_, WaitFor(waitMs));
     const int rc = sqlite3_wal_checkpoint_v2(Db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    sqlite3_busy_timeout(Db_, LockWaitMs_);
+    sqlite3_busy_timeout(Db_, WaitFor(LockWaitMs_));
     EraseOwed_ = rc != SQLITE_OK;
     return !EraseOwed_;
 }
@@ -481,6 +482,14 @@ void TRegistryDatabase::Raise(const std::string& what, int rc)
     const std::string message = what + ": " + (Db_ ? sqlite3_errmsg(Db_) : sqlite3_errstr(rc));
     Check(rc);
     throw ERegistryException(message, CauseOf(rc));
+}
+
+int TRegistryDatabase::WaitFor(int waitMs) const
+{
+    if (!Deadline_)
+        return waitMs;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*Deadline_ - TClock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, waitMs));
 }
 
 bool TRegistryDatabase::StillSameFile() const
@@ -504,7 +513,7 @@ sqlite3* TRegistryDatabase::ForRead()
         MissingInReads_ = ReadDepth_ > 0 && Problem_.empty();
         return nullptr;
     }
-    sqlite3_busy_timeout(Db_, kReadWaitMs);
+    sqlite3_busy_timeout(Db_, WaitFor(kReadWaitMs));
     // The reads that follow share one snapshot (taken by the first of them).
     if (ReadDepth_ > 0 && sqlite3_exec(Db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
         ReadsHeld_ = true;
@@ -527,7 +536,7 @@ sqlite3* TRegistryDatabase::ForWrite()
             return nullptr;
         }
     }
-    sqlite3_busy_timeout(Db_, LockWaitMs_);
+    sqlite3_busy_timeout(Db_, WaitFor(LockWaitMs_));
     return SetUpForWrite() ? Db_ : nullptr;
 }
 

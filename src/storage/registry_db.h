@@ -3,6 +3,7 @@
 // root); key and value names match without regard to (ASCII) case.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -64,6 +65,10 @@ public:
 
     const std::string& File() const { return File_; }
     void SetLockWait(int milliseconds) { LockWaitMs_ = milliseconds; }
+    // From now on every wait for a lock ends by this time at the latest, however many
+    // reads and writes share it (the exit's); nothing lifts it.
+    using TClock = std::chrono::steady_clock;
+    void SetLockDeadline(TClock::time_point deadline) { Deadline_ = deadline; }
 
     bool KeyExists(const std::string& key);
     // Nothing when the value is missing or cannot be read.
@@ -128,6 +133,8 @@ private:
     void Check(int rc);
     [[noreturn]] void Raise(const std::string& what, int rc);
     bool StillSameFile() const;
+    // How long a wait of up to waitMs may last now, with the deadline.
+    int WaitFor(int waitMs) const;
     bool InTransaction() const;
     // Ends the read state of BeginReads before a write or a close.
     void ReleaseReads();
@@ -139,6 +146,7 @@ private:
     std::string File_;
     bool UserRoot_;
     int LockWaitMs_ = kDefaultLockWaitMs;
+    std::optional<TClock::time_point> Deadline_;
     sqlite3* Db_ = nullptr;
     bool Writable_ = false;
     bool SetUp_ = false;

@@ -238,6 +238,12 @@ void TRegistryEnhanced::SetLockWait(int milliseconds)
     Machine_->SetLockWait(milliseconds);
 }
 
+void TRegistryEnhanced::SetLockDeadline(TRegistryDatabase::TClock::time_point deadline)
+{
+    User_->SetLockDeadline(deadline);
+    Machine_->SetLockDeadline(deadline);
+}
+
 bool TRegistryEnhanced::ValueExists(const std::string& path)
 {
     TRegistryDatabase* db = Root();

@@ -86,6 +86,8 @@ public:
 
     // How long a write waits for a lock that another process holds (5 s by default).
     void SetLockWait(int milliseconds);
+    // Every later wait for a lock, in both files, ends by then at the latest.
+    void SetLockDeadline(TRegistryDatabase::TClock::time_point deadline);
 
     // Runs before each write outside a group and before a group's first write: writes
     // refused earlier and kept go first, so that no later write lands before them. When

@@ -1,7 +1,10 @@
 #include "table/card_animator.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QThread>
+
+#include <algorithm>
 
 #include "table/geometry/table_maths.h"
 
@@ -12,10 +15,18 @@ constexpr int HighlightMs = 400;
 
 } // namespace
 
-void TSleepPauser::Pause(int milliseconds)
+void TEventPauser::Pause(int milliseconds)
 {
-    if (milliseconds > 0)
-        QThread::msleep(static_cast<unsigned long>(milliseconds));
+    if (milliseconds <= 0)
+        return;
+    const QDeadlineTimer deadline(milliseconds);
+    while (!(Stop && Stop())) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0)
+            return;
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, SliceMs)));
+    }
 }
 
 void TCardAnimator::Move(int image, QSize size, QPoint from, QPoint to, bool slide, int steps, bool highlight)

@@ -1,6 +1,7 @@
 #include "table/main_window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -46,6 +47,9 @@ TfmVelMain::TfmVelMain(const TWindowServices& services, QWidget* parent)
     connect(&FramePoll_, &QTimer::timeout, this, [this] { CheckFrame(++FramePolls_ * FramePollMs >= FrameWaitMs); });
     tmWhoseTurn.setInterval(1500);
     connect(&tmWhoseTurn, &QTimer::timeout, this, [this] { tmWhoseTurnTimer(); });
+    DefaultPauser_.Stop = [this] { return EndRequested(); };
+    AfterMove_.setSingleShot(true);
+    connect(&AfterMove_, &QTimer::timeout, this, [this] { RunOwedWork(); });
 
     E.SetWindow(this);
     E.SetSettings(services.Settings);
@@ -267,6 +271,12 @@ void TfmVelMain::CheckFrame(bool waitedLongEnough)
 {
     if (!waitedLongEnough)
         FrameCheckPending_ = false;
+    // The window keeps its class and place while a move is half done.
+    if (MoveRunning()) {
+        FrameCheckOwed_ = true;
+        AfterMove_.start(0);
+        return;
+    }
     if (!isVisible() || isMinimized()) {
         if (waitedLongEnough)
             FramePoll_.stop();
@@ -354,10 +364,7 @@ void TfmVelMain::tmSplashTimer()
     if (E.Players.size() >= 2 && SelectPlayerOnStartup)
         Shell_->SelectPlayer();
 
-    std::vector<std::string> args;
-    for (const QString& a : Services_.Args)
-        args.push_back(a.toStdString());
-    const TStartupChoice choice = ChooseStartup(args, E.AutoSave, AutosaveFile());
+    const TStartupChoice choice = ChooseStartup(Services_.Args, E.AutoSave, AutosaveFile());
     switch (choice.Kind) {
     case TStartupKind::Lobby:
         Shell_->OpenLobby(true);
@@ -386,6 +393,7 @@ void TfmVelMain::tmSplashTimer()
         if (!loaded)
             E.NewHand(true);
     }
+    GameStarted_ = true;
     InvalidateAll();
 }
 
@@ -403,6 +411,14 @@ void TfmVelMain::FormClose()
 
 void TfmVelMain::closeEvent(QCloseEvent* e)
 {
+    // A move is never cut in two: the window closes once it is over, and the rest
+    // of it goes without slides and pauses.
+    if (MoveRunning()) {
+        CloseAsked_ = true;
+        AfterMove_.start(0);
+        e->ignore();
+        return;
+    }
     if (!FormCloseQuery()) {
         e->ignore();
         return;
@@ -419,11 +435,16 @@ void TfmVelMain::FormDestroy()
     Sound_->MusicOn = false;
     mpMidiNotify();
     PlayEventSound(1);
-    if (E.AutoSave && E.GameInProgress) {
-        FileGiven = true;
-        Shell_->SaveGame(E, AutosaveFile());
-    } else {
-        QFile::remove(QString::fromStdString(AutosaveFile()));
+    // Before the start-up has resumed it, the autosave is left as it is.
+    if (GameStarted_) {
+        if (E.AutoSave && E.GameInProgress) {
+            FileGiven = true;
+            std::string why;
+            if (!Shell_->SaveGame(E, AutosaveFile(), &why) && !why.empty())
+                ExitLosses.push_back({TExitLoss::GameInProgress, AutosaveFile(), why});
+        } else {
+            QFile::remove(QFile::decodeName(QByteArray::fromStdString(AutosaveFile())));
+        }
     }
     // The settings after the autosave: a store that fails cannot cost the saved game.
     Writer_->WriteString("Settings\\AppFolder", QCoreApplication::applicationDirPath().toStdString() + "/");
@@ -436,6 +457,32 @@ void TfmVelMain::FormDestroy()
     while (Sound_->SoundOn && Sound_->SoundPlaying() && waited.elapsed() < ExitSoundLimitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     Sound_->StopSounds();
+}
+
+void TfmVelMain::RunOwedWork()
+{
+    if (MoveRunning()) {
+        // A dialog of the move is open: look again shortly.
+        AfterMove_.start(20);
+        return;
+    }
+    if (FrameCheckOwed_) {
+        FrameCheckOwed_ = false;
+        ScheduleFrameCheck();
+    }
+    if (RelayoutOwed_) {
+        RelayoutOwed_ = false;
+        RelayoutCards();
+    }
+    if (CloseAsked_) {
+        CloseAsked_ = false;
+        OwedCommands_.clear();
+        close();
+        return;
+    }
+    const std::vector<int> commands = std::exchange(OwedCommands_, {});
+    for (const int command : commands)
+        WndProcCommand(command);
 }
 
 void TfmVelMain::ComputeLayout()
@@ -462,6 +509,12 @@ void TfmVelMain::LayoutControls()
 
 void TfmVelMain::RelayoutCards()
 {
+    // The cards keep their places while a move is half done.
+    if (MoveRunning()) {
+        RelayoutOwed_ = true;
+        AfterMove_.start(0);
+        return;
+    }
     BeginWait();
     if (E.ScreenClass != E.OldLayout.OldScreenClass) {
         WindowLeft = x();

@@ -16,6 +16,7 @@
 #include <QVector>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,7 +42,7 @@ struct TWindowServices {
     TRandom* Random = nullptr;  // the program's generator unless a test fixes one
     IAudio* Audio = nullptr;    // SDL2_mixer unless a test fakes it
     QString DataFolder;        // sounds, music and help; the program's folder when empty
-    QStringList Args;          // the command-line parameters, without the program
+    std::vector<std::string> Args;  // the command-line parameters as bytes, without the program
     bool StartSplashTimer = true;
     int ScreenWidth = 0;       // 0: the primary screen's
     int ScreenHeight = 0;
@@ -158,7 +159,20 @@ public:
     int RulesPage = 0;
     bool Destroyed = false;
     bool Ending = false;  // told to end (a signal): closing asks nothing
+    // Whether a signal has come that the event loop has not acted on yet: the pauses
+    // of a move stop for it (the loop acts once the move is over).
+    std::function<bool()> EndPending;
+
+    // A move or the computer's turn is under way: input aimed at this window is
+    // dropped, and a close, a new frame or layout of the table, or a command from the
+    // help window waits for its end (a change of the screen must wait too).
+    bool MoveRunning() const { return BusyDepth_ > 0 || ComputerTurnDepth_ > 0; }
+    // The window is to close (a signal, or a close that waits for the move): the rest
+    // of the move is played without slides and pauses.
+    bool EndRequested() const { return Ending || CloseAsked_ || (EndPending && EndPending()); }
     int ExitSoundLimitMs = 3000;  // the longest wait for the exit sound
+    // What FormDestroy could not save (the program tells the player).
+    std::vector<TExitLoss> ExitLosses;
 
     QStatusBar* sbMain() const { return statusBar(); }
     QLabel* StatusPanel(int i) const { return StatusBar_->Panel(i); }
@@ -242,7 +256,7 @@ private:
     TWindowServices Services_;
     IShellServices DefaultShell_;
     ISettingsWriter DefaultWriter_;
-    TSleepPauser DefaultPauser_;
+    TEventPauser DefaultPauser_;
     IShellServices* Shell_;
     ISettingsWriter* Writer_;
     IPauser* Pauser_;
@@ -257,7 +271,27 @@ private:
     int WaitDepth_ = 0;
     bool SplashDone_ = false;
     TComputerTurnGuard TurnGuard_{*this};
-    int ComputerTurnDepth_ = 0;  // input to this window is dropped while above 0
+    int ComputerTurnDepth_ = 0;  // the computer's turns under way (nested in a load or a deal)
+    int BusyDepth_ = 0;          // the player's moves and the pauses under way
+    // Counts a move for as long as it lives.
+    struct TBusy {
+        explicit TBusy(int& depth) : Depth(depth) { ++Depth; }
+        ~TBusy() { --Depth; }
+        TBusy(const TBusy&) = delete;
+        TBusy& operator=(const TBusy&) = delete;
+        int& Depth;
+    };
+    // What waited for the end of the move: a close, a frame check, a new layout, the
+    // help window's commands.
+    bool CloseAsked_ = false;
+    bool FrameCheckOwed_ = false;
+    bool RelayoutOwed_ = false;
+    std::vector<int> OwedCommands_;
+    QTimer AfterMove_;
+    void RunOwedWork();
+    // The start-up has resumed a saved game or dealt the first hand: before that, an
+    // exit leaves the autosave as it is.
+    bool GameStarted_ = false;
     Qt::MouseButton PressButton_ = Qt::NoButton;
     TClickTarget PressTarget_;
     TFrameMargins Frame_;

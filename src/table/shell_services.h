@@ -18,10 +18,14 @@ struct IShellServices {
 
     // Saved games: whether the file exists and carries the saved-game tag; the load
     // of a given file (true when the game was replaced) and the save to one (true
-    // when the file was written).
+    // when the file was written). With failure given, a write that fails shows no box
+    // and says there why it failed.
     virtual bool CheckSavedGameTag(const std::string& /*file*/) { return false; }
     virtual bool LoadGame(TVelEngine& /*engine*/, const std::string& /*file*/) { return false; }
-    virtual bool SaveGame(TVelEngine& /*engine*/, const std::string& /*file*/) { return false; }
+    virtual bool SaveGame(TVelEngine& /*engine*/, const std::string& /*file*/, std::string* /*failure*/ = nullptr)
+    {
+        return false;
+    }
 
     // Settings migration and the ICQ entries, then the settings read by their own modules.
     virtual void MigrateSettings() {}
@@ -64,18 +68,37 @@ struct IShellServices {
     virtual std::string UserDataFolder();
 };
 
+// What an exit could not save, and why (the system's words), for the one sentence
+// that tells the player.
+struct TExitLoss {
+    enum TWhat { GameInProgress, Statistics, WindowPlace, Settings };
+    TWhat What = Settings;
+    std::string File;  // the file not written, as the system names it
+    std::string Why;
+};
+
 // Writes of the settings store.
 struct ISettingsWriter {
     virtual ~ISettingsWriter() = default;
     virtual void WriteString(const std::string& /*path*/, const std::string& /*value*/) {}
 };
 
-// Blocks the GUI thread for card slides and pauses; tests replace it.
+// The pauses of card slides and of the delays inside a move; tests replace it.
 struct IPauser {
     virtual ~IPauser() = default;
     virtual void Pause(int milliseconds) = 0;
 };
 
-struct TSleepPauser : IPauser {
+// A pause during which the window keeps painting and answering the window manager:
+// window-system events and queued calls run, timers and sockets wait for the end of
+// the move, so nothing else acts on a game that is half way through a move. Input
+// comes through too; the window drops what is aimed at it. The pause ends early once
+// Stop says so.
+class TEventPauser : public IPauser {
+public:
+    std::function<bool()> Stop;
     void Pause(int milliseconds) override;
+
+    // The longest the pause sleeps between two looks at the events.
+    static constexpr int SliceMs = 10;
 };

@@ -81,6 +81,7 @@ void TfmVelMain::BuildMenu()
 
 void TfmVelMain::bnEndHandClick()
 {
+    const TBusy busy(BusyDepth_);
     if (E.IsForced(E.PlayerHand.Count, E.ColumnCounts(E.PlayerTable))) {
         InformBox(this, "You cannot end this hand now, because you must\n"
                         "meld the top card of the pile. (You are 'forced').");
@@ -153,6 +154,13 @@ void TfmVelMain::miCheckUpgradeClick()
 
 void TfmVelMain::WndProcCommand(int lParam)
 {
+    // The help window stays live during a move; its pages' commands open their
+    // dialogs once the move is over.
+    if (MoveRunning()) {
+        OwedCommands_.push_back(lParam);
+        AfterMove_.start(0);
+        return;
+    }
     switch (lParam) {
     case 0:
         CustomizePage = 1;

@@ -43,6 +43,7 @@ void TfmVelMain::TableMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modi
 
 void TfmVelMain::FormMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y)
 {
+    const TBusy busy(BusyDepth_);
     TMouseButton b = TMouseButton::mbLeft;
     if (button == Qt::RightButton)
         b = TMouseButton::mbRight;
@@ -172,7 +173,7 @@ bool TfmVelMain::IsOwnInputEvent(QObject* watched, QEvent* e) const
 
 bool TfmVelMain::eventFilter(QObject* watched, QEvent* e)
 {
-    if (ComputerTurnDepth_ > 0 && IsOwnInputEvent(watched, e)) {
+    if (MoveRunning() && IsOwnInputEvent(watched, e)) {
         // An accepted override keeps a menu shortcut from firing; the key
         // press that follows is dropped here too.
         if (e->type() == QEvent::ShortcutOverride)

@@ -12,7 +12,12 @@ void TfmVelMain::FormPaint(QPainter& painter)
 
 void TfmVelMain::RepaintRect(const QRect& r)
 {
-    if (r.width() > 0 && r.height() > 0)
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    // A window that is to close paints the rest of the move once, at its end.
+    if (EndRequested())
+        Table_->update(r);
+    else
         Table_->repaint(r);
 }
 
@@ -33,7 +38,10 @@ void TfmVelMain::InvalidateArea(int x, int y, int width, int height)
 void TfmVelMain::InvalidateAll()
 {
     ShowScores();
-    Table_->repaint();
+    if (EndRequested())
+        Table_->update();
+    else
+        Table_->repaint();
 }
 
 void TfmVelMain::ShowScores()
@@ -44,8 +52,10 @@ void TfmVelMain::ShowScores()
 
 void TfmVelMain::AnimateCardMove(const TCard& card, int fromX, int fromY, int toX, int toY, bool highlight)
 {
-    if (E.Animating)
+    // A window that is to close plays the rest of the move without slides.
+    if (E.Animating || EndRequested())
         return;
+    const TBusy busy(BusyDepth_);
     E.Animating = true;
     // A card joining or leaving a closed-up hand column slides to or from where it shows.
     const int bottom = TableBottom();
@@ -57,5 +67,8 @@ void TfmVelMain::AnimateCardMove(const TCard& card, int fromX, int fromY, int to
 
 void TfmVelMain::Delay(int milliseconds)
 {
+    if (EndRequested())
+        return;
+    const TBusy busy(BusyDepth_);
     Animator_.Delay(milliseconds);
 }

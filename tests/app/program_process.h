@@ -46,8 +46,18 @@ public:
         for (auto it = variables.cbegin(); it != variables.cend(); ++it)
             env.insert(it.key(), it.value());
         Process.setProcessEnvironment(env);
-        Process.setProcessChannelMode(QProcess::ForwardedChannels);
-        Process.start(QStringLiteral(VELTORA_PROGRAM), {});
+        Process.setProcessChannelMode(KeepErrors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
+        if (RawArgument.isEmpty()) {
+            Process.start(QStringLiteral(VELTORA_PROGRAM), {});
+        } else {
+            // The argument's bytes as they are, valid text or not: the shell's printf
+            // makes them from octal escapes, and the program takes the shell's place.
+            QByteArray escaped;
+            for (const char c : RawArgument)
+                escaped += "\\" + QByteArray::number(static_cast<unsigned char>(c), 8).rightJustified(3, '0');
+            Process.start("/bin/sh", {"-c", "exec \"$0\" \"$(printf \"$1\")\"", QStringLiteral(VELTORA_PROGRAM),
+                                      QString::fromLatin1(escaped)});
+        }
         if (!Process.waitForStarted(10000))
             return false;
         if (!QTest::qWaitFor([this] { return Hook_.hasPendingConnections() || Process.state() == QProcess::NotRunning; },
@@ -69,6 +79,13 @@ public:
         return Line_->canReadLine() ? Line_->readLine().trimmed() : QByteArray("error the program is gone");
     }
 
+    // Until the program has let go of its hook (its event loop has ended); false
+    // when it still holds it after waitMs.
+    bool WaitForHookClosed(int waitMs)
+    {
+        return Line_ && QTest::qWaitFor([this] { return Line_->state() != QLocalSocket::ConnectedState; }, waitMs);
+    }
+
     // Whether the running program has this shared library loaded.
     bool HasLoaded(const QByteArray& library) const
     {
@@ -78,6 +95,11 @@ public:
 
     const QString Folder;
     QProcess Process;
+    // Set before Start: the program's standard error is kept (readAllStandardError)
+    // rather than passed on.
+    bool KeepErrors = false;
+    // Set before Start: the program's one command-line parameter, byte for byte.
+    QByteArray RawArgument;
 
 private:
     int PatienceMs_;
@@ -92,6 +114,13 @@ inline QByteArray StateValue(const QByteArray& answer, const QByteArray& name)
         if (word.startsWith(name + '='))
             return QByteArray::fromPercentEncoding(word.mid(name.size() + 1));
     return {};
+}
+
+// The number of items of a list value ("12,40,7").
+inline int StateCount(const QByteArray& answer, const QByteArray& name)
+{
+    const QByteArray list = StateValue(answer, name);
+    return list.isEmpty() ? 0 : static_cast<int>(list.split(',').size());
 }
 
 // The program on the offscreen platform, and its state until it is ready.

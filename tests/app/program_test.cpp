@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -11,8 +12,13 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <QElapsedTimer>
+
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sqlite3.h>
 #include <functional>
 #include <fstream>
@@ -72,6 +78,42 @@ TEST(Program, FullDiskAtStartAndAtExitIsShownOnceEachAndTheProgramGoesOn)
     ASSERT_EQ(shown.size(), 2) << shown.join("\n").toStdString();
     for (const QString& text : shown)
         EXPECT_TRUE(text.contains("full")) << text.toStdString();
+}
+
+// The disk fills during a match: at the exit the player reads one sentence that the
+// game, the match's result and the window's place are lost and why.
+TEST(Program, FullDiskAtExitIsToldInOneSentence)
+{
+    TFullDisk disk;
+    const QByteArray data = qgetenv("VELTORA_DATA_DIR");
+    setenv("VELTORA_DATA_DIR", (disk.Folder() + "/data").c_str(), 1);
+    QDir().mkpath(QString::fromStdString(disk.Folder() + "/data"));
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->accept();
+    });
+    answer.start();
+    int rc = -1;
+    const QStringList shown = RunAndClose(disk.Folder() + "/config", rc, [&disk](TfmVelMain& window) {
+        disk.Fill();
+        window.ExitSoundLimitMs = 0;
+        window.Engine().GameInProgress = true;
+        IGameDialogs& d = window.Engine().Dialogs();
+        TEndOfHandContext match{"Player", "Computer", "the computer", false};
+        d.AddMatchHistory(5200, 3100, match);
+        d.CommitStatistics();
+    });
+    setenv("VELTORA_DATA_DIR", data.constData(), 1);
+    EXPECT_EQ(rc, 0);
+    // A tmpfs refuses the autosave too; the injected failure reaches SQLite alone.
+    const QString lost = disk.Mounted() ? "the game in progress, the scores and statistics of the last games and the "
+                                          "window's place on the screen"
+                                        : "the scores and statistics of the last games and the window's place on "
+                                          "the screen";
+    EXPECT_EQ(shown, QStringList{"Veltora could not save " + lost + " because the disk is full."})
+        << shown.join("\n").toStdString();
 }
 
 TEST(Program, StoreThatTakesNoWritesIsNoticedOnceAndItsFileLeftAlone)
@@ -200,6 +242,111 @@ TEST(Program, StatisticsRefusedByABusyStoreReachTheStoreByTheExit)
     store.Key = kVeltoraKey;
     const std::string newest = store.ReadString("MatchHistory\\Match0", "");
     EXPECT_NE(newest.find("Player - Computer: 5200 - 3100"), std::string::npos) << newest;
+}
+
+// Standard error of this process, kept in a file while the object lives.
+class TCapturedErrors {
+public:
+    explicit TCapturedErrors(const std::string& file) : File_(file)
+    {
+        std::fflush(stderr);
+        Saved_ = ::dup(2);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~TCapturedErrors() { Restore(); }
+    TCapturedErrors(const TCapturedErrors&) = delete;
+    TCapturedErrors& operator=(const TCapturedErrors&) = delete;
+    std::string Text()
+    {
+        Restore();
+        std::ifstream in(File_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    void Restore()
+    {
+        if (Saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(Saved_, 2);
+        ::close(Saved_);
+        Saved_ = -1;
+    }
+    std::string File_;
+    int Saved_ = -1;
+};
+
+// A signal at logout while another program holds the store's write lock and a
+// match's statistics wait to be saved: every wait of the exit together ends within a
+// few seconds, no box is shown, and the terminal reads one sentence on what was lost.
+TEST(Program, SignalWithTheStoreHeldAndStatisticsKeptEndsWithinTheExitWaits)
+{
+    const std::string folder = std::getenv("VELTORA_DATA_DIR") + std::string("-held");
+    setenv("VELTORA_CONFIG_DIR", folder.c_str(), 1);
+    auto* app = dynamic_cast<TVeltoraApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    QStringList shown;
+    const auto previous = app->ShowException;
+    app->ShowException = [&shown](const QString& text) { shown << text; };
+    bool signalled = false;
+    QStringList boxesAfter;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (signalled)
+                boxesAfter << box->text();
+            box->accept();
+        }
+    });
+    answer.start();
+    sqlite3* other = nullptr;
+    QElapsedTimer sinceSignal;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* window = dynamic_cast<TfmVelMain*>(w);
+            if (!window || !window->isVisible() || window->PaintingOff)
+                continue;
+            driver.stop();
+            window->ExitSoundLimitMs = 0;
+            ASSERT_EQ(sqlite3_open((folder + "/user.db").c_str(), &other), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+            IGameDialogs& d = window->Engine().Dialogs();
+            TEndOfHandContext match{"Player", "Computer", "the computer", false};
+            d.AddMatchHistory(5200, 3100, match);
+            d.CommitStatistics();  // refused, kept, told once
+            signalled = true;
+            sinceSignal.start();
+            std::raise(SIGTERM);
+            return;
+        }
+    });
+    driver.start();
+    TCapturedErrors errors(folder + "-stderr.txt");
+    const int rc = RunVeltora(*app);
+    const qint64 took = sinceSignal.elapsed();
+    const std::string told = errors.Text();
+    app->ShowException = previous;
+    if (other) {
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(signalled);
+    // Three seconds of waits at most, where each write once waited five and showed a box.
+    EXPECT_LT(took, 8000);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join("\n").toStdString();
+    EXPECT_TRUE(boxesAfter.isEmpty()) << boxesAfter.join("\n").toStdString();
+    EXPECT_NE(told.find("Veltora could not save the scores and statistics of the last games and the window's place on "
+                        "the screen because another program is using its settings file " +
+                        folder + "/user.db.\n"),
+              std::string::npos)
+        << told;
 }
 
 // The Game menu reaches Load and Save: each opens its file dialog, which is cancelled.

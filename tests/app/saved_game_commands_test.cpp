@@ -370,6 +370,7 @@ TEST(SavedGames, FailedSaveNamesTheFileAndKeepsTheOldOne)
 // its box and a new hand dealt.
 TEST(SavedGameStartUp, FileGivenOnTheCommandLine)
 {
+    const std::string kLinkLoop = "<a link to itself>";
     // The files come from a game of another window.
     TSavedGameWindow source;
     source.Start();
@@ -390,6 +391,10 @@ TEST(SavedGameStartUp, FileGivenOnTheCommandLine)
         {"cut.vel", good.substr(0, 300), "An error occurred while loading the file; the game cannot be opened.", false, 0},
         {"notes.vel", "notes", "<FILE> : this file is not a Veltora saved game", false, 0},
         {"fifo.vel", "", "An error occurred while loading the file; the game cannot be opened.", false, 0},
+        // A name that is no valid UTF-8 is the file's name all the same.
+        {"caf\xe9.vel", good, "", true, 0},
+        // A link to itself: something lies there, and it cannot be read.
+        {"loop.vel", kLinkLoop, "An error occurred while loading the file; the game cannot be opened.", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,9 +402,11 @@ TEST(SavedGameStartUp, FileGivenOnTheCommandLine)
         const std::string file = t.F.S.Folder / c.name;
         if (c.bytes.empty())
             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        else if (c.bytes == kLinkLoop)
+            ASSERT_EQ(::symlink(c.name, file.c_str()), 0);
         else
             WriteFile(file, c.bytes);
-        t.F.Args = {QString::fromStdString(file)};
+        t.F.Args = {file};
         TBoxes boxes;
         t.Start();
         QString expected = c.box;

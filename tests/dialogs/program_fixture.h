@@ -26,7 +26,7 @@ struct TProgramFixture {
     TNoPause Pauser;
     TRandom Random{4242};
     IComputerPlayer* Computer = nullptr;
-    QStringList Args;  // the command line
+    std::vector<std::string> Args;  // the command line, as bytes
     std::unique_ptr<TfmVelMain> Window;
 
     TProgramFixture()

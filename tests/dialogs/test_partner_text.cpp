@@ -9,6 +9,7 @@
 #include "app/lobby_commands.h"
 #include "app/network_commands.h"
 #include "net/lobby/fake_lobby.h"
+#include "notation.h"
 #include "program_fixture.h"
 #include "shown_boxes.h"
 
@@ -64,7 +65,14 @@ TEST(PartnerText, MarkupFromThePartnerIsShownAsText)
     EXPECT_EQ(boxes.Shown[0].Format, Qt::PlainText);
     EXPECT_TRUE(boxes.Shown[0].Text.startsWith("Unknown token: " + refused)) << boxes.Shown[0].Text.toStdString();
 
+    // The partner holds three kings: it draws, melds them and, with one card
+    // left and no canasta, passes the discard.
+    SetOpponentHand(e, "KD' KC' KS");
+    PileRemoveCard(e.Stock, Card("KS"));
+    FillStockWithRest(e);
     send("DRAWNEW\xFE\xFF");
+    for (const char* king : {"KD'", "KC'", "KS"})
+        send("MELD\xFE" + QByteArray::number(Card(king).Id) + '\xFF');
     send("PASSDISCARD\xFE\xFF");
     ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Shown.size() == 2; }, 2000));
     EXPECT_EQ(boxes.Shown[1].Format, Qt::PlainText);

@@ -147,6 +147,7 @@ TEST_F(SavedGame, PendingPileTakeCanBeFinishedOrUndoneAfterALoad)
 {
     StartPlayerTurn(f);
     SetPlayerHand(e, "AS AH JK 5C 6C 7C");
+    SetOpponentHand(e, "4H 4D 6H");
     SetDiscardPile(e, "9S 9H AD");
     FillStockWithRest(e);
     ClickDiscardPile(e);
@@ -154,7 +155,8 @@ TEST_F(SavedGame, PendingPileTakeCanBeFinishedOrUndoneAfterALoad)
     const std::string file = Save(e);
 
     TEngineFixture done;
-    ASSERT_EQ(LoadSavedGame(done.E, file), TSavedGameError::None);
+    std::string why;
+    ASSERT_EQ(LoadSavedGame(done.E, file, nullptr, &why), TSavedGameError::None) << why;
     EXPECT_EQ(done.E.GameState, gsPileTakePending);
     EXPECT_EQ(Save(done.E), file);
     ClickHand(done.E, "AS");
@@ -169,6 +171,96 @@ TEST_F(SavedGame, PendingPileTakeCanBeFinishedOrUndoneAfterALoad)
     EXPECT_FALSE(undone.E.TakingPile);
     EXPECT_EQ(Describe(undone.E.DiscardPile), "9S 9H AD");
     EXPECT_TRUE(undone.Window.Warnings.empty());
+}
+
+// Squaring a canasta moves another natural of its rank to the column's last
+// place: the undo of a loaded take still returns the card that came from the pile.
+TEST_F(SavedGame, UndoingALoadedTakeReturnsTheCardTakenFromThePile)
+{
+    struct TCase {
+        const char* Name;
+        const char* Table;
+        const char* Hand;
+        const char* Discard;  // the top card last
+        bool Frozen;
+        int NumberOfCanastas;
+        bool AddExistingMeld;
+        const char* Meld;  // melded during the take, before the save
+    };
+    const TCase cases[] = {
+        {"the top card completes a mixed canasta", "Q: QS QH QC QD' JK 2S", "QC' QH' 5S 6S 7S", "9C 8C QD", true, 1,
+         false, "QC'"},
+        {"two canastas needed, no adding to an existing meld", "Q: QS QH QC QD' JK 2S", "QC' QH' 5S 6S 7S",
+         "9C 8C QD", false, 2, true, "QC'"},
+        {"a red king onto a mixed canasta", "K: KS KH KC KS' JK 2S 2H", "KD' KH' 5S 6S 7S", "9C 8C KD", true, 1,
+         false, "KD'"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEngineFixture live;
+        TVelEngine& g = live.E;
+        StartPlayerTurn(live);
+        g.Rules.NumberOfCanastas = c.NumberOfCanastas;
+        g.Rules.AddExistingMeld = c.AddExistingMeld;
+        SetPlayerTable(g, c.Table);
+        RecordPlayerCanastas(g);
+        SetPlayerHand(g, c.Hand);
+        SetOpponentHand(g, "4H 4D 6H 6D 7C 7D JC JD");
+        SetDiscardPile(g, c.Discard);
+        FillStockWithRest(g);
+        g.PileFrozen = c.Frozen;
+        const std::string pileBefore = Describe(g.DiscardPile);
+        ClickDiscardPile(g);
+        ASSERT_EQ(g.GameState, gsPileTakePending);
+        // The squared canasta shows another card on top than the one taken.
+        ASSERT_NE(CardCode(g.PlayerTable.Top()), CardCode(Cards(c.Discard).back()));
+        ClickHand(g, c.Meld);
+        ASSERT_TRUE(g.TakingPile);
+        const std::string file = Save(g);
+
+        TEngineFixture loaded;
+        loaded.E.Rules = g.Rules;
+        ASSERT_EQ(LoadSavedGame(loaded.E, file), TSavedGameError::None);
+        EXPECT_EQ(Save(loaded.E), file);
+        for (TVelEngine* x : {&g, &loaded.E}) {
+            x->miUndoAllClick();
+            ClickDiscardPile(*x);
+            EXPECT_FALSE(x->TakingPile);
+            EXPECT_EQ(Describe(x->DiscardPile), pileBefore);
+        }
+        EXPECT_TRUE(loaded.Window.Warnings.empty());
+        EXPECT_EQ(Describe(loaded.E.PlayerHand), Describe(g.PlayerHand));
+        EXPECT_EQ(loaded.E.PlayerMelds, g.PlayerMelds);
+        EXPECT_EQ(loaded.E.PlayerTotal, g.PlayerTotal);
+    }
+}
+
+// A file without the taken card's place (every file written before it was
+// kept) reads its snapshot's last card as the card taken.
+TEST_F(SavedGame, ATakeSavedWithoutItsCardsPlaceTakesTheSnapshotsLastCard)
+{
+    StartPlayerTurn(f);
+    SetPlayerTable(e, "Q: QS QH QC QD' JK 2S");
+    SetPlayerHand(e, "QC' QH' 5S 6S 7S");
+    SetOpponentHand(e, "4H 4D 6H");
+    SetDiscardPile(e, "9C 8C QD");
+    FillStockWithRest(e);
+    e.PileFrozen = true;
+    ClickDiscardPile(e);
+    ASSERT_EQ(e.GameState, gsPileTakePending);
+    auto t = Tokens(Save(e));
+    ASSERT_EQ(t[12].size(), 18u);  // the taken card's place in the snapshot follows the states
+    EXPECT_EQ(t[12][17], std::to_string(IndexOf(e.TableUndo, "QD")));
+    for (const char* bad : {"7", "99", "-1", "x"}) {
+        auto broken = t;
+        broken[12][17] = bad;
+        TEngineFixture g;
+        EXPECT_EQ(LoadSavedGame(g.E, Join(broken)), TSavedGameError::Unreadable) << bad;
+    }
+    t[12].pop_back();
+    TEngineFixture g;
+    ASSERT_EQ(LoadSavedGame(g.E, Join(t)), TSavedGameError::None);
+    EXPECT_TRUE(SameCard(g.E.PileTopCard, e.TableUndo.Top()));
 }
 
 TEST_F(SavedGame, OtherScreenClassIsLaidOutAgain)

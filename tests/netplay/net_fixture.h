@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
+#include "engine/random.h"
+#include "engine/saved_game.h"
 #include "fakes.h"
 #include "netplay/network_game.h"
+#include "notation.h"
 
 struct TFakeNetHost : INetworkGameHost {
     std::vector<std::string> Sent;
@@ -47,8 +52,17 @@ struct TFakeNetHost : INetworkGameHost {
     std::string SaveGameAs(const std::string& fileName) override
     {
         SavedNames.push_back(fileName);
+        if (Game) {
+            // What the program writes: the game as a save keeps it, only when it loads again.
+            TRandom keys(3);
+            std::string bytes;
+            WriteLoadableGame(*Game->CopyToSave(), keys, bytes);
+            SavedFiles.push_back(bytes);
+        }
         return "/data/" + fileName;
     }
+    const TVelEngine* Game = nullptr;
+    std::vector<std::string> SavedFiles;  // the bytes of each save; empty when it would not load again
 };
 
 inline std::string Frame(const std::string& name, const std::string& payload = {})
@@ -70,8 +84,10 @@ struct TGuestFixture : TEngineFixture {
     TFakeNetHost Host;
     TNetworkGame Game{E, Host};
 
-    explicit TGuestFixture(char starter = '1')
+    explicit TGuestFixture(char starter = '1', TComputerLevel level = clBeginner)
     {
+        Host.Game = &E;
+        E.ComputerLevel = level;
         Game.StartNetworkGame(nrGuest, "bob", "alice");
         Feed(Frame("PLAYERID", std::string("alice") + '\xFE' + '\xFE' + "501"));
         if (starter)
@@ -85,6 +101,31 @@ struct TGuestFixture : TEngineFixture {
         Game.Dispatch();
     }
 };
+
+// The partner to draw, from a table set by hand: its hand and table, the
+// discard pile (top last), this side's hand, and the stock's top cards (top
+// last) over every other card.
+inline void SetPartnerTurn(TGuestFixture& f, const std::string& partnerHand, const std::string& pile,
+                           const std::string& stockTop = "", const std::string& partnerTable = "",
+                           const std::string& myHand = "4S 4C 6S 6C 7S 7C 8S 8C QS QC KS")
+{
+    TVelEngine& e = f.E;
+    ClearTable(e);
+    ClearMeldSummary(e.PlayerMelds);
+    SetPlayerHand(e, myHand);
+    SetOpponentHand(e, partnerHand);
+    SetOpponentTableRecorded(e, partnerTable);
+    SetDiscardPile(e, pile);
+    SetStock(e, stockTop);
+    const int named = e.Stock.Count;
+    FillStockWithRest(e);
+    std::rotate(&e.Stock.Cards[0], &e.Stock.Cards[named], &e.Stock.Cards[0] + e.Stock.Count);
+    e.SetStockExhausted(false);
+    e.PileFrozen = false;
+    e.OpponentToMove = true;
+    e.SetGameState(gsOtherToMove);
+    e.OpponentState = gsDraw;
+}
 
 // Everything a command can change, as text: equal texts, equal games.
 std::string StateText(const TVelEngine& e);

@@ -160,3 +160,188 @@ TEST(ImpossibleGames, TheReaderAndTheTransferRefuseThem)
         EXPECT_EQ(StateText(f.E), guestBefore);
     }
 }
+
+namespace {
+
+// A game the sender loads, set up by hand: its table, its hand, the pile; the
+// sender to draw unless a state is given.
+struct TSenderGame : TEngineFixture {
+    TSenderGame(const char* table, const char* hand)
+    {
+        ClearTable(E);
+        SetPlayerTable(E, table);
+        RecordPlayerCanastas(E);
+        SetPlayerHand(E, hand);
+        SetOpponentHand(E, "4H 4D 6H 6D");
+        SetDiscardPile(E, "4C 6S");
+        FillStockWithRest(E);
+        E.SetGameState(gsDraw);
+        E.OpponentState = gsOtherToMove;
+    }
+    static void RecordPlayerCanastas(TVelEngine& e)
+    {
+        ClearMeldSummary(e.PlayerMelds);
+        for (int col = 1; col < RankColumns; ++col) {
+            int n = 0;
+            for (int i = 0; i < e.PlayerTable.Count; ++i)
+                n += e.MeldColumn(e.PlayerTable.At(i)) == col;
+            if (col != 2 && n >= 7)
+                e.CompleteCanasta(TTableSide::Player, col);
+        }
+    }
+    TSavedGame Saved() const { return CaptureSavedGame(E); }
+    std::string Transfer(const TSavedGame& g) const
+    {
+        return LoadGameTransferText(g, E.Layout.ColumnStride, g.OpponentState, E.MeldPoints(false));
+    }
+};
+
+// The sender's pending take: the top card (last named of `taken`) went onto
+// `before` (the column it joined, as it was), and `melded` went on since.
+void PendingTake(TSenderGame& s, const char* before, const char* taken, const char* melded)
+{
+    TVelEngine& e = s.E;
+    SetPlayerTable(e, before);
+    const TCard top = Card(taken);
+    TCard placed = top;
+    placed.FaceUp = true;
+    PilePlaceInColumn(e.PlayerTable, TDirection::Down, TOriginUpdate::Move, placed);
+    PilePush(e.PlayerTable, placed);
+    e.SaveUndoSnapshot();
+    e.HandUndo = e.PlayerHand;
+    for (TCard c : Cards(melded)) {
+        PilePlaceInColumn(e.HandUndo, TDirection::Down, TOriginUpdate::Move, c);
+        PilePush(e.HandUndo, c);
+    }
+    for (TCard c : Cards(melded)) {
+        c.FaceUp = true;
+        PilePlaceInColumn(e.PlayerTable, TDirection::Down, TOriginUpdate::Move, c);
+        PilePush(e.PlayerTable, c);
+    }
+    // The cards named left the stock for the table.
+    TPile stock = e.Stock;
+    stock.Count = 0;
+    for (int i = 0; i < e.Stock.Count; ++i) {
+        bool onTable = false;
+        for (int j = 0; j < e.PlayerTable.Count; ++j)
+            onTable = onTable || SameCard(e.PlayerTable.At(j), e.Stock.At(i));
+        if (!onTable)
+            PilePush(stock, e.Stock.At(i));
+    }
+    e.Stock = stock;
+    e.PileTopCard = placed;
+    e.TakingPile = true;
+    e.MustMeldTopCard = true;
+    e.SetGameState(gsPileTakePending);
+}
+
+} // namespace
+
+// Whole games crafted to pass every check but one: canasta records that do
+// not fit their cards (read from a file too), a pending take whose snapshot
+// shows a table no turn starts from, and states from which no game goes on.
+TEST(ImpossibleGames, CraftedTransfersAreRefusedWhole)
+{
+    struct TCase {
+        const char* Name;
+        std::function<TSavedGame()> Game;
+        bool Refused;
+        bool FileToo;  // the same game from a file is refused as well
+    };
+    const TCase cases[] = {
+        {"a natural canasta of five naturals and two jokers",
+         [] {
+             TSenderGame s("7: 7S 7H 7D 7C 7S' JK JK'", "5C 5D 9S");
+             TSavedGame g = s.Saved();
+             g.PlayerMelds.Kind[Card("7S").Rank] = ckNatural;
+             return g;
+         },
+         true, true},
+        {"a mixed canasta without a wild card",
+         [] {
+             TSenderGame s("7: 7S 7H 7D 7C 7S' 7H' 7D'", "5C 5D 9S");
+             TSavedGame g = s.Saved();
+             g.PlayerMelds.Kind[Card("7S").Rank] = ckMixed;
+             return g;
+         },
+         true, true},
+        {"a natural canasta with a joker added later",
+         [] {
+             TSenderGame s("7: 7S 7H 7D 7C 7S' 7H' 7D'", "5C 5D 9S");
+             TSavedGame g = s.Saved();
+             TCard joker = Card("JK");
+             joker.X = g.PlayerTable.At(0).X;
+             joker.Y = g.PlayerTable.At(0).Y;
+             joker.FaceUp = true;
+             PilePush(g.PlayerTable, joker);
+             for (int i = 0; i < g.Stock.Count; ++i)
+                 if (SameCard(g.Stock.At(i), joker)) {
+                     for (int j = i; j + 1 < g.Stock.Count; ++j)
+                         g.Stock.Cards[j] = g.Stock.Cards[j + 1];
+                     --g.Stock.Count;
+                     break;
+                 }
+             return g;
+         },
+         false, false},
+        {"a take onto a column of two jokers alone",
+         [] {
+             TSenderGame s("", "5C 5D 9S");
+             PendingTake(s, "7: JK JK'", "7D", "7S 7H");
+             return s.Saved();
+         },
+         true, true},
+        {"a take beside two melds of two cards",
+         [] {
+             TSenderGame s("", "5C 5D 9S");
+             PendingTake(s, "9: 9S' 9H | 8: 8S 8H", "7D", "7S 7H");
+             return s.Saved();
+         },
+         true, true},
+        {"a sound pending take",
+         [] {
+             TSenderGame s("", "5C 5D 9D");
+             PendingTake(s, "9: 9S' 9H 9C", "7D", "7S 7H");
+             return s.Saved();
+         },
+         false, false},
+        {"both sides in the middle of a turn",
+         [] {
+             TSenderGame s("9: 9S' 9H 9C", "5C 5D 9D");
+             TSavedGame g = s.Saved();
+             g.GameState = gsMeldOrDiscard;
+             g.OpponentState = gsMeldOrDiscard;
+             return g;
+         },
+         true, true},
+        {"the receiver in a keyboard selection",
+         [] {
+             TSenderGame s("9: 9S' 9H 9C", "5C 5D 9D");
+             TSavedGame g = s.Saved();
+             g.GameState = gsOtherToMove;
+             g.OpponentState = gsSelectMeld;
+             return g;
+         },
+         true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TSavedGame g = c.Game();
+        TSenderGame layout("", "");
+        TGuestFixture f('0');
+        const std::string before = StateText(f.E);
+        f.Feed(Frame("LOADGAME", layout.Transfer(g)));
+        EXPECT_EQ(f.Host.Warnings.size(), c.Refused ? 1u : 0u)
+            << (f.Host.Warnings.empty() ? std::string() : f.Host.Warnings.front());
+        if (c.Refused) {
+            EXPECT_EQ(StateText(f.E), before);
+            f.Feed(Frame("UNDOPILE"));
+            EXPECT_EQ(StateText(f.E), before);
+        }
+        TEngineFixture reader;
+        TRandom rng(4);
+        std::string why;
+        const TSavedGameError read = LoadSavedGame(reader.E, WriteSavedGame(g, rng), nullptr, &why);
+        EXPECT_EQ(read != TSavedGameError::None, c.FileToo) << why;
+    }
+}

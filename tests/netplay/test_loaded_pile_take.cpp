@@ -122,6 +122,8 @@ struct TTakeCase {
 const TTakeCase TakeCases[] = {
     {"a take beside a meld", "8: 8S 8H 8D", "9S 9H 5C 5D 6S KC KD QS", "4C 7S 9C", 0},
     {"a take that completes a canasta", "9: 9C 9D 9S' 2C 2D JK", "9H 9H' 5C 5D 6S KC KD QS", "4C 7S 9C'", 1},
+    // The squared canasta shows the black queen: another card than the top card lies last.
+    {"a canasta that shows another card", "Q: QS QH' QC QD' JK 2S", "QC' QS' 5C 5D 6S KC KD", "4C 7S QD", 1},
 };
 
 // A's position, with A to draw, on both sides.
@@ -180,6 +182,7 @@ TEST(LoadedPileTake, TheSendersUndoIsTakenOnBothCopies)
         p.Pump();
         EXPECT_TRUE(p.B.Host.Warnings.empty()) << p.B.Host.Warnings.front();
         EXPECT_EQ(p.A.E.GameState, gsDraw);
+        EXPECT_EQ(Describe(p.A.E.DiscardPile), c.Discard);
         EXPECT_EQ(p.B.E.OpponentState, gsDraw);
         EXPECT_EQ(p.B.E.OpponentTotal, 1150);
         EXPECT_EQ(p.B.E.OpponentMeldPoints, TableMeldPoints(p.B.E.OpponentTable));
@@ -212,7 +215,8 @@ TEST(LoadedPileTake, ASnapshotThatDoesNotFitIsRefusedWhole)
     ASSERT_FALSE(frame.empty());
     const std::string payload = frame.substr(frame.find('\xFE') + 1, frame.size() - frame.find('\xFE') - 2);
 
-    // Unchanged, the frame is taken; its take ends only by its rest or its undo.
+    // Unchanged, the frame is taken; its take ends only by its undo, or by its
+    // rest once melds complete it.
     for (const char* next : {"UNDOPILE", "PASSDISCARD", "DRAWNEW", "DRAWPILEREST"}) {
         SCOPED_TRACE(next);
         TGuestFixture f('0');
@@ -220,8 +224,7 @@ TEST(LoadedPileTake, ASnapshotThatDoesNotFitIsRefusedWhole)
         ASSERT_TRUE(f.Host.Warnings.empty()) << f.Host.Warnings.front();
         ASSERT_TRUE(f.E.OpponentToMove);
         f.Feed(Frame(next));
-        const bool ends = std::string(next) == "DRAWPILEREST" || std::string(next) == "UNDOPILE";
-        EXPECT_EQ(f.Host.Warnings.empty(), ends);
+        EXPECT_EQ(f.Host.Warnings.empty(), std::string(next) == "UNDOPILE");
     }
 
     for (const TCase& c : cases) {
@@ -285,20 +288,21 @@ TEST(LoadedPileTake, AnUndoneMeldDropsTheWholeCanastaRecord)
     TEngineFixture sender;
     TVelEngine& e = sender.E;
     ClearTable(e);
-    SetPlayerTable(e, "9: 9C 9D 9S 9H 9C' 2C JK");
+    SetPlayerTable(e, "9: 9C 9D 9S 9H 2C JK");
     const int nines = Card("9C").Rank;
-    ASSERT_TRUE(e.CompleteCanasta(TTableSide::Player, nines));
-    SetPlayerHand(e, "5C 5D 6S KC");
+    SetPlayerHand(e, "9C' 5C 5D 6S KC");
     SetOpponentHand(e, "4H 4D 6H");
     SetDiscardPile(e, "4C 7S");
     FillStockWithRest(e);
-    e.SetGameState(gsMeldOrDiscard);
+    e.SetGameState(gsMeldOrDiscard);  // the sender has drawn and melds
     e.OpponentState = gsOtherToMove;
     const std::string text =
         LoadGameTransferText(CaptureSavedGame(e), e.Layout.ColumnStride, gsOtherToMove, e.MeldPoints(false));
 
     TGuestFixture f('0');
     f.Feed(Frame("LOADGAME", text));
+    ASSERT_TRUE(f.Host.Warnings.empty()) << f.Host.Warnings.front();
+    f.Feed(Frame("MELD", std::to_string(Card("9C").Id)));
     ASSERT_TRUE(f.Host.Warnings.empty()) << f.Host.Warnings.front();
     ASSERT_EQ(f.E.OpponentMelds.Naturals[nines], 5);
     f.Feed(Frame("UN", std::string{char(32 + Card("9C").Id), char(32 + nines)}));

@@ -114,7 +114,7 @@ TEST(Dispatcher, FrameEdgeCases)
     const TFrameCase cases[] = {
         {"empty payload", {draw}, 1, 0, false},
         {"name closed without separator", {"DRAWNEW\xFF"}, 1, 0, false},
-        {"two commands in one arrival", {draw + draw}, 2, 0, false},
+        {"two commands in one arrival", {draw + Frame("CHAT", "alice: hi")}, 1, 0, false},
         {"half a command, then the rest", {"DRAWN", std::string("EW\xFE\xFF")}, 1, 0, false},
         {"half a command only", {"DRAWNEW\xFE"}, 0, 0, true},
         {"lower-case token", {Frame("drawnew")}, 0, 1, false},
@@ -148,6 +148,10 @@ TEST(Dispatcher, CommandsWaitForARunningCommandEvenInANestedEventLoop)
     window.OnInfo = [&](const std::string& text) { f.Host.ShowInfo(text); };
     f.E.SetWindow(&window);
     f.Host.OnInfo = [&] { f.Game.Dispatch(); };
+    // Three fives melded leave one card and no canasta: the partner passes.
+    SetPartnerTurn(f, "5C 5D 5H", "10S", "9S");
+    f.Feed(Frame("DRAWNEW") + Frame("MELD", "17") + Frame("MELD", "30") + Frame("MELD", "43"));
+    ASSERT_TRUE(f.Host.Warnings.empty()) << f.Host.Warnings.front();
     f.Feed(Frame("PASSDISCARD") + Frame("CHAT", "alice: hi"));
     const std::vector<std::string> expected{"info begins", "info ends", "chat alice: hi"};
     std::vector<std::string> events;
@@ -250,6 +254,7 @@ TEST(Hostile, AMeldColumnKeepsANaturalCard)
 {
     TGuestFixture f;
     const std::string sep(1, '\xFE');
+    f.Feed(Frame("DRAWNEW"));
     const std::string start = StateText(f.E);
     const int table = f.E.OpponentTable.Count;
     f.Feed(Frame("MELDWILDCARD", "27" + sep + "9"));  // the two of diamonds opens no column

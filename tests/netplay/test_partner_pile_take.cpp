@@ -104,6 +104,8 @@ std::string ForcedTakePosition()
 TEST(PartnerPileTake, APendingTakeHoldsTheTurnUntilItsRestOrItsUndo)
 {
     TGuestFixture f('1');
+    SetPartnerTurn(f, "9S 9H 4D 6D 7D KH", "5C 7H 9C");
+    f.E.PileFrozen = true;
     ASSERT_TRUE(f.E.OpponentToMove);
     ASSERT_GE(f.E.DiscardPile.Top().Rank, 3);
     const std::string start = StateText(f.E);
@@ -152,6 +154,8 @@ TEST(PartnerPileTake, APendingTakeHoldsTheTurnUntilItsRestOrItsUndo)
 TEST(PartnerPileTake, ATakeEndsWithItsTurn)
 {
     TGuestFixture f('1');
+    // The nines lie melded: the take is immediate, and so is the next of this side's nine.
+    SetPartnerTurn(f, "4D 6D 7D KH KD", "5C 7S 9C", "8H 8D", "9: 9D 9S' 9H'", "9C' 4S 4C 6S 6C 7C 8S 8C QS QC KS");
     f.Feed(Frame("DRAWPILETOP"));
     f.Feed(Frame("DRAWPILEREST"));
     f.Feed(Frame("DISCARD", PartnerNatural(f.E)));
@@ -240,6 +244,8 @@ TEST(PartnerPileTake, ATakeDoesNotOutliveItsHand)
 TEST(PartnerPileTake, AGameSavedAfterThePartnersTakeReadsBack)
 {
     TGuestFixture f('1');
+    SetPartnerTurn(f, "9S 9H 4D 6D 7D KH", "5C 7H 9C");
+    f.E.PileFrozen = true;
     for (const char* move : {"DRAWPILETOP", "UNDOPILE", "DRAWNEW"})
         f.Feed(Frame(move));
     f.Feed(Frame("DISCARD", PartnerNatural(f.E)));

@@ -214,6 +214,44 @@ TEST_F(StoreTest, WriteWaitsForALockHeldElsewhereAndRaisesPastTheWait)
     }
 }
 
+// The exit's deadline: however many writes meet a lock held elsewhere, together they
+// wait no longer than it (each alone would wait the store's full 5 s).
+TEST_F(StoreTest, LockDeadlineBoundsAllWaitsTogether)
+{
+    NewStore()->WriteValue("Settings\\Sound", std::int32_t{5});
+    TOtherConnection other(Files.UserFile);
+    ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+    auto s = NewStore();
+    s->SetLockWait(TRegistryDatabase::kDefaultLockWaitMs);
+    const auto start = std::chrono::steady_clock::now();
+    s->SetLockDeadline(start + std::chrono::milliseconds(400));
+    int refused = 0;
+    for (int i = 0; i < 6; ++i) {
+        try {
+            if (i % 2 == 0) {
+                s->WriteValue(Path(i), std::int32_t{i});
+            } else {
+                TStoreTransaction t(*s);
+                s->WriteValue(Path(i), std::int32_t{i});
+                t.Commit();
+            }
+        } catch (const ERegistryException& e) {
+            EXPECT_EQ(e.Cause(), ERegistryException::Locked) << e.what();
+            ++refused;
+        }
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(refused, 6);
+    // Well under one full wait even on a loaded machine; 30 s without the deadline.
+    EXPECT_LT(waited, std::chrono::milliseconds(TRegistryDatabase::kDefaultLockWaitMs));
+    // Reads still answer, and once the lock is gone a write past the deadline goes
+    // through without waiting.
+    EXPECT_EQ(s->ReadValue("Settings\\Sound", std::int32_t{0}).Integer(), 5);
+    other.Exec("ROLLBACK");
+    EXPECT_NO_THROW(s->WriteValue(Path(9), std::int32_t{9}));
+    EXPECT_EQ(NewStore()->ReadValue(Path(9), std::int32_t{0}).Integer(), 9);
+}
+
 // Writes refused earlier and kept go before any later write, single or grouped, and
 // while they are refused the later write is refused too: no write lands before them.
 TEST_F(StoreTest, KeptWritesGoBeforeAnyLaterWrite)

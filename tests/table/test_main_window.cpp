@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -37,6 +38,15 @@ QString ArtifactFolder()
 
 
 // The player to move with the given cards, before or after drawing.
+// What a computer's turn leaves: the player to draw.
+void GiveTheTurnBack(TVelEngine& e)
+{
+    e.OpponentToMove = false;
+    e.HasDrawn = false;
+    e.MayDraw = true;
+    e.SetGameState(gsDraw);
+}
+
 void DealPlayerToMove(TVelEngine& e, const std::string& hand, const std::string& stock, const std::string& pile,
                       bool drawn)
 {
@@ -123,7 +133,7 @@ TEST(WindowStartup, PathsByCommandLineAndAutosave)
 {
     struct Case {
         const char* name;
-        QStringList args;
+        std::vector<std::string> args;
         bool autoSave;
         bool tagMatches;
         bool checked;  // a game file was checked
@@ -136,6 +146,8 @@ TEST(WindowStartup, PathsByCommandLineAndAutosave)
         {"none, autosave off", {}, false, true, false, false, false, true},
         {".vel with tag", {"/tmp/g.vel"}, true, true, true, true, false, false},
         {".vel without tag", {"/tmp/g.vel"}, false, false, true, false, false, true},
+        // The name's bytes as the system gave them, though they are no valid UTF-8.
+        {".vel, name not UTF-8", {"/tmp/caf\xe9.vel"}, true, true, true, true, false, false},
         {"/ip:", {"/ip:host"}, true, true, false, false, true, true},
         {"/setup", {"/setup"}, true, true, false, false, false, true},
         {"other", {"hello"}, true, true, false, false, false, true},
@@ -151,7 +163,8 @@ TEST(WindowStartup, PathsByCommandLineAndAutosave)
         EXPECT_FALSE(w.PaintingOff) << c.name;
         EXPECT_EQ(!f.Shell.Checked.empty(), c.checked) << c.name;
         if (c.checked) {
-            EXPECT_EQ(f.Shell.Checked[0], c.args.isEmpty() ? "/data/autosave.vel" : c.args[0].toStdString())
+            EXPECT_EQ(f.Shell.Checked[0], c.args.empty() ? "/data/autosave.vel" : c.args[0]) << c.name;
+            EXPECT_EQ(f.Shell.Loaded, c.loaded ? std::vector<std::string>{f.Shell.Checked[0]} : std::vector<std::string>{})
                 << c.name;
         }
         EXPECT_EQ(f.Shell.Loaded.size(), c.loaded ? 1u : 0u) << c.name;
@@ -326,10 +339,10 @@ TEST(WindowInput, InputDuringTheComputerTurnIsDropped)
                                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
         QCoreApplication::postEvent(w.Table(), new QKeyEvent(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier));
         QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier));
-        engine.OpponentToMove = false;
-        engine.HasDrawn = false;
-        engine.MayDraw = true;
-        engine.SetGameState(gsDraw);
+        // A page of the help window asks for the Rules dialog: it opens after the turn.
+        w.WndProcCommand(2);
+        EXPECT_TRUE(f.Shell.Pages.empty());
+        GiveTheTurnBack(engine);
     };
     const TCard four = e.PlayerHand.Cards[1];
     QTest::mouseClick(w.Table(), Qt::RightButton, {}, QPoint(four.X + 5, four.Y + 5));
@@ -339,11 +352,116 @@ TEST(WindowInput, InputDuringTheComputerTurnIsDropped)
     EXPECT_FALSE(e.HasDrawn);
     EXPECT_EQ(e.Stock.Count, 4);
     EXPECT_EQ(e.GameState, gsDraw);
+    EXPECT_TRUE(QTest::qWaitFor([&f] { return !f.Shell.Pages.empty(); }, 5000));
+    EXPECT_EQ(f.Shell.Pages, (std::vector<std::pair<char, int>>{{'R', 1}}));
 
     // Input after the turn works again.
     QTest::mouseClick(w.Table(), Qt::LeftButton, {}, QPoint(LeftMargin + 5, l.StockY + 5));
     EXPECT_TRUE(e.HasDrawn);
     w.hide();
+}
+
+// The program's own pauses during the computer's turn: the window paints and queued
+// calls run, timers wait for the end of the move, clicks on the table are dropped, a
+// close ends the pause at once and is carried out when the turn is over, which plays
+// its rest without pauses.
+TEST(WindowInput, ThePausesOfAComputerTurnLetTheWindowPaintAndHoldACloseToItsEnd)
+{
+    TWindowFixture f;
+    TWindowServices services = f.Services();
+    services.Pauser = nullptr;  // the program's pauses, which wait
+    TfmVelMain w(services);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.tmSplashTimer();
+    TVelEngine& e = w.Engine();
+    DealPlayerToMove(e, "KS 4C", "5S 6S 7S 8S", "9C", true);
+
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            Count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    w.Table()->installEventFilter(&paints);
+    bool timerFired = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&timerFired] { timerFired = true; });
+    struct TSeen {
+        int PaintsInPause = 0;
+        bool QueuedRan = false;
+        bool TimerFiredInPause = true;
+        bool OpenAfterClose = false;
+        qint64 FirstPauseMs = -1;
+        qint64 RestMs = -1;
+    } seen;
+    f.Computer.Play = [&](TVelEngine& engine) {
+        const TLayout& l = engine.Layout;
+        // A click on the stock, a repaint, a timer and a close, all while the turn pauses.
+        QCoreApplication::postEvent(w.Table(), new QMouseEvent(QEvent::MouseButtonRelease,
+                                                               QPointF(LeftMargin + 5, l.StockY + 5), QPointF(),
+                                                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QMetaObject::invokeMethod(&w, [&] { seen.QueuedRan = true; }, Qt::QueuedConnection);
+        w.Table()->update();
+        timer.start(0);
+        const int before = paints.Count;
+        QElapsedTimer pause;
+        pause.start();
+        engine.Window().Delay(300);
+        seen.PaintsInPause = paints.Count - before;
+        seen.TimerFiredInPause = timerFired;
+        QMetaObject::invokeMethod(&w, [&w] { w.close(); }, Qt::QueuedConnection);
+        engine.Window().Delay(20000);  // ends with the close that comes in it
+        seen.FirstPauseMs = pause.elapsed();
+        seen.OpenAfterClose = w.isVisible();
+        pause.restart();
+        engine.Window().Delay(20000);
+        const TCard card = engine.Stock.Top();
+        engine.Window().AnimateCardMove(card, LeftMargin, l.StockY, 300, 5, true);
+        seen.RestMs = pause.elapsed();
+        GiveTheTurnBack(engine);
+    };
+    const TCard four = e.PlayerHand.Cards[1];
+    QTest::mouseClick(w.Table(), Qt::RightButton, {}, QPoint(four.X + 5, four.Y + 5));
+    ASSERT_EQ(f.Computer.Turns, 1);
+    EXPECT_GE(seen.PaintsInPause, 1);
+    EXPECT_TRUE(seen.QueuedRan);
+    EXPECT_FALSE(seen.TimerFiredInPause);
+    EXPECT_TRUE(seen.OpenAfterClose);
+    EXPECT_LT(seen.FirstPauseMs, 10000);
+    EXPECT_LT(seen.RestMs, 1000);
+    // The click on the stock was dropped; the close comes once the turn is over.
+    EXPECT_FALSE(e.HasDrawn);
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return !w.isVisible(); }, 5000));
+    EXPECT_TRUE(timerFired);
+}
+
+// A new screen class during the computer's turn (a change of the screen, the frame
+// read again): the cards keep their places until the turn is over, then move.
+TEST(WindowLayout, ANewLayoutWaitsForTheEndOfTheComputerTurn)
+{
+    TWindowFixture f;
+    f.Settings.Values["Settings\\Resolution"] = std::string("10,20,640x480");
+    TfmVelMain w(f.Services({}, 1600, 1200));
+    w.tmSplashTimer();
+    TVelEngine& e = w.Engine();
+    DealPlayerToMove(e, "KS 4C", "5S 6S 7S 8S", "9C", true);
+    const int y = e.PlayerHand.Cards[0].Y;
+    int yInTurn = -1;
+    f.Computer.Play = [&](TVelEngine& engine) {
+        engine.ScreenClass = 2;
+        w.RelayoutCards();
+        yInTurn = engine.PlayerHand.Cards[0].Y;
+        GiveTheTurnBack(engine);
+    };
+    w.FormMouseUp(Qt::RightButton, {}, e.PlayerHand.Cards[1].X + 5, e.PlayerHand.Cards[1].Y + 5);
+    ASSERT_EQ(f.Computer.Turns, 1);
+    EXPECT_EQ(yInTurn, y);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.PlayerHand.Cards[0].Y != y; }, 5000));
+    EXPECT_EQ(w.size(), QSize(1024, 768));
 }
 
 // A click acts on release, and only when press and release fall on the same
@@ -597,6 +715,11 @@ TEST(WindowExit, SettingsAutosaveAndExitSound)
         TWindowFixture f;
         f.Shell.DataFolder = folder.toStdString();
         TfmVelMain w(f.Services({}, 1920, 1200));
+        w.tmSplashTimer();
+        w.Engine().GameInProgress = false;
+        f.Audio.Waves.clear();
+        f.Audio.WaveBusy = false;
+        f.Audio.WavePlayingCalls = 0;
         QFile(autosave).open(QIODevice::WriteOnly);
         ASSERT_TRUE(QFile::exists(autosave));
         w.move(30, 40);
@@ -617,10 +740,44 @@ TEST(WindowExit, SettingsAutosaveAndExitSound)
         f.Shell.DataFolder = folder.toStdString();
         f.Audio.WavePlaysFor = 1 << 30;
         TfmVelMain w(f.Services());
+        w.tmSplashTimer();
         w.Engine().GameInProgress = true;
         w.ExitSoundLimitMs = 0;
         w.FormDestroy();
         EXPECT_EQ(f.Shell.Saved, std::vector<std::string>{autosave.toStdString()});
+        EXPECT_TRUE(w.ExitLosses.empty());
+    }
+    {
+        // An autosave that cannot be written is told at the end of the exit.
+        TWindowFixture f;
+        f.Shell.DataFolder = folder.toStdString();
+        f.Shell.SaveFailure = "No space left on device";
+        TfmVelMain w(f.Services());
+        w.tmSplashTimer();
+        w.Engine().GameInProgress = true;
+        w.ExitSoundLimitMs = 0;
+        w.FormDestroy();
+        ASSERT_EQ(w.ExitLosses.size(), 1u);
+        EXPECT_EQ(w.ExitLosses[0].What, TExitLoss::GameInProgress);
+        EXPECT_EQ(w.ExitLosses[0].File, autosave.toStdString());
+        EXPECT_EQ(w.ExitLosses[0].Why, "No space left on device");
+    }
+    for (const bool inProgress : {false, true}) {
+        // An exit before the start-up has resumed the autosave leaves it as it is.
+        TWindowFixture f;
+        f.Shell.DataFolder = folder.toStdString();
+        TfmVelMain w(f.Services());
+        QFile file(autosave);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the game to resume");
+        file.close();
+        w.Engine().GameInProgress = inProgress;
+        w.ExitSoundLimitMs = 0;
+        w.FormDestroy();
+        EXPECT_TRUE(f.Shell.Saved.empty());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << inProgress;
+        EXPECT_EQ(file.readAll(), "the game to resume");
+        EXPECT_FALSE(f.Writer.Written["Settings\\Resolution"].empty()) << inProgress;  // the rest of the exit as ever
     }
     QDir(folder).removeRecursively();
 }

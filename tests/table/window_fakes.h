@@ -67,10 +67,13 @@ struct TFakeShell : IShellServices {
         Loaded.push_back(file);
         return LoadAnswer;
     }
-    bool SaveGame(TVelEngine&, const std::string& file) override
+    std::string SaveFailure;  // a save that fails with this reason
+    bool SaveGame(TVelEngine&, const std::string& file, std::string* failure = nullptr) override
     {
         Saved.push_back(file);
-        return true;
+        if (failure)
+            *failure = SaveFailure;
+        return SaveFailure.empty();
     }
     void SelectPlayer() override { ++PlayerSelections; }
     void OpenLobby(bool) override { ++LobbyOpens; }
@@ -118,7 +121,7 @@ struct TWindowFixture {
     TFakeAudio Audio;  // plays the program's own sounds
     TWindowFixture() { Random.LockSeed(777); }
 
-    TWindowServices Services(const QStringList& args = {}, int screenW = 1280, int screenH = 1024)
+    TWindowServices Services(const std::vector<std::string>& args = {}, int screenW = 1280, int screenH = 1024)
     {
         TWindowServices s;
         s.Settings = &Settings;
