@@ -264,7 +264,8 @@ void PlayTurns(TCopy& a, TCopy& b, int turns, const std::function<void()>& check
         mover.Do("key F10");
         mover.Do(QByteArray("key ") + key);
         ASSERT_TRUE(mover.WaitFor([](const TState& s) { return s["tomove"] == "opponent"; }, "the turn passed"));
-        ASSERT_TRUE(other.WaitFor([](const TState& s) { return s["tomove"] == "me"; }, "the partner's discard"));
+        ASSERT_TRUE(other.WaitFor([](const TState& s) { return s["tomove"] == "me"; }, "the partner's discard"))
+            << mover.Nick.constData() << ":\n" << Describe(mover.State()).toStdString();
         ASSERT_TRUE(WaitForAgreement(mover, other, "after the discard"));
         if (check)
             check();

@@ -611,6 +611,35 @@ TEST_F(LobbyServerTest, GameRoomIsOpenOnlyToItsTwoPlayers)
     EXPECT_FALSE(RoomList(eve).contains(room)) << eve.log.Dump().toStdString();
 }
 
+// The partner may enter a game room while its maker is still setting it up:
+// the maker hears of the room first and then of the partner, never the other
+// way round (the program counts the partner's arrival in the game room only).
+TEST_F(LobbyServerTest, APartnerQuickerThanTheGameRoomsSetUpIsReportedAfterIt)
+{
+    for (int round = 0; round < 5; ++round) {
+        const QByteArray annNick = UniqueName("Ann");
+        const QByteArray bobNick = UniqueName("Bob");
+        Peer ann(*server_), bob(*server_);
+        ASSERT_TRUE(ann.Enter(annNick));
+        ASSERT_TRUE(bob.Enter(bobNick));
+        const QByteArray room = "Veltora#" + bobNick + "#" + annNick + "#";
+        const int mark = bob.log.Size();
+        bob.client.KR_CreateRoom(room, "2");
+        // Ann joins as soon as the room is there.
+        int code = 0;
+        do {
+            ann.client.KR_JoinRoom(room);
+            ASSERT_TRUE(ann.log.WaitForAny({kJoinedRoom, kJoinFailed}, &code));
+        } while (code == kJoinFailed);
+        ASSERT_TRUE(bob.log.WaitFor(kUserEntered, annNick)) << bob.log.Dump().toStdString();
+        QList<int> codes;
+        for (const auto& event : bob.log.Since(mark))
+            if (event.first == kJoinedNewRoom || (event.first == kUserEntered && event.second == annNick))
+                codes << event.first;
+        EXPECT_EQ(codes, (QList<int>{kJoinedNewRoom, kUserEntered})) << bob.log.Dump().toStdString();
+    }
+}
+
 TEST_F(LobbyServerTest, UntrustedCertificateIsRefused)
 {
     // The system's authorities did not sign the test server's certificate.

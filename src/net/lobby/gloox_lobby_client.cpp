@@ -364,6 +364,7 @@ void GlooxLobbyClient::EndSession(bool report, const std::string& error)
     room_.clear();
     occupants_.clear();
     joining_.reset();
+    configuring_.clear();
     requests_.clear();
     lastCopy_.clear();
     keptAccount_.clear();
@@ -635,6 +636,7 @@ void GlooxLobbyClient::LeaveRoom()
     }
     room_.clear();
     occupants_.clear();
+    configuring_.clear();
 }
 
 void GlooxLobbyClient::Join(const std::string& room, JoinMode mode)
@@ -680,6 +682,8 @@ void GlooxLobbyClient::OnIqResult(int context, bool ok, int condition)
     const PendingRequest request = it->second;
     requests_.erase(it);
     if (!ok) {
+        if (request.room == configuring_)
+            configuring_.clear();
         if (condition == gloox::StanzaErrorForbidden)
             Post(kNotOwner, request.room);
         else
@@ -703,6 +707,15 @@ void GlooxLobbyClient::OnIqResult(int context, bool ok, int condition)
         return;
     }
     Post(request.mode == JoinMode::DefaultLobby ? kJoinedRoom : kJoinedNewRoom, request.room);
+    // Whoever came in while the room was being set up is reported now, after
+    // the room itself: the partner may be quicker than the configuration.
+    if (request.room == configuring_) {
+        configuring_.clear();
+        if (request.room == room_)
+            for (const std::string& nick : occupants_)
+                if (nick != nickname_)
+                    Post(kUserEntered, nick);
+    }
 }
 
 void GlooxLobbyClient::OnPresence(const gloox::Presence& presence)
@@ -763,8 +776,10 @@ void GlooxLobbyClient::OnPresence(const gloox::Presence& presence)
         const bool created = codes.count("201") != 0;
         // A lobby server keeps its lobby rooms to itself (the creator is no
         // owner there); any other server leaves their configuration to us.
-        if (created && (join.mode == JoinMode::CreateGame || (join.mode != JoinMode::Join && ownAffiliation == "owner")))
+        if (created && (join.mode == JoinMode::CreateGame || (join.mode != JoinMode::Join && ownAffiliation == "owner"))) {
+            configuring_ = join.room;
             Configure(join.room, join.mode);
+        }
         else if (created && join.mode == JoinMode::Create)
             Post(kJoinedNewRoom, join.room);
         else if (join.mode == JoinMode::Join || join.mode == JoinMode::DefaultLobby)
@@ -787,19 +802,21 @@ void GlooxLobbyClient::OnPresence(const gloox::Presence& presence)
             return;
     }
     std::vector<std::string>& list = joiningThis ? joining_->occupants : occupants_;
+    // Until the room is set up and reported, its occupants are only noted.
+    const bool quiet = joiningThis || configuring_ == *room;
     const auto it = std::find(list.begin(), list.end(), nick);
     if (available) {
         if (it != list.end())
             return;
         list.push_back(nick);
-        if (!joiningThis)
+        if (!quiet)
             Post(kUserEntered, nick);
         return;
     }
     if (it == list.end())
         return;
     list.erase(it);
-    if (joiningThis)
+    if (quiet)
         return;
     Post(kUserLeft, nick);
     const std::string status = presence.status();

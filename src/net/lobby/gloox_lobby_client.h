@@ -124,6 +124,9 @@ private:
     std::string room_;                  // the room we are in
     std::vector<std::string> occupants_;
     std::unique_ptr<PendingJoin> joining_;
+    // A room we made and are setting up: its 2074 (and the 2071s of those
+    // who came meanwhile) follow the configuration.
+    std::string configuring_;
     std::map<int, PendingRequest> requests_;
     // Account -> the copy whose private command was delivered last, and the
     // partner's account and copy we keep to.
