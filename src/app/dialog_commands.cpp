@@ -158,7 +158,10 @@ void TDialogCommands::miCustomizeClick()
         SetCustomizeOptions(w, options);
         w.RelayoutCards();
     };
+    // A screen that changes size while the dialog is open changes what it offers.
+    w.ScreenFitted = [&dialog, &w] { dialog.SetMaxScreenClass(w.MaxScreenClass); };
     const int result = Exec(dialog);
+    w.ScreenFitted = nullptr;
     w.CustomizePage = dialog.LastPage;
     if (result == 1) {
         SetCustomizeOptions(w, options);

@@ -89,7 +89,7 @@ TfmCustomize::TfmCustomize(TCustomizeOptions& window, const TCustomizeSituation&
     // Players
     auto* players = new QWidget;
     gbCurrentPlayer = new QGroupBox("Current Player", players);
-    lbCurrentPlayer = NewPlainLabel("Player", gbCurrentPlayer);
+    lbCurrentPlayer = new TElidedLabel("Player", 300, gbCurrentPlayer);
     QFont bold = lbCurrentPlayer->font();
     bold.setBold(true);
     lbCurrentPlayer->setFont(bold);
@@ -241,10 +241,9 @@ TfmCustomize::~TfmCustomize() = default;
 // or the colour chooser must not undo the edits made so far.
 void TfmCustomize::FormActivate()
 {
+    SetMaxScreenClass(Situation_.MaxScreenClass);
     QRadioButton* const sizes[] = {rb640, rb800, rb1024, rb1280};
-    for (int i = 0; i < 4; ++i)
-        sizes[i]->setEnabled(i <= Situation_.MaxScreenClass);
-    sizes[qBound(0, Window_.ScreenClass, 3)]->setChecked(true);
+    sizes[qBound(0, qMin(Window_.ScreenClass, Situation_.MaxScreenClass), 3)]->setChecked(true);
 
     SetBackground(ColorFromRef(Window_.Color));
 
@@ -291,6 +290,17 @@ void TfmCustomize::FormActivate()
     ckShowHighscores->setChecked(Window_.ShowHighscores);
     ckShowWhoseTurn->setChecked(Window_.ShowTurns);
     bnApply->setEnabled(false);
+}
+
+void TfmCustomize::SetMaxScreenClass(int maxScreenClass)
+{
+    Situation_.MaxScreenClass = qBound(0, maxScreenClass, 3);
+    QRadioButton* const sizes[] = {rb640, rb800, rb1024, rb1280};
+    for (int i = 0; i < 4; ++i)
+        sizes[i]->setEnabled(i <= Situation_.MaxScreenClass);
+    for (int i = Situation_.MaxScreenClass + 1; i < 4; ++i)
+        if (sizes[i]->isChecked())
+            sizes[Situation_.MaxScreenClass]->setChecked(true);
 }
 
 void TfmCustomize::OptionChange()

@@ -19,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+#include "dialogs/long_text.h"
 #include "dialogs/radio_group.h"
 #include "engine/game_state.h"
 #include "storage/registry_enhanced.h"
@@ -73,6 +74,9 @@ public:
     std::function<void()> Relayout;
 
     void FormActivate();
+    // The screen changed while the dialog is open: only the sizes that fit now
+    // are offered; a chosen size that no longer fits gives way to the largest that does.
+    void SetMaxScreenClass(int maxScreenClass);
     void OptionChange();
     void bnBackgroundClick();
     void rgLevelClick();
@@ -108,7 +112,7 @@ public:
     QRadioButton* rb1280;
     // Players
     QGroupBox* gbCurrentPlayer;
-    QLabel* lbCurrentPlayer;
+    TElidedLabel* lbCurrentPlayer;
     QGroupBox* gbPlayerList;
     QListWidget* lbPlayers;
     QPushButton* bnSetCurrent;

@@ -3,7 +3,7 @@
 #include <QGridLayout>
 
 #include "dialogs/help_contexts.h"
-#include "support/plain_text.h"
+#include "dialogs/long_text.h"
 
 namespace {
 const char* const RowCaptions[6] = {"Cards on the Table", "Cards in Hand", "Canastas", "Red Threes", "Finish Bonus",
@@ -18,8 +18,8 @@ TfmDetails::TfmDetails(QWidget* owner)
     auto* grid = new QGridLayout(this);
     QFont bold = font();
     bold.setBold(true);
-    lbPlayerName = NewPlainLabel("Player", this);
-    lbOpponent = NewPlainLabel("Computer", this);
+    lbPlayerName = new TElidedLabel("Player", 160, this);
+    lbOpponent = new TElidedLabel("Computer", 160, this);
     for (QLabel* l : {lbPlayerName, lbOpponent}) {
         l->setFont(bold);
         l->setAlignment(Qt::AlignCenter);

@@ -7,6 +7,8 @@
 #include <QGridLayout>
 #include <QLayout>
 
+#include <algorithm>
+
 // The width a title bar needs for the text, the icon and the buttons.
 inline int TitleBarWidth(const QString& title)
 {
@@ -35,6 +37,10 @@ inline void KeepTitleWhole(QDialog& dialog)
         layout->addItem(row);
     } else {
         delete row;
-        dialog.setMinimumWidth(qMax(dialog.minimumWidth(), width));
+        // A minimum set here replaces the one the layout would set: it keeps
+        // the layout's too, or the window may open smaller than its controls.
+        const QSize least = dialog.minimumSizeHint();
+        dialog.setMinimumSize(std::max({dialog.minimumWidth(), least.width(), width}),
+                              qMax(dialog.minimumHeight(), least.height()));
     }
 }

@@ -17,14 +17,10 @@ TGameDialogs::TGameDialogs(TRegistryEnhanced* store, ISettingsReader& reader)
     : Store_(store), Reader_(reader)
 {
     AskName = [this](const QString& caption, QString& name) {
-        QInputDialog dialog(Owner);
-        dialog.setWindowTitle(caption);
-        dialog.setLabelText("Enter your name:");
-        dialog.setTextValue(name);
-        KeepTitleWhole(dialog);
-        const bool ok = dialog.exec() == QDialog::Accepted;
+        const auto dialog = NamePrompt(Owner, caption, name);
+        const bool ok = dialog->exec() == QDialog::Accepted;
         if (ok)
-            name = dialog.textValue();
+            name = dialog->textValue();
         return ok;
     };
     Terminate = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
@@ -41,6 +37,16 @@ TGameDialogs::TGameDialogs(TRegistryEnhanced* store, ISettingsReader& reader)
             if (!Writing_)
                 WriteUnsaved();
         };
+}
+
+std::unique_ptr<QInputDialog> TGameDialogs::NamePrompt(QWidget* owner, const QString& caption, const QString& name)
+{
+    auto dialog = std::make_unique<QInputDialog>(owner);
+    dialog->setWindowTitle(caption);
+    dialog->setLabelText("Enter your name:");
+    dialog->setTextValue(name);
+    KeepTitleWhole(*dialog);
+    return dialog;
 }
 
 TGameDialogs::~TGameDialogs()

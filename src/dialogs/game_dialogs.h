@@ -4,12 +4,14 @@
 // together when the engine commits them.
 #pragma once
 
+#include <QInputDialog>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "engine/engine.h"
 #include "storage/statistics.h"
@@ -35,6 +37,8 @@ public:
     std::function<void()> Terminate;
     // The name prompt; false when cancelled.
     std::function<bool(const QString& caption, QString& name)> AskName;
+    // The dialog that AskName shows.
+    static std::unique_ptr<QInputDialog> NamePrompt(QWidget* owner, const QString& caption, const QString& name);
     // Called with each dialog before it is shown modally; tests may answer it there.
     std::function<void(QWidget*)> BeforeShow;
 

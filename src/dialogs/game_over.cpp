@@ -8,7 +8,7 @@
 #include <QUrlQuery>
 
 #include "support/data_module.h"
-#include "support/plain_text.h"
+#include "dialogs/long_text.h"
 #include "dialogs/scoring.h"
 
 TfmGameOver::TfmGameOver(QWidget* owner)
@@ -23,12 +23,10 @@ TfmGameOver::TfmGameOver(QWidget* owner)
     lbGameOver->setAlignment(Qt::AlignCenter);
     lbPlayAnother = new QLabel("Do you want to play another game?", this);
     lbPlayAnother->setAlignment(Qt::AlignCenter);
-    lbComment = NewPlainLabel(QString(), this);
+    lbComment = new TWrappedLabel(300, this);
     lbComment->setAlignment(Qt::AlignCenter);
-    lbComment->setWordWrap(true);
-    lbComment->setFixedSize(300, 48);
     Label1 = new QLabel("Your Score:", this);
-    lbOpponent = NewPlainLabel("Computer's Score:", this);
+    lbOpponent = new TElidedLabel("Computer's Score:", 220, this);
     Label4 = new QLabel("Difference:", this);
     auto value = [this] { return NewScoreLabel(this); };
     lbPlayerScore = value();

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 
 #include "dialogs/help_contexts.h"
+#include "dialogs/long_text.h"
 #include "support/general_helpers.h"
 #include "support/plain_text.h"
 
@@ -27,7 +28,7 @@ TfmHighscores::TfmHighscores(THighscoreTable& hand, THighscoreTable& match, TReg
     }
     for (int i = 0; i < HighscoreRows; ++i) {
         grid->addWidget(new QLabel(QString::number(i + 1), this), 3 + i, 0);
-        lbPlayer[static_cast<std::size_t>(i)] = NewPlainLabel(QString(), this);
+        lbPlayer[static_cast<std::size_t>(i)] = new TElidedLabel(QString(), 220, this);
         lbPlayer[static_cast<std::size_t>(i)]->setMinimumWidth(150);
         lbDate[static_cast<std::size_t>(i)] = NewPlainLabel(QString(), this);
         lbScore[static_cast<std::size_t>(i)] = new QLabel(this);

@@ -10,6 +10,11 @@ TfmMatchHistory::TfmMatchHistory(ISettingsReader& settings, QWidget* owner)
     setWindowTitle("Match History");
     lbHistory = new QListWidget(this);
     lbHistory->setMinimumSize(480, 300);
+    // A line with long names wraps: each shows whole without scrolling sideways.
+    lbHistory->setWordWrap(true);
+    lbHistory->setTextElideMode(Qt::ElideNone);
+    lbHistory->setResizeMode(QListView::Adjust);
+    lbHistory->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (const std::string& line : ReadMatchHistory(settings))
         lbHistory->addItem(QString::fromStdString(line));
     bnOK = new QPushButton("&OK", this);

@@ -4,7 +4,7 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
-#include "support/plain_text.h"
+#include "dialogs/long_text.h"
 
 QLabel* NewScoreLabel(QWidget* parent)
 {
@@ -30,7 +30,7 @@ TfmScoring::TfmScoring(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowT
     (new QVBoxLayout(panel))->addWidget(Label4);
 
     Label1 = new QLabel("Your Score:", this);
-    lbOpponent = NewPlainLabel("Computer's Score:", this);
+    lbOpponent = new TElidedLabel("Computer's Score:", 220, this);
     Label3 = new QLabel("Difference:", this);
     auto value = [this] { return NewScoreLabel(this); };
     lbPlayerScore = value();

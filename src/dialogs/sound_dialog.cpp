@@ -33,6 +33,10 @@ TfmSound::TfmSound(TSoundPlayer& player, TRegistryEnhanced& store, QWidget* pare
     lbEvents = new QListWidget(eventsGroup);
     for (const char* name : SoundEventNames)
         lbEvents->addItem(name);
+    // Narrow enough for the smallest screen: the event names set the list's
+    // width, and the file list scrolls sideways for long paths.
+    lbEvents->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    lbEvents->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     (new QVBoxLayout(eventsGroup))->addWidget(lbEvents);
     auto* filesGroup = new QGroupBox("&Associated Sounds", soundPage);
     lbAssociated = new QListWidget(filesGroup);
@@ -41,12 +45,13 @@ TfmSound::TfmSound(TSoundPlayer& player, TRegistryEnhanced& store, QWidget* pare
     bnAdd = new QPushButton("&Add...", filesGroup);
     bnRemove = new QPushButton("&Remove", filesGroup);
     bnDefault = new QPushButton("&Default", filesGroup);
+    lbAssociated->setFixedWidth(230);
     auto* filesLayout = new QGridLayout(filesGroup);
-    filesLayout->addWidget(lbAssociated, 0, 0, 1, 4);
+    filesLayout->addWidget(lbAssociated, 0, 0, 1, 2);
     filesLayout->addWidget(bnPlay, 1, 0);
     filesLayout->addWidget(bnAdd, 1, 1);
-    filesLayout->addWidget(bnRemove, 1, 2);
-    filesLayout->addWidget(bnDefault, 1, 3);
+    filesLayout->addWidget(bnRemove, 2, 0);
+    filesLayout->addWidget(bnDefault, 2, 1);
     auto* soundLayout = new QGridLayout(soundPage);
     soundLayout->addWidget(cbSoundEnabled, 0, 0, 1, 2);
     soundLayout->addWidget(eventsGroup, 1, 0);

@@ -4,13 +4,14 @@
 
 #include "support/general_helpers.h"
 #include "dialogs/help_contexts.h"
+#include "dialogs/long_text.h"
 #include "storage/statistics.h"
 
 TfmWinRatio::TfmWinRatio(std::vector<TPlayerProfile>& players, std::int32_t currentPlayer, QWidget* owner)
     : QDialog(owner), Players_(players), CurrentPlayer_(currentPlayer)
 {
     setWindowTitle("Win Ratio");
-    cbPlayers = new QComboBox(this);
+    cbPlayers = new TElidedComboBox(24, this);
     lbWins = new QLabel("0", this);
     lbLosses = new QLabel("0", this);
     lbRatio = new QLabel("?", this);

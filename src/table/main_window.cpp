@@ -44,7 +44,17 @@ TfmVelMain::TfmVelMain(const TWindowServices& services, QWidget* parent)
     connect(&tmSplash, &QTimer::timeout, this, [this] { tmSplashTimer(); });
     connect(&StatusBar_->tmLED, &QTimer::timeout, this, [this] { tmLEDTimer(); });
     FramePoll_.setInterval(FramePollMs);
-    connect(&FramePoll_, &QTimer::timeout, this, [this] { CheckFrame(++FramePolls_ * FramePollMs >= FrameWaitMs); });
+    connect(&FramePoll_, &QTimer::timeout, this, [this] {
+        ++FramePolls_;
+        if (FramePolls_ * FramePollMs > FrameLookMs)
+            FramePoll_.stop();
+        else
+            CheckFrame(FramePolls_ * FramePollMs >= FrameWaitMs);
+    });
+    // A screen that changes sends a few signals in a row: one fit follows them.
+    ScreenFit_.setSingleShot(true);
+    ScreenFit_.setInterval(50);
+    connect(&ScreenFit_, &QTimer::timeout, this, [this] { FitToScreen(); });
     tmWhoseTurn.setInterval(1500);
     connect(&tmWhoseTurn, &QTimer::timeout, this, [this] { tmWhoseTurnTimer(); });
     DefaultPauser_.Stop = [this] { return EndRequested(); };
@@ -167,12 +177,13 @@ void TfmVelMain::ReadSettings()
 
     mpMidiNotify();
 
-    const TWindowPlacement placement =
-        ParseWindowPlacement(r.ReadString("Settings\\Resolution", std::string("0,0,") + ScreenClassNames[MaxScreenClass]),
-                             ScreenWidth, ScreenHeight, MaxScreenClass);
+    const std::string resolution =
+        r.ReadString("Settings\\Resolution", std::string("0,0,") + ScreenClassNames[MaxScreenClass]);
+    const TWindowPlacement placement = ParseWindowPlacement(resolution, ScreenWidth, ScreenHeight, MaxScreenClass);
     WindowLeft = placement.Left;
     WindowTop = placement.Top;
     E.ScreenClass = placement.ScreenClass;
+    ChosenClass_ = ParseWindowPlacement(resolution, ScreenWidth, ScreenHeight, ScreenClassCount - 1).ScreenClass;
     PlaceWindow();
     LayoutControls();
 
@@ -220,11 +231,15 @@ void TfmVelMain::PlaceWindow()
     // request made before the first show after the window's later placement.
     const bool maximise = fit.Maximised && FrameSeen_;
     if (windowFlags().testFlag(Qt::WindowMaximizeButtonHint) != maximise) {
-        // Changing the flags hides a shown window.
-        const bool shown = isVisible();
-        setWindowFlag(Qt::WindowMaximizeButtonHint, maximise);
-        if (shown)
-            show();
+        // A shown window is told without hiding it: one unmapped and mapped
+        // again at once may be lost by a busy window manager.
+        const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowMaximizeButtonHint, maximise);
+        if (QWindow* handle = windowHandle(); handle && isVisible()) {
+            overrideWindowFlags(flags);
+            handle->setFlags(flags);
+        } else {
+            setWindowFlags(flags);
+        }
     }
     // The size holds in every state, so a maximised window that is restored
     // or dragged cannot shrink below the table.
@@ -238,7 +253,14 @@ void TfmVelMain::PlaceWindow()
 void TfmVelMain::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
+    if (QWindow* handle = windowHandle(); handle && !ScreenAreaWatch_) {
+        connect(handle, &QWindow::screenChanged, this, [this](QScreen* screen) { WatchScreen(screen); });
+        WatchScreen(handle->screen());
+    }
     ScheduleFrameCheck();
+    // Shown again after being minimised: the screen may have changed meanwhile.
+    if (FrameSeen_)
+        ScreenFit_.start();
     // The frame may come without a move or resize: look again for a while.
     // Without a window manager none ever comes.
     if (!FrameSeen_) {
@@ -283,20 +305,14 @@ void TfmVelMain::CheckFrame(bool waitedLongEnough)
         return;
     }
     // The window manager's frame is known only once the window is mapped.
-    const QRect inside = geometry();
-    const QRect outside = frameGeometry();
-    const TFrameMargins frame{inside.left() - outside.left(), inside.top() - outside.top(),
-                              outside.right() - inside.right(), outside.bottom() - inside.bottom()};
+    const TFrameMargins frame = FrameNow();
     // A frame does not go away while the window manager runs: a remap that
     // reports none for a moment changes nothing.
-    if (frame == TFrameMargins{} && !FrameSeen_ && !waitedLongEnough) {
-        // The platform reads the frame again after the window manager has
-        // answered a configure request: one of the same geometry moves nothing.
-        if (QWindow* handle = windowHandle(); handle && handle->isExposed())
-            handle->setGeometry(handle->geometry());
+    if (frame == TFrameMargins{} && !FrameSeen_ && !waitedLongEnough)
         return;
-    }
-    FramePoll_.stop();
+    // Taken as frameless, the window still looks for a frame that comes late.
+    if (frame != TFrameMargins{})
+        FramePoll_.stop();
     if (FrameSeen_ && (frame == Frame_ || frame == TFrameMargins{}))
         return;
     if (FrameSeen_) {
@@ -310,12 +326,68 @@ void TfmVelMain::CheckFrame(bool waitedLongEnough)
     MaxScreenClass = MaxScreenClassFor(ScreenWidth, ScreenHeight, Frame_);
     // The place asked for (stored, or where the window was) holds; the class
     // may go down, and the frame is pushed onto the screen.
-    E.ScreenClass = std::min(E.ScreenClass, MaxScreenClass);
-    PlaceWindow();
+    ApplyScreenClass();
+}
+
+TFrameMargins TfmVelMain::FrameNow() const
+{
+    const QWindow* handle = windowHandle();
+    if (!handle)
+        return {};
+    const QMargins m = handle->frameMargins();
+    return {m.left(), m.top(), m.right(), m.bottom()};
+}
+
+void TfmVelMain::WatchScreen(QScreen* screen)
+{
+    disconnect(ScreenSizeWatch_);
+    disconnect(ScreenAreaWatch_);
+    if (!screen)
+        return;
+    ScreenSizeWatch_ = connect(screen, &QScreen::geometryChanged, this, [this] { ScreenFit_.start(); });
+    ScreenAreaWatch_ = connect(screen, &QScreen::availableGeometryChanged, this, [this] { ScreenFit_.start(); });
+    // Moved to another screen: fitted to that one.
+    if (FrameSeen_)
+        ScreenFit_.start();
+}
+
+void TfmVelMain::FitToScreen()
+{
+    // A move keeps the layout it started with; the fit follows it.
+    if (MoveRunning() || E.Animating) {
+        ScreenFit_.start(200);
+        return;
+    }
+    if (!isVisible() || isMinimized())
+        return;
+    ReadScreenArea();
+    MaxScreenClass = MaxScreenClassFor(ScreenWidth, ScreenHeight, Frame_);
+    if (!isMaximized()) {
+        WindowLeft = x();
+        WindowTop = y();
+    }
+    ApplyScreenClass();
+    if (ScreenFitted)
+        ScreenFitted();
+}
+
+void TfmVelMain::ApplyScreenClass()
+{
+    E.ScreenClass = std::min(ChosenClass_, MaxScreenClass);
     // Before the splash ends the table has no layout yet; after it, the
     // cards move with the class.
-    if (SplashDone_)
-        RelayoutCards();
+    if (!SplashDone_ || E.ScreenClass == E.OldLayout.OldScreenClass) {
+        PlaceWindow();
+        return;
+    }
+    BeginWait();
+    PlaceWindow();
+    E.RelayoutCards();
+    BuildCardImages(E.ScreenClass);
+    LayoutControls();
+    InvalidateAll();
+    E.OldLayout = OldLayoutOf(E.ScreenClass, E.Layout);
+    EndWait();
 }
 
 void TfmVelMain::FormShow()
@@ -516,14 +588,13 @@ void TfmVelMain::RelayoutCards()
         return;
     }
     BeginWait();
+    // The class chosen; the screen may allow only a smaller one now.
+    ChosenClass_ = E.ScreenClass;
+    E.ScreenClass = std::min(ChosenClass_, MaxScreenClass);
     if (E.ScreenClass != E.OldLayout.OldScreenClass) {
         WindowLeft = x();
         WindowTop = y();
-        PlaceWindow();
-        E.RelayoutCards();
-        BuildCardImages(E.ScreenClass);
-        LayoutControls();
-        InvalidateAll();
+        ApplyScreenClass();
     }
     statusBar()->setVisible(ShowStatusbar);
     E.OldLayout = OldLayoutOf(E.ScreenClass, E.Layout);

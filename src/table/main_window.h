@@ -32,6 +32,8 @@
 #include "table/table_view.h"
 #include "sound/sound_player.h"
 
+class QScreen;
+
 struct TWindowServices {
     ISettingsReader* Settings = nullptr;
     ISettingsWriter* Writer = nullptr;
@@ -195,6 +197,9 @@ public:
     // The screen's available size, from the window's screen unless a test sets it.
     int ScreenWidth = 0;
     int ScreenHeight = 0;
+    // Called once the window has been fitted to a screen whose size changed:
+    // an open Customize dialog offers the sizes that fit now.
+    std::function<void()> ScreenFitted;
 
 protected:
     bool event(QEvent* e) override;
@@ -239,13 +244,24 @@ private:
     void PlaceWindow();
     // The screen's available area, unless a test set the screen's size.
     void ReadScreenArea();
+    // The frame as the window manager has it now (the widget keeps the one it
+    // had at its last move or resize, which may be from before the frame came).
+    TFrameMargins FrameNow() const;
     // Once mapped, the window manager's frame is known: the class and the
     // place are chosen again with it.
     void ScheduleFrameCheck();
-    // A window still without a frame is taken as frameless once the wait is over.
+    // A window still without a frame is taken as frameless once the wait is
+    // over; a frame that comes later still counts.
     void CheckFrame(bool waitedLongEnough = false);
     static constexpr int FrameWaitMs = 600;
     static constexpr int FramePollMs = 100;
+    static constexpr int FrameLookMs = 30000;
+    // The screen's size or the window's screen changed: the window follows.
+    void WatchScreen(QScreen* screen);
+    void FitToScreen();
+    // The class the player chose applied as far as the screen allows: the
+    // window placed, the cards moved, the images rebuilt.
+    void ApplyScreenClass();
     void ReadSettings();
     std::string AutosaveFile() const;
     void RepaintRect(const QRect& r);
@@ -301,5 +317,11 @@ private:
     bool FrameCheckPending_ = false;
     int ScreenLeft_ = 0;
     int ScreenTop_ = 0;
+    // The class chosen (stored or in Customize); a smaller screen may give
+    // the window a smaller one for a while.
+    int ChosenClass_ = 0;
+    QTimer ScreenFit_;
+    QMetaObject::Connection ScreenSizeWatch_;
+    QMetaObject::Connection ScreenAreaWatch_;
 
 };

@@ -37,8 +37,9 @@ struct TProgramFixture {
         QDir().mkpath(QString::fromStdString(Shell.DataFolder));
     }
 
-    // Creates the window (reading the store) and runs its start-up.
-    TfmVelMain& Start(bool splash = true)
+    // Creates the window (reading the store) and runs its start-up; on a
+    // 1280x1024 screen unless it is to read the real one.
+    TfmVelMain& Start(bool splash = true, bool realScreen = false)
     {
         TWindowServices s;
         s.Settings = &S.Store;
@@ -48,8 +49,8 @@ struct TProgramFixture {
         s.Args = Args;
         s.Random = &Random;
         s.StartSplashTimer = false;
-        s.ScreenWidth = 1280;
-        s.ScreenHeight = 1024;
+        s.ScreenWidth = realScreen ? 0 : 1280;
+        s.ScreenHeight = realScreen ? 0 : 1024;
         Window = std::make_unique<TfmVelMain>(s);
         Commands.Connect(*Window, Shell);
         if (splash)

@@ -10,7 +10,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStatusTipEvent>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <functional>
 #include <set>
@@ -703,6 +705,43 @@ TEST(WindowLayout, TheFrameKnownOnceShown)
         }
         w.hide();
     }
+}
+
+// The screen's size changes while the window is shown: the window takes the
+// largest class that fits, the cards move with it, and once the screen is
+// large again the class chosen comes back.
+TEST(WindowLayout, FollowsTheScreenDownAndBackUp)
+{
+    TWindowFixture f;
+    f.Settings.Values["Settings\\Resolution"] = std::string("100,100,1024x768");
+    TfmVelMain w(f.Services({}, 1280, 1024));
+    w.tmSplashTimer();
+    w.show();
+    QTest::qWait(100);
+    TVelEngine& e = w.Engine();
+    ASSERT_EQ(e.ScreenClass, 2);
+    ClearTable(e);
+    SetPlayerTable(e, "8: 8S 8H 8D");
+    const int y = e.PlayerTable.Cards[0].Y;
+    QScreen* screen = w.windowHandle()->screen();
+    auto change = [&](int width, int height) {
+        w.ScreenWidth = width;
+        w.ScreenHeight = height;
+        emit screen->availableGeometryChanged(QRect(0, 0, width, height));
+        QTest::qWait(300);
+    };
+    change(800, 600);
+    EXPECT_EQ(e.ScreenClass, 0);
+    EXPECT_EQ(w.MaxScreenClass, 0);
+    EXPECT_TRUE(QRect(0, 0, 800, 600).contains(w.frameGeometry()));
+    EXPECT_EQ(e.PlayerTable.Cards[0].Y, y - 340 + 196);  // the meld moves with its row
+    EXPECT_EQ(e.ColumnOfX(e.PlayerTable.Cards[0].X), 7);
+    change(1280, 1024);
+    EXPECT_EQ(e.ScreenClass, 2);
+    EXPECT_EQ(w.MaxScreenClass, 2);
+    EXPECT_EQ(e.PlayerTable.Cards[0].Y, y);
+    EXPECT_EQ(w.size(), QSize(1024, 768));
+    w.hide();
 }
 
 TEST(WindowExit, SettingsAutosaveAndExitSound)

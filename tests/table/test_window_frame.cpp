@@ -12,31 +12,14 @@
 #include <QWindow>
 
 #include "dialogs/dialog_title.h"
+#include "frame_wait.h"
 #include "notation.h"
+#include "dialogs/game_dialogs.h"
 #include "dialogs/help_window.h"
 #include "dialogs/scoring.h"
 #include "table/main_window.h"
 #include "window_fakes.h"
 
-namespace {
-
-// Waits until the window manager has framed the window. Qt reads the frame
-// again only after a configure answer: a request of the same geometry asks for one.
-bool WaitForFrame(QWidget* w)
-{
-    if (!QTest::qWaitForWindowExposed(w))
-        return false;
-    return QTest::qWaitFor(
-        [w] {
-            if (w->frameGeometry() != w->geometry())
-                return true;
-            w->windowHandle()->setGeometry(w->windowHandle()->geometry());
-            return false;
-        },
-        20000);
-}
-
-} // namespace
 
 TEST(WindowManager, WholeFrameOnTheScreen)
 {
@@ -49,11 +32,11 @@ TEST(WindowManager, WholeFrameOnTheScreen)
         QString("%1,%2,1280x1024").arg(area.width() - 50).arg(area.height() - 50).toStdString();
     TfmVelMain w(f.Services({}, 0, 0));
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, WindowManagerWaitMs));
     w.tmSplashTimer();
     ASSERT_TRUE(WaitForFrame(&w)) << "no frame";
-    QTest::qWait(400);
-    const QRect frame = w.frameGeometry();
+    ASSERT_TRUE(WaitUntilSettled(&w));
+    const QRect frame = FrameOf(&w);
     const QRect inside = w.geometry();
     const QString where = QString("%1x%2 screen: frame %3,%4 %5x%6")
                               .arg(area.width())
@@ -78,7 +61,7 @@ TEST(WindowManager, WholeFrameOnTheScreen)
     w.ShowStatusText(GameStateTexts[5], false);
     // Settled: no further moves.
     QTest::qWait(400);
-    EXPECT_EQ(w.frameGeometry(), frame) << where.toStdString();
+    EXPECT_EQ(FrameOf(&w), frame) << where.toStdString();
     const QString artifacts = qEnvironmentVariable("VELTORA_ARTIFACT_DIR");
     auto screenshot = [&](const QString& name) {
         if (!artifacts.isEmpty() && QDir().mkpath(artifacts))
@@ -90,16 +73,17 @@ TEST(WindowManager, WholeFrameOnTheScreen)
     // The help window and two narrow dialogs with long titles fit the screen too.
     TfmScoring scoring(&w);
     KeepTitleWhole(scoring);
-    scoring.show();
-    QInputDialog name(&w);
-    name.setWindowTitle("Hand Score in Highscore List");
-    name.setLabelText("Enter your name:");
-    KeepTitleWhole(name);
-    name.show();
+    // The program's own name prompt, shown just after the scoring dialog.
+    const auto prompt = TGameDialogs::NamePrompt(&w, "Hand Score in Highscore List", "Player");
+    QInputDialog& name = *prompt;
+    ShowWhileWindowManagerHeld([&] {
+        scoring.show();
+        name.show();
+    });
     auto onScreen = [&](QWidget* d) {
         EXPECT_TRUE(WaitForFrame(d)) << d->windowTitle().toStdString();
-        QTest::qWait(100);
-        EXPECT_TRUE(area.contains(d->frameGeometry())) << d->windowTitle().toStdString() << " on " << where.toStdString();
+        EXPECT_TRUE(WaitUntilSettled(d)) << d->windowTitle().toStdString();
+        EXPECT_TRUE(area.contains(FrameOf(d))) << d->windowTitle().toStdString() << " on " << where.toStdString();
     };
     onScreen(&scoring);
     onScreen(&name);
