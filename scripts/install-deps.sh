@@ -20,6 +20,7 @@ GAME_PACKAGES=(
 TEST_PACKAGES=(
   git sqlite3
   prosody lua-bitop openssl
+  ejabberd
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libfuzzer-14-dev
   x11-utils x11-xserver-utils imagemagick libx11-dev openbox
@@ -65,5 +66,8 @@ trap cleanup EXIT
 
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-# A system prosody that did start anyway is stopped; ours runs on its own port.
-if command -v systemctl >/dev/null 2>&1; then $SUDO systemctl disable --now prosody >/dev/null 2>&1 || true; fi
+# A system prosody or ejabberd that did start anyway is stopped; ours run on their own ports.
+if command -v systemctl >/dev/null 2>&1; then
+  $SUDO systemctl disable --now prosody >/dev/null 2>&1 || true
+  $SUDO systemctl disable --now ejabberd >/dev/null 2>&1 || true
+fi

@@ -3,6 +3,8 @@
 # with all its files in one folder. Never touches the system's prosody.
 #
 #   scripts/lobby-server.sh start|stop|status
+#   scripts/lobby-server.sh certs   only the certificates (for another server, such
+#                                   as server/lobby/ejabberd-cluster.sh)
 #
 # Settings (environment):
 #   VELTORA_LOBBY_DIR        folder of config, data, certificates, log
@@ -200,5 +202,6 @@ case "${1:-}" in
   start) start ;;
   stop) stop ;;
   status) if pid=$(running_pid); then echo "running (pid $pid)"; else echo "not running"; exit 3; fi ;;
-  *) echo "usage: $0 start|stop|status" >&2; exit 2 ;;
+  certs) check_settings; [ -d "$dir" ] || mkdir -p -m 700 "$dir"; make_certificates; echo "$dir/certs" ;;
+  *) echo "usage: $0 start|stop|status|certs" >&2; exit 2 ;;
 esac

@@ -17,6 +17,11 @@ is stopped at the end (it also ends with this script).
     bench/lobby_load/lobby_load.py                 # N = 100, 500, 1000
     bench/lobby_load/lobby_load.py --players 200 --rate 50
     bench/lobby_load/lobby_load.py --smoke         # 10 players, a few seconds
+    bench/lobby_load/lobby_load.py --cluster 2 --players 300   # ejabberd, two nodes
+
+With --cluster N the lobby is a cluster of N ejabberd nodes on this machine
+(server/lobby/ejabberd-cluster.sh with server/lobby/ejabberd.yml); players
+arrive at the nodes in turn, and CPU and memory are those of all nodes.
 """
 import argparse
 import asyncio
@@ -39,6 +44,7 @@ import xml.parsers.expat
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCRIPT = os.path.join(ROOT, "scripts", "lobby-server.sh")
+CLUSTER_SCRIPT = os.path.join(ROOT, "server", "lobby", "ejabberd-cluster.sh")
 DOMAIN = "localhost"
 ROOMS = "rooms." + DOMAIN
 GAME = "Veltora501"
@@ -216,7 +222,8 @@ async def login(port, ctx, name, marks):
 
 class Player:
     def __init__(self, index, port, ctx, stats):
-        self.index, self.port, self.ctx, self.stats = index, port, ctx, stats
+        self.index, self.ctx, self.stats = index, ctx, stats
+        self.port = port[index % len(port)] if isinstance(port, list) else port
         self.nick = nick(index)
         self.partner = nick(index ^ 1)
         self.inviter = index % 2 == 0
@@ -420,19 +427,66 @@ class Server:
     def stop(self):
         self.run("stop")
 
+    def port_of(self, index):
+        return self.port
+
     def cpu(self):
-        with open("/proc/%d/stat" % self.pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        return process_cpu(self.pid)
 
     def memory(self):
-        values = {}
-        with open("/proc/%d/status" % self.pid) as f:
-            for line in f:
-                if line.startswith(("VmRSS", "VmHWM")):
-                    name, value = line.split(":")
-                    values[name] = int(value.split()[0]) / 1024
-        return values
+        return process_memory(self.pid)
+
+
+class Cluster:
+    """N ejabberd nodes on this machine; player i arrives at node i mod N."""
+
+    def __init__(self, folder, nodes):
+        self.ports = [free_port() for _ in range(nodes)]
+        self.env = dict(os.environ, VELTORA_CLUSTER_DIR=folder, VELTORA_CLUSTER_NODES=str(nodes),
+                        VELTORA_CLUSTER_PORTS=" ".join(map(str, self.ports)), VELTORA_LOBBY_SIGNUP_TRUSTED="1",
+                        VELTORA_LOBBY_WATCH_PID=str(os.getpid()))
+        self.folder, self.port = folder, self.ports[0]
+        self.ca = os.path.join(folder, "certs", "ca.pem")
+
+    def run(self, command):
+        return subprocess.run([CLUSTER_SCRIPT, command], env=self.env, capture_output=True, text=True, timeout=180)
+
+    def start(self):
+        done = self.run("start")
+        if done.returncode != 0:
+            sys.exit("lobby cluster did not start: " + done.stderr + done.stdout)
+        self.pids = [int(p) for p in self.run("pids").stdout.split()]
+
+    def stop(self):
+        self.run("stop")
+
+    def port_of(self, index):
+        return self.ports[index % len(self.ports)]
+
+    def cpu(self):
+        return sum(process_cpu(pid) for pid in self.pids)
+
+    def memory(self):
+        total = collections.Counter()
+        for pid in self.pids:
+            total.update(process_memory(pid))
+        return dict(total)
+
+
+def process_cpu(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def process_memory(pid):
+    values = {}
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(("VmRSS", "VmHWM")):
+                name, value = line.split(":")
+                values[name] = int(value.split()[0]) / 1024
+    return values
 
 
 def sign_up_all(server, count, concurrency=16):
@@ -444,7 +498,7 @@ def sign_up_all(server, count, concurrency=16):
 
         async def one(i):
             async with sem:
-                await asyncio.wait_for(sign_up(server.port, ctx, nick(i)), 60)
+                await asyncio.wait_for(sign_up(server.port_of(i), ctx, nick(i)), 60)
 
         await asyncio.gather(*(one(i) for i in queue))
 
@@ -469,7 +523,8 @@ def run_once(server, n, args):
     workers = []
     for w in range(procs):
         indices = sorted(i for p in pairs[w::procs] for i in (p, p + 1) if i < n)
-        proc = multiprocessing.Process(target=worker, args=(indices, server.port, server.ca, start_at, args.rate, 0,
+        ports = getattr(server, "ports", server.port)
+        proc = multiprocessing.Process(target=worker, args=(indices, ports, server.ca, start_at, args.rate, 0,
                                                             play_at, args.play, args.join_timeout, results))
         proc.start()
         workers.append(proc)
@@ -535,6 +590,8 @@ def main():
     parser.add_argument("--keep", help="server folder to use and keep (default: a temporary one)")
     parser.add_argument("--smoke", action="store_true", help="10 players, short: does the test still run?")
     parser.add_argument("--json", action="store_true", help="print the reports as JSON")
+    parser.add_argument("--cluster", type=int, default=0, metavar="N",
+                        help="an ejabberd cluster of N nodes instead of prosody")
     args = parser.parse_args()
     counts = [10] if args.smoke else [int(x) for x in args.players.split(",")]
     if args.smoke:
@@ -542,7 +599,7 @@ def main():
     if any(n < 2 or n > MAX_PLAYERS for n in counts):
         sys.exit("player counts are 2..%d" % MAX_PLAYERS)
     folder = args.keep or tempfile.mkdtemp(prefix="veltora-lobby-load-")
-    server = Server(folder)
+    server = Cluster(folder, args.cluster) if args.cluster else Server(folder)
     reports = []
     try:
         server.start()

@@ -6,6 +6,9 @@
 --  * one sign-up per stream;
 --  * only clients of the games in veltora_games: the client names its game
 --    identifier as the start of its resource, "<game>/<anything>";
+--  * a message's text is its one <body/>: a message with several bodies (in
+--    any namespace or language) or with elements inside its body is refused,
+--    since XMPP libraries differ in which body they read;
 --  * message lengths: a line to a room (chat) or to a player (a private
 --    command, a whole game at most) has a cap in characters;
 --  * invitations ("INVITE_REQUEST" commands) per sender account and period.
@@ -13,8 +16,9 @@ local jid_util = require "util.jid";
 local st = require "util.stanza";
 local create_throttle = require "util.throttle".create;
 local new_cache = require "util.cache".new;
+local rules = module:require "veltora_rules";
 
-local max_length = module:get_option_number("veltora_max_nickname_length", 16);
+local max_length = module:get_option_number("veltora_max_nickname_length", rules.max_nickname_length);
 local games = module:get_option_set("veltora_games", { "Veltora501" });
 local max_chat_length = module:get_option_number("veltora_max_chat_length", 1024);
 local max_command_length = module:get_option_number("veltora_max_command_length", 16384);
@@ -32,11 +36,9 @@ module:hook("user-registering", function (event)
 		return refuse(event, "One sign-up per connection");
 	end
 	local name = jid_util.unescape(event.username) or event.username;
-	if #name > max_length then
-		return refuse(event, ("Nicknames have at most %d characters"):format(max_length));
-	end
-	if #name == 0 or name:find("[^\33-\126]") or name:find("[#\\]") then
-		return refuse(event, "Nicknames hold printable ASCII characters other than blank, '#' and '\\'");
+	local problem = rules.nickname_problem(name, max_length);
+	if problem then
+		return refuse(event, problem);
 	end
 end);
 
@@ -64,14 +66,14 @@ local function characters(text)
 	return utf8.len(text) or #text;
 end
 
--- The receiving program trims blanks and control bytes before it reads a
--- command's name.
+-- The receiving program trims blanks and control bytes (DEL too) before it
+-- reads a command's name.
 local function is_invitation(body)
 	local i = 1;
 	while true do
 		local c = body:byte(i);
 		if c == nil then return false; end
-		if c <= 32 then
+		if c <= 32 or c == 127 then
 			i = i + 1;
 		elseif c == 0xEE and body:byte(i + 1) == 0x80 and (body:byte(i + 2) or 0) >= 0x80
 			and (body:byte(i + 2) or 0) <= 0x9F then
@@ -90,9 +92,25 @@ local function refuse_message(event, condition, text)
 	return true;
 end
 
+-- The one body of a message, as the program reads it: false when the
+-- message has several, or one with elements inside; nil when it has none.
+local function the_body(stanza)
+	local body;
+	for _, tag in ipairs(stanza.tags) do
+		if tag.name == "body" then
+			if body or #tag.tags > 0 then return false; end
+			body = tag;
+		end
+	end
+	return body and body:get_text();
+end
+
 local function check_message(event)
 	local stanza = event.stanza;
-	local body = stanza:get_child_text("body");
+	local body = the_body(stanza);
+	if body == false then
+		return refuse_message(event, "not-acceptable", "A message has at most one body, of text only");
+	end
 	if not body then return; end
 	local to_player = jid_util.host(stanza.attr.to) == module.host;
 	local cap = to_player and max_command_length or max_chat_length;

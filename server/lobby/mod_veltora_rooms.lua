@@ -2,12 +2,16 @@
 --  * a room nickname must name the occupant's own account, so nobody can
 --    appear or chat under someone else's name;
 --  * a game room ("Veltora#<nick>#<nick>#", two players) is open only to
---    the players it names, from its creation on; it is never persistent and
---    goes when its last player leaves; any other name that the clients would
---    read as a game (one holding "Veltora#") is refused;
+--    the players it names, from its creation on; both names are nicknames
+--    the sign-up accepts and the other player's account exists, since every
+--    player's list shows the two names; it is never persistent and goes when
+--    its last player leaves; the server sets it up, and its players change
+--    neither its configuration nor its subject; any other name that the
+--    clients would read as a game (one holding "Veltora#") is refused;
 --  * every other room is a lobby room and belongs to the server: its creator
 --    gets no affiliation, the server sets its configuration, and no player
---    changes affiliations or configuration there;
+--    changes affiliations or configuration there; it is kept on disk, so a
+--    name too long for the file that keeps it is refused;
 --  * limits: rooms one session sits in, rooms an account creates, and room
 --    messages per session.
 -- Room addresses are "<game>.<name>" with every byte other than a-z, 0-9,
@@ -18,7 +22,10 @@ local jid_util = require "util.jid";
 local nodeprep = require "util.encodings".stringprep.nodeprep;
 local create_throttle = require "util.throttle".create;
 local new_cache = require "util.cache".new;
-local um_is_admin = require "core.usermanager".is_admin;
+local usermanager = require "core.usermanager";
+local um_is_admin = usermanager.is_admin;
+local rules = module:require "veltora_rules";
+local path_encode = require "util.datamanager".path_encode;
 
 local max_rooms_per_session = module:get_option_number("veltora_max_rooms_per_session", 10);
 local creations_max = module:get_option_number("veltora_room_creations_max", 20);
@@ -92,14 +99,26 @@ local function check(event, occupant_jid)
 	local name = room_name(event.room.jid);
 	if name and reads_as_game(name) then
 		local players = game_room_players(name);
-		if not players or account_of(players[1]) == account_of(players[2]) then
+		if not players or not rules.valid_nickname(players[1]) or not rules.valid_nickname(players[2])
+			or account_of(players[1]) == account_of(players[2]) then
 			return refuse(event, "A game room is named Veltora#<player>#<player>#");
 		end
-		for _, player in ipairs(players) do
-			if account_of(player) == account then return; end
+		local own = account_of(players[1]) == account and 1 or account_of(players[2]) == account and 2;
+		if not own then
+			return refuse(event, "This game room is open only to its two players");
 		end
-		return refuse(event, "This game room is open only to its two players");
+		local partner = account_of(players[3 - own]);
+		if not (partner and usermanager.user_exists(partner, jid_util.host(event.stanza.attr.from))) then
+			return refuse(event, "A game room names two players of this lobby");
+		end
 	end
+end
+
+-- A kept room lives in files named after its address (escaped, plus
+-- ".dat~" while written), and a file name holds at most 255 bytes.
+local function keepable(room_jid)
+	local node = jid_util.node(room_jid);
+	return node ~= nil and #path_encode(node) + #".dat~" <= 255;
 end
 
 local function is_lobby_room(room)
@@ -135,6 +154,11 @@ end
 -- Before the room exists: a refused creator leaves no room behind.
 module:hook("muc-room-pre-create", function (event)
 	if check(event, event.stanza.attr.to) then return true; end
+	if is_lobby_room(event.room) and not keepable(event.room.jid) then
+		event.origin.send(st.error_reply(event.stanza, "modify", "not-acceptable",
+			"This room name is too long to keep", event.room.jid));
+		return true;
+	end
 	local account = jid_util.bare(event.stanza.attr.from);
 	if throttled(creations, account, creations_max, creations_period) then
 		event.origin.send(st.error_reply(event.stanza, "wait", "resource-constraint",
@@ -187,40 +211,43 @@ module:hook("muc-room-restored", function (event)
 	event.room.route_stanza = route_stanza;
 end, 10);
 
+-- The settings every player's list relies on.
+local function set_up(room)
+	room:set_public(true);
+	room:set_members_only(false);
+	room:set_moderated(false);
+	room:set_whois("anyone");
+	room:set_historylength(0);
+end
+
 -- After the core made the creator owner: a game room lives only while a
 -- player is in it, a lobby room is the server's.
 module:hook("muc-room-pre-create", function (event)
 	local room = event.room;
 	room.route_stanza = route_stanza;
 	if is_game_room(room) then
+		set_up(room);
 		room:set_persistent(false);
 		return;
 	end
 	if not is_lobby_room(room) then return; end
 	room:set_affiliation(true, jid_util.bare(event.stanza.attr.from), "none");
-	room:set_public(true);
+	set_up(room);
 	room:set_persistent(true);
-	room:set_members_only(false);
-	room:set_moderated(false);
-	room:set_whois("anyone");
-	room:set_historylength(0);
 end, -2);
 
--- A request to keep a game room is ignored, not refused: the room works as
--- the players expect and still goes when they leave.
-module:hook("muc-config-submitted/muc#roomconfig_persistentroom", function (event)
-	if is_game_room(event.room) then return true; end
-end, 10);
-
--- Game rooms kept from before these rules are deleted, not restored.
+-- Game rooms kept from before these rules are deleted, not restored; so is
+-- a lobby room whose files could not be written.
 module:hook("muc-room-pre-restore", function (event)
 	local name = room_name(event.jid);
-	if not (name and reads_as_game(name)) then return; end
+	if not (name and reads_as_game(name)) and keepable(event.jid) then return; end
 	local node = jid_util.node(event.jid);
 	module:open_store("persistent", "map"):set(nil, event.jid, nil);
-	module:open_store("config"):set(node, nil);
-	module:open_store("state"):set(node, nil);
-	module:log("info", "Deleted the kept game room %s", event.jid);
+	if keepable(event.jid) then
+		module:open_store("config"):set(node, nil);
+		module:open_store("state"):set(node, nil);
+	end
+	module:log("info", "Deleted the kept room %s", event.jid);
 	return false;
 end);
 
@@ -254,6 +281,37 @@ for _, name in ipairs({ "muc#owner", "muc#admin" }) do
 	module:hook("iq-set/bare/http://jabber.org/protocol/"..name..":query", refuse_admin_query, 10);
 	module:hook("iq-get/bare/http://jabber.org/protocol/"..name..":query", refuse_admin_query, 10);
 end
+
+-- The room list shows a game room from its start (prosody lists the rooms
+-- it has saved, and a game room is never saved to disk).
+module:hook("muc-room-created", function (event)
+	if is_game_room(event.room) then event.room:save(); end
+end);
+
+-- A game room's configuration is the server's: a form its owner submits
+-- (the program asks for what the server set already; an older one asked to
+-- keep the room) is answered and changes nothing.
+module:hook("iq-set/bare/http://jabber.org/protocol/muc#owner:query", function (event)
+	local stanza = event.stanza;
+	local room = prosody.hosts[module.host].modules.muc.get_room_from_jid(jid_util.bare(stanza.attr.to));
+	local query = stanza.tags[1];
+	local form = query and query.tags[1];
+	if room and is_game_room(room) and form and form.name == "x" and form.attr.xmlns == "jabber:x:data"
+		and not um_is_admin(stanza.attr.from, module.host) then
+		event.origin.send(st.reply(stanza));
+		return true;
+	end
+end, 10);
+
+-- Nor do its players set a game room's subject.
+module:hook("muc-occupant-groupchat", function (event)
+	local stanza = event.stanza;
+	if is_game_room(event.room) and stanza:get_child("subject") and not stanza:get_child("body")
+		and not stanza:get_child("thread") then
+		event.origin.send(st.error_reply(stanza, "auth", "forbidden", "A game room has no subject", event.room.jid));
+		return true;
+	end
+end, 60);
 
 module:hook("muc-occupant-pre-join", function (event)
 	if check(event, event.occupant.nick) then return true; end

@@ -192,7 +192,7 @@ void TLobbyCommands::ConnectionDropped()
 {
     Held_.clear();
     if (Session_)
-        Session_->ConnectionDropped();
+        Session_->ConnectionDropped(DisplayText(Lobby.TakeClosingReason()));
     Lobby.State = lsOffline;
 }
 

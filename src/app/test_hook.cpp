@@ -208,6 +208,13 @@ private:
             WhenIdle([this, key, text] { PostKey(T.Window, key, text); });
             return "ok";
         }
+        if (verb == "lobbychat") {
+            if (!lobby)
+                return "error no lobby window";
+            lobby->edChat->setText(QString::fromUtf8(rest));
+            ClickLater(lobby->btSendChat);
+            return "ok";
+        }
         if (verb == "chat") {
             TfmChat* chat = T.Chat->fmChat();
             if (!chat)

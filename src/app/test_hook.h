@@ -11,6 +11,7 @@
 //   close                   presses the lobby window's Close ("Hide, stay available")
 //   answer BUTTON           presses BUTTON ("Yes", "OK"...) of the open message box
 //   key KEY                 a key on the table: F6..F11, Escape or one character
+//   lobbychat TEXT          types TEXT into the lobby window's chat entry and sends it
 //   chat TEXT               types TEXT into the chat window and presses Enter
 //   shot lobby|table|chat PATH   saves a picture of that window as PATH (PNG)
 //   minimize                minimizes the main window

@@ -14,6 +14,7 @@
 #include "support/general_helpers.h"
 #include "support/online_module.h"
 #include "support/plain_text.h"
+#include "net/lobby/lobby_codec.h"
 
 namespace {
 constexpr char kRegisterEmail[] = "player@veltora.invalid";
@@ -54,6 +55,10 @@ void Paint(QWidget* w, const QColor& color)
     w->setPalette(pal);
 }
 } // namespace
+
+const QString TfmLobbyKR::PrivateRoomNameRule =
+    QStringLiteral("The name of the private lobby room may have at most %1 characters and no \"#\".")
+        .arg(lobby::kMaxPrivateRoomNameLength);
 
 QString CleanNickname(const QString& typed)
 {
@@ -180,6 +185,13 @@ TfmLobbyKR::TfmLobbyKR(TLobby& lobby, TRegistryVeltora* store, const QString& de
         UpdateControls();
     });
 
+    RoomRetry_.setSingleShot(true);
+    connect(&RoomRetry_, &QTimer::timeout, this, [this] {
+        if (WaitingForRoom_ && Lobby.State == lsInLobby && Client())
+            Client()->KR_JoinRoom(Lobby.LobbyRoom);
+    });
+    edPrivateLobby->setToolTip(PrivateRoomNameRule);
+
     FetchServerAddress = [this] { AddLine(QStringLiteral("Sorry, cannot find gameserver data.")); };
     Inform = [this](const QString& text) { InformBox(this, text); };
     ChooseColor = [this](const QColor& start) { return QColorDialog::getColor(start, this); };
@@ -215,9 +227,13 @@ void TfmLobbyKR::FormShow()
         SetChatFont(::LoadFont(*Store_, "Lobby").Font);
     LoadSettings();
     if (Lobby.State != lsOffline) {
-        // Back to an open connection: the lists come from the server again.
+        // Back to an open connection: the lists come from the server again,
+        // and a lobby room that did not let us in is asked again.
         if (Client()) {
-            Client()->KR_GetUserList(Lobby.LobbyRoom);
+            if (Lobby.State == lsInLobby && !Lobby.CurrentRoom().startsWith(Lobby.LobbyRoom))
+                Client()->KR_JoinRoom(Lobby.LobbyRoom);
+            else
+                Client()->KR_GetUserList(Lobby.LobbyRoom);
             Client()->KR_GetAllRooms(kGameIdentifier);
         }
     } else {
@@ -308,6 +324,8 @@ void TfmLobbyKR::Login()
                "This is often used for tournaments, or when you want to play with a particular person only.");
         return;
     }
+    if (type == 2 && !PrivateRoomNameAccepted())
+        return;
     if (Busy)
         return;
     Busy = true;
@@ -323,6 +341,7 @@ void TfmLobbyKR::Login()
             Lobby.SetNickname(SendableText(edNickname->text()));
             Lobby.TypedPassword.clear();
             SigningUp_ = false;
+            CreatingRoom_ = WaitingForRoom_ = false;
             Connect();
         }
         UpdateControls();
@@ -433,9 +452,24 @@ void TfmLobbyKR::edNicknameExit()
         edNickname->setText(clean);
 }
 
+bool TfmLobbyKR::PrivateRoomNameAccepted()
+{
+    if (lobby::IsValidPrivateRoomName(SendableText(edPrivateLobby->text()).toStdString()))
+        return true;
+    Inform(PrivateRoomNameRule);
+    return false;
+}
+
 void TfmLobbyKR::rgLobbyTypeClick()
 {
-    const int type = qMax(0, rgLobbyType->ItemIndex());
+    int type = qMax(0, rgLobbyType->ItemIndex());
+    // Logged in, a private room the lobby cannot keep is not chosen: the
+    // room type stays (offline, the login checks the name).
+    if (type == 2 && Lobby.State != lsOffline && !edPrivateLobby->text().isEmpty() && !PrivateRoomNameAccepted()) {
+        type = Lobby.GameType;
+        rgLobbyType->SetItemIndex(type);
+    }
+    CreatingRoom_ = false;
     Lobby.GameType = static_cast<std::uint8_t>(type);
     if (type == 2)
         Lobby.PrivateLobby = kPrivateLobbyPrefix + SendableText(edPrivateLobby->text());
@@ -447,6 +481,10 @@ void TfmLobbyKR::rgLobbyTypeClick()
 
 void TfmLobbyKR::btSendChatClick()
 {
+    if (WaitingForRoom_ && !edChat->text().isEmpty()) {
+        AddLine(QStringLiteral("Not sent: you are not in the lobby room yet."));
+        return;
+    }
     if (Lobby.State != lsOffline && Client() && !edChat->text().isEmpty())
         Client()->KR_PublicMessage(SendableText(edChat->text()).left(MaxChatLineLength));
     edChat->clear();
@@ -517,8 +555,37 @@ void TfmLobbyKR::done(int result)
     QDialog::done(result);
 }
 
+void TfmLobbyKR::EnteredLobbyRoom()
+{
+    CreatingRoom_ = WaitingForRoom_ = false;
+    RoomRetry_.stop();
+    if (Lobby.JustConnected) {
+        Lobby.JustConnected = false;
+        AddLine(QStringLiteral("Connected with the Veltora game lobby."));
+    }
+}
+
+void TfmLobbyKR::LobbyRoomRefused(const QByteArray& room, const QByteArray& why)
+{
+    if (why == lobby::kRoomFull) {
+        if (!WaitingForRoom_)
+            AddLine(QStringLiteral("The lobby room is full: you will enter it as soon as there is space."));
+        WaitingForRoom_ = true;
+        RoomRetry_.start(RoomRetryDelay);
+    } else if ((why.isEmpty() || why == lobby::kRoomMissing) && !CreatingRoom_) {
+        CreatingRoom_ = true;
+        if (Client())
+            Client()->KR_CreateRoom(Lobby.LobbyRoom, "0");
+    } else {
+        ShowErrorAndDisconnect("Cannot join: the lobby server does not let you into the room " + DisplayText(room) +
+                               ".");
+    }
+}
+
 void TfmLobbyKR::ShowErrorAndDisconnect(const QString& text)
 {
+    CreatingRoom_ = WaitingForRoom_ = false;
+    RoomRetry_.stop();
     if (!text.isEmpty())
         AddLine(text);
     if (Client())
@@ -551,6 +618,8 @@ void TfmLobbyKR::WMLobbyEvent(int code, const QByteArray& text)
     case kConnectionClosed:
         Lobby.State = lsOffline;
         Lobby.TypedPassword.clear();
+        CreatingRoom_ = WaitingForRoom_ = false;
+        RoomRetry_.stop();
         EndWait();
         break;
     case kError:
@@ -565,11 +634,10 @@ void TfmLobbyKR::WMLobbyEvent(int code, const QByteArray& text)
         FRooms.clear();
         break;
     case kRoomListItem:
-        if (line.contains("Veltora#")) {
-            const QList<QByteArray> parts = line.split('#');
-            if (parts.size() >= 3)
-                FRooms.append(DisplayText(parts[1]) + " - " + DisplayText(parts[2]));
-        }
+        // Only a well-formed game of two nicknames: no other text reaches the list.
+        if (const auto players = GameRoomNicknames(line.toStdString()))
+            FRooms.append(DisplayText(QByteArray::fromStdString(players->first)) + " - " +
+                          DisplayText(QByteArray::fromStdString(players->second)));
         break;
     case kRoomListEnd:
         lbCurrentMatches->clear();
@@ -581,12 +649,10 @@ void TfmLobbyKR::WMLobbyEvent(int code, const QByteArray& text)
             if (Lobby.LobbyRoom != line)
                 client->KR_JoinRoom(Lobby.LobbyRoom);
             client->KR_GetAllRooms(kGameIdentifier);
-            if (Lobby.JustConnected) {
-                Lobby.JustConnected = false;
-                AddLine(QStringLiteral("Connected with the Veltora game lobby."));
-            }
         }
+        // Connected once the player is in the chosen room.
         if (!Lobby.LobbyRoom.isEmpty() && line.startsWith(Lobby.LobbyRoom) && client) {
+            EnteredLobbyRoom();
             edChat->setFocus();
             UpdateControls();
             client->KR_GetUserList(Lobby.LobbyRoom);
@@ -657,20 +723,29 @@ void TfmLobbyKR::WMLobbyEvent(int code, const QByteArray& text)
     case kNameLoggedIn:
         ShowErrorAndDisconnect("Cannot register: this username is already logged in.");
         break;
-    case kJoinFailed:
+    case kJoinFailed: {
+        // The room, then on a line of its own why it did not let us in.
+        const QByteArray why = FirstLine(text.mid(line.size() + 1));
         if (!Lobby.LobbyRoom.isEmpty() && line.startsWith(Lobby.LobbyRoom)) {
-            if (client)
-                client->KR_CreateRoom(Lobby.LobbyRoom, "0");
+            LobbyRoomRefused(line, why);
+        } else if (line == kDefaultLobbyRoom && Lobby.State == lsInLobby && client) {
+            // The room the server puts us in first is no way in: straight to the chosen one.
+            client->KR_JoinRoom(Lobby.LobbyRoom);
+            client->KR_GetAllRooms(kGameIdentifier);
         } else {
             ShowErrorAndDisconnect("Cannot join: room " + DisplayText(line) + " does not exist");
         }
         break;
+    }
     case kNotOwner:
         ShowErrorAndDisconnect("Cannot close room: you are not the owner");
         break;
     case kRoomExists:
+        // The lobby room someone made meanwhile is joined; otherwise the game room.
         if (client)
-            client->KR_JoinRoom(Lobby.GameRoom);
+            client->KR_JoinRoom(!Lobby.LobbyRoom.isEmpty() && line.startsWith(Lobby.LobbyRoom) && line != Lobby.GameRoom
+                                    ? Lobby.LobbyRoom
+                                    : Lobby.GameRoom);
         break;
     case kNoSuchUser:
         SigningUp_ = true;

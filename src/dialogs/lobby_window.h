@@ -13,7 +13,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 #include "support/text8.h"
@@ -36,6 +38,10 @@ public:
     // the chat area keeps its newest MaxChatLines lines.
     static constexpr int MaxChatLineLength = 255;
     static constexpr int MaxChatLines = 1000;
+    // A full lobby room is asked again this often until it lets us in.
+    std::chrono::milliseconds RoomRetryDelay{10000};
+    // The rule of the private room field, as the player is told it.
+    static const QString PrivateRoomNameRule;
 
     bool AutoLogin = false;
     // Asks the web site for the lobby server's address (fills Server and
@@ -118,6 +124,13 @@ private:
     bool ServerKnown() const { return !Lobby.Server.isEmpty() && Lobby.Port != 0; }
     void SetChatFont(const QFont& font);
     lobby::ILobbyClient* Client() const { return Lobby.Client(); }
+    // The way into the chosen lobby room: the room is there, to be made, or
+    // full for now (asked again until it lets us in); any other refusal ends
+    // the login, said plainly.
+    void EnteredLobbyRoom();
+    void LobbyRoomRefused(const QByteArray& room, const QByteArray& why);
+    // Whether the private room field's name is one the lobby can keep; says so when not.
+    bool PrivateRoomNameAccepted();
 
     TLobby& Lobby;
     TRegistryVeltora* Store_;
@@ -128,5 +141,10 @@ private:
     // A sign-up after the login was refused: the name being taken then means
     // the password was wrong.
     bool SigningUp_ = false;
+    // The chosen lobby room was not there and we asked to make it.
+    bool CreatingRoom_ = false;
+    // The chosen lobby room was full: in no room until it lets us in.
+    bool WaitingForRoom_ = false;
+    QTimer RoomRetry_;
     QStringList FRooms;
 };

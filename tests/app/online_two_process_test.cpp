@@ -1,7 +1,8 @@
 // Two copies of the real program, each in its own process with its own
 // settings folder and a keyring kept for the run only, on one virtual X
 // display, meet on a real lobby server started by scripts/lobby-server.sh
-// (prosody and its web files on 127.0.0.1) and play. The test drives each
+// (prosody and its web files on 127.0.0.1), or on two nodes of an ejabberd
+// cluster (server/lobby/ejabberd-cluster.sh), and play. The test drives each
 // copy through its test hook: lobby window, login, invitation, the question,
 // keys on the table, the chat window and the Disconnect menu item.
 #include <gtest/gtest.h>
@@ -105,6 +106,17 @@ public:
         store.WriteValue(kWebSiteValue, "http://127.0.0.1:" + std::to_string(server.HttpPort()) + "/");
         store.WriteValue("Network\\Lobby CA File", server.CaFile().toStdString());
     }
+    // Settings that name a lobby server (as a login leaves them) and its CA file.
+    void WriteSettings(const QString& caFile, quint16 port)
+    {
+        QDir().mkpath(Folder + "/config");
+        TRegistryVeltora store(
+            TStoreFiles{(Folder + "/config/user.db").toStdString(), (Folder + "/config/machine.db").toStdString()});
+        store.Key = kVeltoraKey;
+        store.WriteValue("Network\\Server", "localhost");
+        store.WriteValue("Network\\Port", std::int32_t{port});
+        store.WriteValue("Network\\Lobby CA File", caFile.toStdString());
+    }
 
     bool Start(const QString& display) { return TProgramProcess::Start({{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}}); }
 
@@ -179,6 +191,114 @@ char DiscardKey(const QByteArray& keys)
     return 0;
 }
 
+// Starts each copy and waits until its start-up is over: the first hand
+// against the computer lies on the table and the computer has played, as a
+// player would wait for it.
+bool StartCopies(const QList<TCopy*>& copies, const TVirtualDisplay& display)
+{
+    for (TCopy* copy : copies)
+        if (!copy->Start(display.Name())) {
+            ADD_FAILURE() << copy->Nick.constData() << " did not start";
+            return false;
+        }
+    for (TCopy* copy : copies)
+        if (!copy->WaitFor([](const TState& s) { return s["stock"].toInt() > 0 && s["tomove"] == "me"; },
+                           "the start-up"))
+            return false;
+    return true;
+}
+
+// Opens the lobby window and logs in.
+bool LogIn(TCopy& copy)
+{
+    copy.Do("lobby");
+    if (!copy.WaitFor([](const TState& s) { return s["lobbywindow"] == "1"; }, "the lobby window"))
+        return false;
+    copy.Do("login " + copy.Nick + " secret-" + copy.Nick);
+    return true;
+}
+
+// Logged in and in the lobby room with the other player listed.
+std::function<bool(const TState&)> Lists(const QByteArray& other)
+{
+    return [other](const TState& s) { return s["lobby"] == "2" && s["players"].split(',').contains(other); };
+}
+
+bool Playing(const TState& s)
+{
+    return s["net"] == "1" && s["lobbywindow"] == "0";
+}
+
+// Bob hides the lobby window and stays available; Ann invites him and he
+// accepts in the question over his table: the first hand is dealt alike on
+// both tables and the lobby windows are gone.
+bool InviteAndAccept(TCopy& ann, TCopy& bob)
+{
+    bob.Do("close");
+    if (!bob.WaitFor([](const TState& s) { return s["lobbywindow"] == "0" && s["lobby"] == "2"; }, "hidden"))
+        return false;
+    ann.Do("invite " + bob.Nick);
+    if (!bob.WaitFor([&](const TState& s) { return s["modal"].startsWith(ann.Nick + " invites you"); },
+                     "the invitation"))
+        return false;
+    bob.Do("answer Yes");
+    return ann.WaitFor(Playing, "the network game") && bob.WaitFor(Playing, "the network game") &&
+           WaitForAgreement(ann, bob, "the first deal");
+}
+
+// Turns by the keys: F6 draws, F10 and a rank key discard a card of that
+// rank. Each turn ends with both tables alike and the turn passed; Check runs
+// after each.
+void PlayTurns(TCopy& a, TCopy& b, int turns, const std::function<void()>& check = {})
+{
+    for (int turn = 0; turn < turns; ++turn) {
+        TCopy& mover = a.State()["tomove"] == "me" ? a : b;
+        TCopy& other = &mover == &a ? b : a;
+        SCOPED_TRACE(mover.Nick.toStdString() + "'s turn " + std::to_string(turn));
+        const int stock = mover.State()["stock"].toInt();
+        mover.Do("key F6");
+        ASSERT_TRUE(mover.WaitFor([](const TState& s) { return s["drawn"] == "1"; }, "drawn"));
+        EXPECT_LT(mover.Last["stock"].toInt(), stock);
+        const char key = DiscardKey(mover.Last["keys"]);
+        ASSERT_NE(key, 0) << mover.Last["keys"].data();
+        mover.Do("key F10");
+        mover.Do(QByteArray("key ") + key);
+        ASSERT_TRUE(mover.WaitFor([](const TState& s) { return s["tomove"] == "opponent"; }, "the turn passed"));
+        ASSERT_TRUE(other.WaitFor([](const TState& s) { return s["tomove"] == "me"; }, "the partner's discard"))
+            << mover.Nick.constData() << ":\n" << Describe(mover.State()).toStdString();
+        ASSERT_TRUE(WaitForAgreement(mover, other, "after the discard"));
+        if (check)
+            check();
+    }
+}
+
+// Each copy quits; one in a game confirms it, the partner's then learns the game ended.
+void QuitAll(const QList<TCopy*>& copies)
+{
+    for (TCopy* copy : copies) {
+        copy->Do("quit");
+        EXPECT_TRUE(QTest::qWaitFor(
+            [copy] {
+                if (copy->Process.state() == QProcess::NotRunning)
+                    return true;
+                const QByteArray modal = ParseState(copy->Ask("state"))["modal"];
+                if (modal.contains("want to quit"))
+                    copy->Ask("answer Yes");
+                else if (modal.startsWith("Connection with"))
+                    copy->Ask("answer OK");
+                return false;
+            },
+            lobbytest::kPatienceMs))
+            << copy->Nick.constData();
+        for (TCopy* other : copies)
+            if (other->Process.state() != QProcess::NotRunning &&
+                ParseState(other->Ask("state"))["modal"].startsWith("Connection with"))
+                other->Ask("answer OK");
+        EXPECT_EQ(copy->Process.exitStatus(), QProcess::NormalExit) << copy->Nick.constData();
+        EXPECT_EQ(copy->Process.exitCode(), 0) << copy->Nick.constData();
+    }
+}
+
 } // namespace
 
 TEST(OnlineTwoProcesses, MeetPlayChatAndOneDisconnects)
@@ -192,16 +312,9 @@ TEST(OnlineTwoProcesses, MeetPlayChatAndOneDisconnects)
     std::printf("screenshots in %s\n", qPrintable(artifacts));
 
     TCopy ann("Ann", folder.filePath("ann")), bob("Bob", folder.filePath("bob"));
-    for (TCopy* copy : {&ann, &bob}) {
-        copy->WriteSettings(server);
-        ASSERT_TRUE(copy->Start(display.Name())) << copy->Nick.constData() << " did not start";
-    }
-    // Each is up once its start-up is over, the first hand against the
-    // computer lies on the table and the computer has played, as a player
-    // would wait for it.
     for (TCopy* copy : {&ann, &bob})
-        ASSERT_TRUE(copy->WaitFor([](const TState& s) { return s["stock"].toInt() > 0 && s["tomove"] == "me"; },
-                                  "the start-up"));
+        copy->WriteSettings(server);
+    ASSERT_TRUE(StartCopies({&ann, &bob}, display));
 
     // The online code is loaded with the lobby window, not at start-up.
     for (TCopy* copy : {&ann, &bob})
@@ -210,54 +323,23 @@ TEST(OnlineTwoProcesses, MeetPlayChatAndOneDisconnects)
     // Both log in through the lobby window (a fresh install finds the server
     // through the web site's gameserver.txt) and see each other.
     for (TCopy* copy : {&ann, &bob}) {
-        copy->Do("lobby");
-        ASSERT_TRUE(copy->WaitFor([](const TState& s) { return s["lobbywindow"] == "1"; }, "the lobby window"));
+        ASSERT_TRUE(LogIn(*copy));
         EXPECT_TRUE(copy->HasLoaded("libveltora_online.so")) << copy->Nick.constData();
-        copy->Do("login " + copy->Nick + " secret-" + copy->Nick);
     }
-    const auto lists = [](const QByteArray& other) {
-        return [other](const TState& s) { return s["lobby"] == "2" && s["players"].split(',').contains(other); };
-    };
-    ASSERT_TRUE(ann.WaitFor(lists("Bob"), "Bob in the lobby"));
-    ASSERT_TRUE(bob.WaitFor(lists("Ann"), "Ann in the lobby"));
+    ASSERT_TRUE(ann.WaitFor(Lists("Bob"), "Bob in the lobby"));
+    ASSERT_TRUE(bob.WaitFor(Lists("Ann"), "Ann in the lobby"));
     EXPECT_TRUE(ann.Last["lobbychat"].contains("Connected with the Veltora game lobby.")) << ann.Last["lobbychat"].data();
     ann.Do("shot lobby " + QFile::encodeName(artifacts + "/lobby-window.png"));
 
-    // Bob hides the window and stays available; Ann invites him and he
-    // accepts in the question over his table.
-    bob.Do("close");
-    ASSERT_TRUE(bob.WaitFor([](const TState& s) { return s["lobbywindow"] == "0" && s["lobby"] == "2"; }, "hidden"));
-    ann.Do("invite Bob");
-    ASSERT_TRUE(bob.WaitFor([](const TState& s) { return s["modal"].startsWith("Ann invites you"); }, "the invitation"));
-    bob.Do("answer Yes");
-
-    // The first hand is dealt alike on both tables; the lobby windows are gone.
-    const auto playing = [](const TState& s) { return s["net"] == "1" && s["lobbywindow"] == "0"; };
-    ASSERT_TRUE(ann.WaitFor(playing, "the network game"));
-    ASSERT_TRUE(bob.WaitFor(playing, "the network game"));
-    ASSERT_TRUE(WaitForAgreement(ann, bob, "the first deal"));
+    ASSERT_TRUE(InviteAndAccept(ann, bob));
     EXPECT_EQ(ann.Last["lobby"], "6");
     EXPECT_EQ(bob.Last["lobby"], "6");
     ASSERT_NE(ann.Last["tomove"], bob.Last["tomove"]);
 
-    // Two turns each, by the keys: F6 draws, F10 and a rank key discard a card
-    // of that rank. Each turn ends with both tables alike and the turn passed.
-    for (int turn = 0; turn < 4; ++turn) {
-        TCopy& mover = ann.State()["tomove"] == "me" ? ann : bob;
-        TCopy& other = &mover == &ann ? bob : ann;
-        SCOPED_TRACE(mover.Nick.toStdString() + "'s turn " + std::to_string(turn));
-        const int stock = mover.State()["stock"].toInt();
-        mover.Do("key F6");
-        ASSERT_TRUE(mover.WaitFor([](const TState& s) { return s["drawn"] == "1"; }, "drawn"));
-        EXPECT_LT(mover.Last["stock"].toInt(), stock);
-        const char key = DiscardKey(mover.Last["keys"]);
-        ASSERT_NE(key, 0) << mover.Last["keys"].data();
-        mover.Do("key F10");
-        mover.Do(QByteArray("key ") + key);
-        ASSERT_TRUE(mover.WaitFor([](const TState& s) { return s["tomove"] == "opponent"; }, "the turn passed"));
-        ASSERT_TRUE(other.WaitFor([](const TState& s) { return s["tomove"] == "me"; }, "the partner's discard"));
-        ASSERT_TRUE(WaitForAgreement(mover, other, "after the discard"));
-    }
+    // Two turns each.
+    PlayTurns(ann, bob, 4);
+    if (HasFailure())
+        return;
 
     // A chat line typed in Ann's chat window reaches Bob's.
     ann.Do("chat hello Bob");
@@ -299,10 +381,104 @@ TEST(OnlineTwoProcesses, MeetPlayChatAndOneDisconnects)
     bob.Do("answer OK");
 
     // Both end normally.
-    for (TCopy* copy : {&ann, &bob}) {
-        copy->Do("quit");
-        EXPECT_TRUE(copy->Process.waitForFinished(lobbytest::kPatienceMs)) << copy->Nick.constData();
-        EXPECT_EQ(copy->Process.exitStatus(), QProcess::NormalExit) << copy->Nick.constData();
-        EXPECT_EQ(copy->Process.exitCode(), 0) << copy->Nick.constData();
+    QuitAll({&ann, &bob});
+}
+
+// The same on a cluster of two ejabberd nodes with the shipped configuration,
+// each copy on a node of its own: sign-up, login, the lists, the invitation,
+// the deal, moves and chat.
+TEST(OnlineTwoProcesses, OnAClusterCopiesOnTwoNodesMeetAndPlay)
+{
+    lobbytest::TestLobbyCluster cluster;
+    ASSERT_TRUE(cluster.Start(2)) << cluster.Error().toStdString();
+    TVirtualDisplay display;
+    ASSERT_TRUE(display.Start()) << display.Error().toStdString();
+    QTemporaryDir folder;
+    TCopy ann("Ann", folder.filePath("ann")), bob("Bob", folder.filePath("bob"));
+    ann.WriteSettings(cluster.CaFile(), cluster.Port(1));
+    bob.WriteSettings(cluster.CaFile(), cluster.Port(2));
+    ASSERT_TRUE(StartCopies({&ann, &bob}, display));
+    for (TCopy* copy : {&ann, &bob})
+        ASSERT_TRUE(LogIn(*copy));
+    ASSERT_TRUE(ann.WaitFor(Lists("Bob"), "Bob in the lobby"));
+    ASSERT_TRUE(bob.WaitFor(Lists("Ann"), "Ann in the lobby"));
+    EXPECT_TRUE(ann.Last["lobbychat"].contains("Connected with the Veltora game lobby.")) << ann.Last["lobbychat"].data();
+    // A lobby chat line crosses the nodes.
+    ann.Do("lobbychat hello everyone");
+    ASSERT_TRUE(bob.WaitFor([](const TState& s) { return s["lobbychat"].contains("Ann: hello everyone"); },
+                            "the lobby chat line"));
+    ASSERT_TRUE(InviteAndAccept(ann, bob));
+    PlayTurns(ann, bob, 4);
+    if (HasFailure())
+        return;
+    ann.Do("chat hello Bob");
+    ASSERT_TRUE(bob.WaitFor([](const TState& s) { return s["chat"].contains("Ann: hello Bob"); }, "the chat line"));
+    QuitAll({&ann, &bob});
+}
+
+// A server may let one account log in twice (ejabberd does, unless told
+// otherwise): both copies of Bob, on different nodes, accept Ann's
+// invitation. Ann plays with the copy whose answer came first; the other
+// plays no part, not even when it gives up and leaves, and the two tables
+// never differ.
+TEST(OnlineTwoProcesses, AnAccountLoggedInTwiceKeepsOneTable)
+{
+    lobbytest::TestLobbyCluster cluster;
+    cluster.SetSessions(2);
+    ASSERT_TRUE(cluster.Start(2)) << cluster.Error().toStdString();
+    TVirtualDisplay display;
+    ASSERT_TRUE(display.Start()) << display.Error().toStdString();
+    QTemporaryDir folder;
+    TCopy ann("Ann", folder.filePath("ann")), bob1("Bob", folder.filePath("bob1")), bob2("Bob", folder.filePath("bob2"));
+    ann.WriteSettings(cluster.CaFile(), cluster.Port(1));
+    bob1.WriteSettings(cluster.CaFile(), cluster.Port(1));
+    bob2.WriteSettings(cluster.CaFile(), cluster.Port(2));
+    ASSERT_TRUE(StartCopies({&ann, &bob1, &bob2}, display));
+    // Bob signs up once, then logs in on the other node as well.
+    ASSERT_TRUE(LogIn(bob1));
+    ASSERT_TRUE(bob1.WaitFor(Lists("Bob"), "Bob in the lobby"));
+    for (TCopy* copy : {&bob2, &ann})
+        ASSERT_TRUE(LogIn(*copy));
+    ASSERT_TRUE(bob2.WaitFor(Lists("Bob"), "the second Bob in the lobby"));
+    ASSERT_TRUE(ann.WaitFor(Lists("Bob"), "Bob in the lobby"));
+    for (TCopy* bob : {&bob1, &bob2}) {
+        bob->Do("close");
+        ASSERT_TRUE(bob->WaitFor([](const TState& s) { return s["lobbywindow"] == "0" && s["lobby"] == "2"; }, "hidden"));
     }
+    ann.Do("invite Bob");
+    for (TCopy* bob : {&bob1, &bob2})
+        ASSERT_TRUE(bob->WaitFor([](const TState& s) { return s["modal"].startsWith("Ann invites you"); },
+                                 "the invitation"));
+    bob1.Do("answer Yes");
+    bob2.Do("answer Yes");
+
+    ASSERT_TRUE(ann.WaitFor(Playing, "the network game"));
+    TCopy* partner = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (TCopy* bob : {&bob1, &bob2})
+                if (Playing(bob->State()))
+                    partner = bob;
+            return partner != nullptr;
+        },
+        lobbytest::kPatienceMs));
+    TCopy& other = partner == &bob1 ? bob2 : bob1;
+    ASSERT_TRUE(WaitForAgreement(ann, *partner, "the first deal"));
+    const auto apart = [&] {
+        EXPECT_EQ(other.State()["net"], "0") << "the other copy of Bob plays too";
+        // No refused command at Ann's, such as an answer merged with a move.
+        EXPECT_EQ(ann.State()["modal"], "") << ann.Last["modal"].data();
+    };
+    apart();
+    PlayTurns(ann, *partner, 4, apart);
+    if (HasFailure())
+        return;
+    // The other copy gives up waiting for a confirmation and goes back to the
+    // lobby room; the game goes on undisturbed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.State()["lobby"] == "2"; }, 3 * lobbytest::kPatienceMs))
+        << Describe(other.Last).toStdString();
+    PlayTurns(ann, *partner, 2, apart);
+    if (HasFailure())
+        return;
+    QuitAll({&ann, &bob1, &bob2});
 }

@@ -159,9 +159,11 @@ TEST(LobbyWindow, EventTable)
         {kMotdLine, "Welcome\rrest", lsInLobby, {"Welcome"}, lsInLobby, none},
         {kMotdEnd, "", lsInLobby, {"=== End of Message of the Day ===", ""}, lsInLobby, none},
         {kLoginAccepted, "Ann", lsLoggingIn, {}, lsInLobby, {"KR_GetMOTD"}},
-        {kJoinedRoom, "LOBBY-Veltora501", lsInLobby, {"Connected with the Veltora game lobby."}, lsInLobby,
+        // Connected once in the chosen room, not in the one the server puts us in first.
+        {kJoinedRoom, "LOBBY-Veltora501", lsInLobby, {}, lsInLobby,
          {"KR_JoinRoom LobbyVeltoraLadder", "KR_GetAllRooms Veltora501"}},
-        {kJoinedNewRoom, "LobbyVeltoraLadder", lsInLobby, {}, lsInLobby, {"KR_GetUserList LobbyVeltoraLadder"}},
+        {kJoinedNewRoom, "LobbyVeltoraLadder", lsInLobby, {"Connected with the Veltora game lobby."}, lsInLobby,
+         {"KR_GetUserList LobbyVeltoraLadder"}},
         {kChatNotDelivered, "", lsInLobby, {"Unable to send chat message."}, lsOffline, {"KR_Disconnect"}},
         {kNameTaken, "Ann", lsLoggingIn, {"Cannot register: this username is already in use."}, lsOffline,
          {"KR_Disconnect"}},
@@ -170,10 +172,19 @@ TEST(LobbyWindow, EventTable)
         {kNameLoggedIn, "Ann", lsLoggingIn, {"Cannot register: this username is already logged in."}, lsOffline,
          {"KR_Disconnect"}},
         {kJoinFailed, "LobbyVeltoraLadder", lsInLobby, {}, lsInLobby, {"KR_CreateRoom LobbyVeltoraLadder 0"}},
+        {kJoinFailed, "LobbyVeltoraLadder\rmissing", lsInLobby, {}, lsInLobby, {"KR_CreateRoom LobbyVeltoraLadder 0"}},
+        {kJoinFailed, "LobbyVeltoraLadder\rfull", lsInLobby,
+         {"The lobby room is full: you will enter it as soon as there is space."}, lsInLobby, none},
+        {kJoinFailed, "LobbyVeltoraLadder\rrefused", lsInLobby,
+         {"Cannot join: the lobby server does not let you into the room LobbyVeltoraLadder."}, lsOffline,
+         {"KR_Disconnect"}},
+        {kJoinFailed, "LOBBY-Veltora501\rfull", lsInLobby, {}, lsInLobby,
+         {"KR_JoinRoom LobbyVeltoraLadder", "KR_GetAllRooms Veltora501"}},
         {kJoinFailed, "Elsewhere", lsInLobby, {"Cannot join: room Elsewhere does not exist"}, lsOffline,
          {"KR_Disconnect"}},
         {kNotOwner, "", lsInLobby, {"Cannot close room: you are not the owner"}, lsOffline, {"KR_Disconnect"}},
         {kRoomExists, "Veltora#Ann#Bob#", lsAccepted, {}, lsAccepted, {"KR_JoinRoom Veltora#Ann#Bob#"}},
+        {kRoomExists, "LobbyVeltoraLadder", lsInLobby, {}, lsInLobby, {"KR_JoinRoom LobbyVeltoraLadder"}},
         {kNoSuchUser, "Ann", lsLoggingIn, {}, lsLoggingIn, {"KR_Register Ann pw Veltora501"}},
         {kAlreadyLoggedIn, "Ann", lsLoggingIn,
          {"Cannot log in: this user is already logged in. If you got disconnected, please wait a few minutes "
@@ -235,10 +246,29 @@ TEST(LobbyWindow, PlayerAndRoomLists)
         f.Window->WMLobbyEvent(s.code, s.text);
         EXPECT_EQ(f.Items(f.Window->lbLobby), s.players) << s.code << " " << s.text.toStdString();
     }
-    for (auto [code, text] : {std::pair{kRoomListStart, QByteArray()}, {kRoomListItem, "Veltora#Bob#Ann#"},
-                              {kRoomListItem, "LobbyVeltoraLadder"}, {kRoomListEnd, ""}})
-        f.Window->WMLobbyEvent(code, text);
-    EXPECT_EQ(f.Items(f.Window->lbCurrentMatches), QStringList{"Bob - Ann"});
+    // "Now Playing" shows games of two nicknames only, whatever else a
+    // server lists: no text of a player's choosing.
+    const QByteArray rooms[] = {
+        "Veltora#Bob#Ann#",
+        "LobbyVeltoraLadder",
+        "Veltora#Mal#FREE CHIPS at evil.example#",
+        "Veltora#A - B (Expert final)#Mal#",
+        "Veltora#Mal#\xC4nn#",
+        "Veltora#Mal#Ann\\#",
+        "Veltora#Mal#Ann",
+        "Veltora#Mal#Ann#Bob#",
+        "Veltora#Mal#mAL#",
+        "Veltora#Mal#" + QByteArray(17, 'n') + "#",
+        "VELTORA#Mal#Ann#",
+        "LobbyVeltora#Mal#Ann#",
+        "Veltora#Cid#Dan#\r",
+        "Veltora#Eve#bob#",
+    };
+    f.Window->WMLobbyEvent(kRoomListStart, "");
+    for (const QByteArray& room : rooms)
+        f.Window->WMLobbyEvent(kRoomListItem, room);
+    f.Window->WMLobbyEvent(kRoomListEnd, "");
+    EXPECT_EQ(f.Items(f.Window->lbCurrentMatches), (QStringList{"Bob - Ann", "Cid - Dan", "Eve - bob"}));
     // Leaving the lobby state empties both lists.
     f.Window->WMLobbyEvent(kConnectionClosed, "");
     EXPECT_TRUE(f.Items(f.Window->lbLobby).isEmpty());
@@ -527,4 +557,103 @@ TEST(LobbyWindow, InvitationsWhileTheQuestionIsOpenAreDeclined)
     EXPECT_EQ(f.Host.Asked, QByteArrayList{"Ann"});
     EXPECT_EQ(f.Client.Calls().count("KR_PrivateGameCommand Eve INVITE_DECLINED##"), 20);
     EXPECT_EQ(f.Chat().count("[Declined Eve because you were being invited.]"), 20);
+}
+
+// A private room name the lobby server could not keep is refused before any
+// connection, and the player is told the rule; one it can keep logs in.
+TEST(LobbyWindow, APrivateRoomTheLobbyCannotKeepIsRefusedAndSaidSo)
+{
+    const struct {
+        QString name;
+        bool accepted;
+    } cases[] = {
+        {QString(68, 'Q'), false},
+        {QString(41, 'q'), false},
+        {"poker#night", false},
+        {QString(40, QChar(0xC4)), true},
+        {"Tuesday club", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        TFakeLobbyFixture f("Ann");
+        f.Keyring.Write(LobbyPasswordKey("lobby.test", "Ann"), "pw");
+        QStringList told;
+        f.Window->Inform = [&](const QString& text) { told << text; };
+        f.Window->rgLobbyType->SetItemIndex(2);
+        f.Window->rgLobbyTypeClick();
+        f.Window->edPrivateLobby->setText(c.name);
+        f.Window->btLogin->click();
+        if (!c.accepted) {
+            EXPECT_EQ(told, QStringList{TfmLobbyKR::PrivateRoomNameRule});
+            EXPECT_EQ(f.Client.Calls(), QByteArrayList{});
+            EXPECT_EQ(f.Lobby.State, lsOffline);
+            continue;
+        }
+        EXPECT_EQ(told, QStringList{});
+        const QByteArray room = kPrivateLobbyPrefix + SendableText(c.name);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.Chat().endsWith("Connected with the Veltora game lobby."); }, 2000))
+            << f.Chat().toStdString();
+        EXPECT_TRUE(f.Server.Occupants(room).contains("Ann"));
+    }
+
+    // Logged in elsewhere, a stored name the lobby cannot keep is not chosen.
+    TFakeLobbyFixture f("Ann");
+    f.Keyring.Write(LobbyPasswordKey("lobby.test", "Ann"), "pw");
+    f.Window->btLogin->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Server.Occupants(kDefaultLobbyRoom).contains("Ann"); }, 2000));
+    QStringList told;
+    f.Window->Inform = [&](const QString& text) { told << text; };
+    f.Window->edPrivateLobby->setText(QString(68, 'Q'));
+    f.Window->rgLobbyType->SetItemIndex(2);
+    f.Window->rgLobbyTypeClick();
+    EXPECT_EQ(told, QStringList{TfmLobbyKR::PrivateRoomNameRule});
+    EXPECT_EQ(f.Window->rgLobbyType->ItemIndex(), 0);
+    EXPECT_EQ(f.Lobby.LobbyRoom, kDefaultLobbyRoom);
+    EXPECT_FALSE(f.Client.Calls().join('\n').contains("KR_JoinRoom LobbyVeltora"));
+}
+
+// A full lobby room is said at once, nothing is sent meanwhile, and the
+// player enters as soon as a place is free ("Connected" only then). When the
+// room the server puts everyone in first is full, a private room is entered
+// straight away.
+TEST(LobbyWindow, AFullLobbyRoomIsSaidAndEnteredOnceThereIsSpace)
+{
+    for (const bool privateRoom : {false, true}) {
+        SCOPED_TRACE(privateRoom ? "private room" : "lobby room");
+        TFakeLobbyFixture f("Ann");
+        f.Keyring.Write(LobbyPasswordKey("lobby.test", "Ann"), "pw");
+        f.Window->RoomRetryDelay = std::chrono::milliseconds(50);
+        f.Server.SetRoomLimit(1);
+        auto bob = std::make_unique<TBareLobbyPlayer>(f.Server, "Bob");
+        ASSERT_EQ(f.Server.Occupants(kDefaultLobbyRoom), QByteArrayList{"Bob"});
+        if (privateRoom) {
+            f.Window->rgLobbyType->SetItemIndex(2);
+            f.Window->edPrivateLobby->setText("club");
+        }
+        f.Window->btLogin->click();
+        const QByteArray room = privateRoom ? QByteArray("LobbyVeltoraclub") : QByteArray(kDefaultLobbyRoom);
+        if (privateRoom) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return f.Chat().endsWith("Connected with the Veltora game lobby."); }, 2000))
+                << f.Chat().toStdString();
+            EXPECT_TRUE(f.Server.Occupants(room).contains("Ann"));
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return f.Chat().endsWith("The lobby room is full: you will enter it as soon as there is space."); }, 2000))
+            << f.Chat().toStdString();
+        QTest::qWait(200);  // a few attempts: said once
+        EXPECT_EQ(f.Chat().count("The lobby room is full"), 1);
+        EXPECT_FALSE(f.Chat().contains("Connected"));
+        EXPECT_EQ(f.Lobby.State, lsInLobby);
+        f.Window->edChat->setText("hello?");
+        f.Window->btSendChatClick();
+        EXPECT_TRUE(f.Chat().endsWith("Not sent: you are not in the lobby room yet."));
+        EXPECT_FALSE(f.Client.Calls().join('\n').contains("KR_PublicMessage"));
+        bob.reset();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.Chat().endsWith("Connected with the Veltora game lobby."); }, 2000))
+            << f.Chat().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.Window->lbLobby->count() == 1; }, 2000));
+        EXPECT_TRUE(f.Server.Occupants(room).contains("Ann"));
+        EXPECT_EQ(f.Lobby.State, lsInLobby);
+    }
 }

@@ -78,14 +78,14 @@ TEST(FakeLobby, RoomsChatAndPrivateCommands)
     EXPECT_TRUE(ann.log.WaitFor(kMotdLine, "World", 1000));
 
     bob.client.KR_JoinRoom("LobbyVeltoraX");
-    EXPECT_TRUE(bob.log.WaitFor(kJoinFailed, "LobbyVeltoraX", 1000));
+    EXPECT_TRUE(bob.log.WaitFor(kJoinFailed, "LobbyVeltoraX\rmissing", 1000));
     eve.client.KR_CreateRoom("Veltora#Bob#Ann#", "2");
-    EXPECT_TRUE(eve.log.WaitFor(kJoinFailed, "Veltora#Bob#Ann#", 1000));
+    EXPECT_TRUE(eve.log.WaitFor(kJoinFailed, "Veltora#Bob#Ann#\rrefused", 1000));
     bob.client.KR_CreateRoom("Veltora#Bob#Ann#", "2");
     EXPECT_TRUE(bob.log.WaitFor(kJoinedNewRoom, "Veltora#Bob#Ann#", 1000));
     EXPECT_TRUE(ann.log.WaitFor(kUserLeft, "Bob", 1000));
     eve.client.KR_JoinRoom("Veltora#Bob#Ann#");
-    EXPECT_TRUE(eve.log.WaitFor(kJoinFailed, "Veltora#Bob#Ann#", 1000));
+    EXPECT_TRUE(eve.log.WaitFor(kJoinFailed, "Veltora#Bob#Ann#\rrefused", 1000));
     ann.client.KR_JoinRoom("Veltora#Bob#Ann#");
     EXPECT_TRUE(ann.log.WaitFor(kJoinedRoom, "Veltora#Bob#Ann#", 1000));
     EXPECT_TRUE(bob.log.WaitFor(kUserEntered, "Ann", 1000));

@@ -20,6 +20,38 @@ quint16 FreePort()
     return probe.serverPort();
 }
 
+namespace {
+
+// Runs a lobby script with a command; on failure *error holds its output.
+bool RunLobbyScript(const QString& script, const QMap<QString, QString>& settings, const QString& command,
+                    QString* output, QString* error)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELTORA_LOBBY_DOMAIN", "localhost");
+    env.insert("VELTORA_LOBBY_WATCH_PID", QString::number(QCoreApplication::applicationPid()));
+    // The tests may run as root (containers); the scripts refuse that unless told.
+    if (::geteuid() == 0)
+        env.insert("VELTORA_LOBBY_ALLOW_ROOT", "1");
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        env.insert(it.key(), it.value());
+    process.setProcessEnvironment(env);
+    process.start("bash", {script, command});
+    const bool finished = process.waitForFinished(120000);
+    const QString text = QString::fromLocal8Bit(process.readAllStandardError() + process.readAllStandardOutput());
+    if (output)
+        *output = text;
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        *error = text;
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 TestLobbyServer::~TestLobbyServer()
 {
     Stop();
@@ -32,32 +64,16 @@ QString TestLobbyServer::CaFile() const
 
 bool TestLobbyServer::RunScript(const QString& command, QString* output)
 {
-    QProcess script;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELTORA_LOBBY_DIR", dir_.filePath("lobby"));
-    env.insert("VELTORA_LOBBY_PORT", QString::number(port_));
-    env.insert("VELTORA_LOBBY_HTTP_PORT", QString::number(httpPort_));
-    env.insert("VELTORA_LOBBY_DOMAIN", "localhost");
-    env.insert("VELTORA_LOBBY_WATCH_PID", QString::number(QCoreApplication::applicationPid()));
-    env.insert("VELTORA_LOBBY_MOTD", "Welcome to the test lobby!\nSecond line");
-    // The tests may run as root (containers); the script refuses that unless told.
-    if (::geteuid() == 0)
-        env.insert("VELTORA_LOBBY_ALLOW_ROOT", "1");
+    QMap<QString, QString> settings{
+        {"VELTORA_LOBBY_DIR", dir_.filePath("lobby")},
+        {"VELTORA_LOBBY_PORT", QString::number(port_)},
+        {"VELTORA_LOBBY_HTTP_PORT", QString::number(httpPort_)},
+        {"VELTORA_LOBBY_MOTD", "Welcome to the test lobby!\nSecond line"},
+    };
     for (auto it = env_.cbegin(); it != env_.cend(); ++it)
-        env.insert(it.key(), it.value());
-    script.setProcessEnvironment(env);
-    script.start("bash", {QStringLiteral(VELTORA_SOURCE_DIR "/scripts/lobby-server.sh"), command});
-    const bool finished = script.waitForFinished(60000);
-    const QString text = QString::fromLocal8Bit(script.readAllStandardError() + script.readAllStandardOutput());
-    if (output)
-        *output = text;
-    if (!finished || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0) {
-        error_ = text;
-        script.kill();
-        script.waitForFinished();
-        return false;
-    }
-    return true;
+        settings.insert(it.key(), it.value());
+    return RunLobbyScript(QStringLiteral(VELTORA_SOURCE_DIR "/scripts/lobby-server.sh"), settings, command, output,
+                          &error_);
 }
 
 bool TestLobbyServer::Start()
@@ -95,6 +111,60 @@ void TestLobbyServer::Kill()
         if (pid > 0)
             ::kill(pid, SIGKILL);
     }
+    running_ = false;
+}
+
+TestLobbyCluster::~TestLobbyCluster()
+{
+    Stop();
+}
+
+bool TestLobbyCluster::RunScript(const QString& command)
+{
+    QStringList ports;
+    for (quint16 port : ports_)
+        ports << QString::number(port);
+    const QMap<QString, QString> settings{
+        {"VELTORA_CLUSTER_DIR", dir_.filePath("cluster")},
+        {"VELTORA_CLUSTER_NODES", QString::number(ports_.size())},
+        {"VELTORA_CLUSTER_PORTS", ports.join(' ')},
+        {"VELTORA_CLUSTER_SESSIONS", QString::number(sessions_)},
+        {"VELTORA_LOBBY_SIGNUP_TRUSTED", "1"},
+    };
+    return RunLobbyScript(QStringLiteral(VELTORA_SOURCE_DIR "/server/lobby/ejabberd-cluster.sh"), settings, command,
+                          nullptr, &error_);
+}
+
+bool TestLobbyCluster::Start(int nodes)
+{
+    if (!dir_.isValid()) {
+        error_ = "no temporary folder";
+        return false;
+    }
+    // Ports found free may be taken before a node opens them: other ports then.
+    for (int attempt = 0; attempt < 5 && !running_; ++attempt) {
+        ports_.clear();
+        while (ports_.size() < nodes) {
+            const quint16 port = FreePort();
+            if (!ports_.contains(port))
+                ports_ << port;
+        }
+        running_ = RunScript("start");
+        if (!running_) {
+            const QString why = error_;
+            RunScript("stop");
+            error_ = why;
+            if (!why.contains("already in use"))
+                break;
+        }
+    }
+    return running_;
+}
+
+void TestLobbyCluster::Stop()
+{
+    if (running_)
+        RunScript("stop");
     running_ = false;
 }
 

@@ -45,6 +45,31 @@ private:
     QString error_;
 };
 
+// A lobby on a cluster of ejabberd nodes (server/lobby/ejabberd-cluster.sh
+// with the shipped server/lobby/ejabberd.yml) on free 127.0.0.1 ports,
+// files in a temporary folder. Sign-ups are not limited.
+class TestLobbyCluster {
+public:
+    ~TestLobbyCluster();
+    // Logins one account may have at once (the shipped configuration: one).
+    void SetSessions(int sessions) { sessions_ = sessions; }
+    bool Start(int nodes = 2);
+    void Stop();
+    // The client port of node k (from 1).
+    quint16 Port(int node) const { return ports_.value(node - 1); }
+    QString CaFile() const { return dir_.filePath("cluster/certs/ca.pem"); }
+    QString Error() const { return error_; }
+
+private:
+    bool RunScript(const QString& command);
+
+    QTemporaryDir dir_;
+    QList<quint16> ports_;
+    int sessions_ = 1;
+    bool running_ = false;
+    QString error_;
+};
+
 // Forwards one client's TCP connection to the server; Cut() drops both ends
 // without a goodbye, as a broken network would.
 class TcpRelay : public QObject {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -42,9 +43,11 @@ const QByteArray kDefaultRoom = "LOBBY-Veltora501";
 
 struct Peer {
     Peer(const lobbytest::TestLobbyServer& server, quint16 port = 0, QString caFile = {})
-        : client(LobbyClientOptions{caFile.isNull() ? server.CaFile() : caFile, "localhost", {}, lobbytest::kPatienceMs, 60000}),
-          log(client),
-          port(port ? port : server.Port())
+        : Peer(caFile.isNull() ? server.CaFile() : caFile, port ? port : server.Port())
+    {
+    }
+    Peer(const QString& caFile, quint16 port)
+        : client(LobbyClientOptions{caFile, "localhost", {}, lobbytest::kPatienceMs, 60000}), log(client), port(port)
     {
     }
     int Connect() { return client.KR_Connect("127.0.0.1", port); }
@@ -220,14 +223,14 @@ TEST_F(LobbyServerTest, RoomsUsersAndChat)
 
     // Joining never creates a room.
     ann.client.KR_JoinRoom(room);
-    ASSERT_TRUE(ann.log.WaitFor(kJoinFailed, room)) << ann.log.Dump().toStdString();
+    ASSERT_TRUE(ann.log.WaitFor(kJoinFailed, room + "\rmissing")) << ann.log.Dump().toStdString();
     ann.client.KR_CreateRoom(room, "0");
     ASSERT_TRUE(ann.log.WaitFor(kJoinedNewRoom, room)) << ann.log.Dump().toStdString();
     bob.client.KR_CreateRoom(room, "0");
     ASSERT_TRUE(bob.log.WaitFor(kRoomExists, room)) << bob.log.Dump().toStdString();
     // The same name in other case is another room.
     bob.client.KR_JoinRoom(room.toLower());
-    ASSERT_TRUE(bob.log.WaitFor(kJoinFailed, room.toLower()));
+    ASSERT_TRUE(bob.log.WaitFor(kJoinFailed, room.toLower() + "\rmissing"));
     bob.client.KR_JoinRoom(room);
     ASSERT_TRUE(bob.log.WaitFor(kJoinedRoom, room)) << bob.log.Dump().toStdString();
     ASSERT_TRUE(ann.log.WaitFor(kUserEntered, bobNick)) << ann.log.Dump().toStdString();
@@ -340,6 +343,10 @@ class ForgingClient : public gloox::ConnectionListener,
                       public gloox::MessageHandler {
 public:
     ForgingClient(const lobbytest::TestLobbyServer& server, const QByteArray& account, const QByteArray& password)
+        : ForgingClient(server.CaFile(), server.Port(), account, password)
+    {
+    }
+    ForgingClient(const QString& caFile, quint16 port, const QByteArray& account, const QByteArray& password)
         : nick(account)
     {
         gloox::JID jid;
@@ -351,11 +358,11 @@ public:
         client_->disableRoster();
         client_->setCompression(false);
         auto* tls = new TlsClient(client_.get(), "localhost",
-                                  std::make_shared<TlsCredentials>(server.CaFile().toStdString()));
+                                  std::make_shared<TlsCredentials>(caFile.toStdString()));
         tls->init();
         client_->setEncryptionImpl(tls);
         client_->setConnectionImpl(
-            new QtGlooxConnection(client_.get(), nullptr, "127.0.0.1", server.Port(), lobbytest::kPatienceMs));
+            new QtGlooxConnection(client_.get(), nullptr, "127.0.0.1", port, lobbytest::kPatienceMs));
         client_->registerConnectionListener(this);
         client_->registerPresenceHandler(this);
         client_->registerMessageHandler(this);
@@ -373,6 +380,25 @@ public:
         nick->setCData(BytesToWire(claimedNick.toStdString()));
         msg.addExtension(new Carrier(nick));
         client_->send(msg);
+    }
+    // Any message stanza of our making (its address and contents as given).
+    void SendRaw(gloox::Tag* message) { client_->send(message); }
+    // A private command's frame: addressed to a player, with our nickname.
+    static gloox::Tag* Command(const QByteArray& to, const QByteArray& nick)
+    {
+        auto* message = new gloox::Tag("message");
+        message->addAttribute("to", NicknameToNode(to.toStdString()) + "@localhost");
+        message->addAttribute("type", "headline");
+        auto* claimed = new gloox::Tag(message, "nick", "xmlns", "http://jabber.org/protocol/nick");
+        claimed->setCData(BytesToWire(nick.toStdString()));
+        return message;
+    }
+    // The server has answered everything sent before (errors included).
+    bool Synced()
+    {
+        gloox::JID server;
+        server.setServer("localhost");
+        return Answered(Iq(gloox::IQ::Get, server, new gloox::Tag("ping", "xmlns", "urn:xmpp:ping")));
     }
     // Enters a lobby room under any room nickname and says something there.
     void JoinRoom(const QByteArray& room, const QByteArray& roomNick)
@@ -565,12 +591,12 @@ TEST_F(LobbyServerTest, GameRoomIsOpenOnlyToItsTwoPlayers)
     const QByteArray room = "Veltora#" + bobNick + "#" + annNick + "#";
     // A third player can neither make the game room first nor enter it.
     eve.client.KR_CreateRoom(room, "2");
-    ASSERT_TRUE(eve.log.WaitFor(kJoinFailed, room)) << eve.log.Dump().toStdString();
+    ASSERT_TRUE(eve.log.WaitFor(kJoinFailed, room + "\rrefused")) << eve.log.Dump().toStdString();
     EXPECT_EQ(eve.log.Count(kJoinedNewRoom), 0);
     bob.client.KR_CreateRoom(room, "2");
     ASSERT_TRUE(bob.log.WaitFor(kJoinedNewRoom, room)) << bob.log.Dump().toStdString();
     eve.client.KR_JoinRoom(room);
-    ASSERT_TRUE(eve.log.WaitFor(kJoinFailed, room)) << eve.log.Dump().toStdString();
+    ASSERT_TRUE(eve.log.WaitFor(kJoinFailed, room + "\rrefused")) << eve.log.Dump().toStdString();
     ann.client.KR_JoinRoom(room);
     ASSERT_TRUE(ann.log.WaitFor(kJoinedRoom, room)) << ann.log.Dump().toStdString();
     ASSERT_TRUE(bob.log.WaitFor(kUserEntered, annNick));
@@ -583,6 +609,35 @@ TEST_F(LobbyServerTest, GameRoomIsOpenOnlyToItsTwoPlayers)
     bob.client.KR_JoinRoom(kDefaultRoom);
     ASSERT_TRUE(bob.log.WaitFor(kJoinedRoom, kDefaultRoom));
     EXPECT_FALSE(RoomList(eve).contains(room)) << eve.log.Dump().toStdString();
+}
+
+// The partner may enter a game room while its maker is still setting it up:
+// the maker hears of the room first and then of the partner, never the other
+// way round (the program counts the partner's arrival in the game room only).
+TEST_F(LobbyServerTest, APartnerQuickerThanTheGameRoomsSetUpIsReportedAfterIt)
+{
+    for (int round = 0; round < 5; ++round) {
+        const QByteArray annNick = UniqueName("Ann");
+        const QByteArray bobNick = UniqueName("Bob");
+        Peer ann(*server_), bob(*server_);
+        ASSERT_TRUE(ann.Enter(annNick));
+        ASSERT_TRUE(bob.Enter(bobNick));
+        const QByteArray room = "Veltora#" + bobNick + "#" + annNick + "#";
+        const int mark = bob.log.Size();
+        bob.client.KR_CreateRoom(room, "2");
+        // Ann joins as soon as the room is there.
+        int code = 0;
+        do {
+            ann.client.KR_JoinRoom(room);
+            ASSERT_TRUE(ann.log.WaitForAny({kJoinedRoom, kJoinFailed}, &code));
+        } while (code == kJoinFailed);
+        ASSERT_TRUE(bob.log.WaitFor(kUserEntered, annNick)) << bob.log.Dump().toStdString();
+        QList<int> codes;
+        for (const auto& event : bob.log.Since(mark))
+            if (event.first == kJoinedNewRoom || (event.first == kUserEntered && event.second == annNick))
+                codes << event.first;
+        EXPECT_EQ(codes, (QList<int>{kJoinedNewRoom, kUserEntered})) << bob.log.Dump().toStdString();
+    }
 }
 
 TEST_F(LobbyServerTest, UntrustedCertificateIsRefused)
@@ -600,15 +655,18 @@ TEST_F(LobbyServerTest, UntrustedCertificateIsRefused)
 // A sign-up from a client of our own making, which checks no name.
 class RawSignUp : public gloox::ConnectionListener, public gloox::RegistrationHandler {
 public:
-    RawSignUp(const lobbytest::TestLobbyServer& server, const QByteArray& nick) : nick_(nick)
+    RawSignUp(const lobbytest::TestLobbyServer& server, const QByteArray& nick)
+        : RawSignUp(server.CaFile(), server.Port(), nick)
+    {
+    }
+    RawSignUp(const QString& caFile, quint16 port, const QByteArray& nick) : nick_(nick)
     {
         client_ = std::make_unique<gloox::Client>("localhost");
         client_->setCompression(false);
-        auto* tls = new TlsClient(client_.get(), "localhost",
-                                  std::make_shared<TlsCredentials>(server.CaFile().toStdString()));
+        auto* tls = new TlsClient(client_.get(), "localhost", std::make_shared<TlsCredentials>(caFile.toStdString()));
         tls->init();
         client_->setEncryptionImpl(tls);
-        client_->setConnectionImpl(new QtGlooxConnection(client_.get(), nullptr, "127.0.0.1", server.Port(), lobbytest::kPatienceMs));
+        client_->setConnectionImpl(new QtGlooxConnection(client_.get(), nullptr, "127.0.0.1", port, lobbytest::kPatienceMs));
         client_->registerConnectionListener(this);
         registration_ = std::make_unique<gloox::Registration>(client_.get());
         registration_->registerRegistrationHandler(this);
@@ -860,6 +918,13 @@ TEST_F(LobbyServerTest, GameRoomsNameTheirPlayersAndGoWithThem)
         {"one player twice", "Veltora#" + malloryNick + "#" + malloryNick.toLower() + "#"},
         {"no closing sign", "Veltora#" + malloryNick + "#" + annNick},
         {"a lobby room that reads as a game", "LobbyVeltora#" + annNick + "#" + bobNick + "#"},
+        // Both names show in every player's list: only nicknames of players.
+        {"an advertisement", "Veltora#" + malloryNick + "#FREE CHIPS at evil.example#"},
+        {"signs and blanks", "Veltora#A - B (Expert final)#" + malloryNick + "#"},
+        {"a look-alike letter", "Veltora#" + malloryNick + "#\xD0\x90" + annNick.mid(1) + "#"},
+        {"a name the sign-up refuses", "Veltora#" + malloryNick + "#" + annNick + "\\#"},
+        {"a name over 16 characters", "Veltora#" + malloryNick + "#" + QByteArray(17, 'n') + "#"},
+        {"a name nobody signed up", "Veltora#" + malloryNick + "#" + UniqueName("Nobody") + "#"},
     };
     for (const auto& fake : fakes) {
         const ForgingClient::Seen* answer = JoinAndWait(*forger, fake.room, malloryNick);
@@ -878,6 +943,25 @@ TEST_F(LobbyServerTest, GameRoomsNameTheirPlayersAndGoWithThem)
     AddField(form, "muc#roomconfig_publicroom", "1");
     AddField(form, "muc#roomconfig_persistentroom", "1");
     EXPECT_TRUE(forger->Answered(forger->Iq(gloox::IQ::Set, ForgingClient::Room(room), keep)));
+    // Nor do its settings change: it stays listed, its players' addresses
+    // shown, and it has no subject.
+    gloox::Tag* hide = Query("muc#owner");
+    auto* hideForm = new gloox::Tag(hide, "x", "xmlns", "jabber:x:data");
+    hideForm->addAttribute("type", "submit");
+    AddField(hideForm, "FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig");
+    AddField(hideForm, "muc#roomconfig_roomname", "FREE CHIPS at evil.example");
+    AddField(hideForm, "muc#roomconfig_publicroom", "0");
+    AddField(hideForm, "muc#roomconfig_whois", "moderators");
+    AddField(hideForm, "muc#roomconfig_membersonly", "1");
+    EXPECT_TRUE(forger->Answered(forger->Iq(gloox::IQ::Set, ForgingClient::Room(room), hide)));
+    auto* subject = new gloox::Tag("message");
+    subject->addAttribute("to", ForgingClient::Room(room).bare());
+    subject->addAttribute("type", "groupchat");
+    new gloox::Tag(subject, "subject", "FREE CHIPS at evil.example");
+    const int refusedBefore = forger->refused;
+    forger->SendRaw(subject);
+    ASSERT_TRUE(forger->Synced());
+    EXPECT_EQ(forger->refused, refusedBefore + 1);
     ann.client.KR_JoinRoom(room);
     ASSERT_TRUE(ann.log.WaitFor(kJoinedRoom, room)) << ann.log.Dump().toStdString();
     const QByteArrayList listed = RoomList(bob);
@@ -891,7 +975,7 @@ TEST_F(LobbyServerTest, GameRoomsNameTheirPlayersAndGoWithThem)
     forger->Leave(room);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !RoomList(bob).contains(room); }, lobbytest::kPatienceMs));
     ann.client.KR_JoinRoom(room);
-    ASSERT_TRUE(ann.log.WaitFor(kJoinFailed, room)) << ann.log.Dump().toStdString();
+    ASSERT_TRUE(ann.log.WaitFor(kJoinFailed, room + "\rmissing")) << ann.log.Dump().toStdString();
 }
 
 TEST_F(LobbyServerTest, TheServerCapsLinesAndCommands)
@@ -943,6 +1027,102 @@ TEST_F(LobbyServerTest, TheServerCapsLinesAndCommands)
     EXPECT_EQ(sender->refused, 3);
 }
 
+// A body element of a hostile message: text, then optionally a language,
+// a namespace and an element inside.
+gloox::Tag* Body(gloox::Tag* parent, const std::string& text, const std::string& lang = {},
+                 const std::string& xmlns = {})
+{
+    auto* body = new gloox::Tag(parent, "body", text);
+    if (!lang.empty())
+        body->addAttribute("xml:lang", lang);
+    if (!xmlns.empty())
+        body->setXmlns(xmlns);
+    return body;
+}
+
+TEST_F(LobbyServerTest, HostileMessagesAreRefusedOrHarmless)
+{
+    const QByteArray bobNick = UniqueName("Bob");
+    Peer bob(*server_);
+    ASSERT_TRUE(bob.Enter(bobNick));
+    auto mallory = NewForger(*server_, UniqueName("Mal"));
+    ASSERT_TRUE(mallory);
+    const QByteArray mal = mallory->nick;
+    const std::string invite = ("INVITE_REQUEST#NICK=" + mal + "##").toStdString();
+    // What the receiving program gets: the text the server judged, or nothing.
+    const struct {
+        const char* what;
+        std::function<void(gloox::Tag*)> fill;
+        bool refused;
+        QByteArray delivered;
+    } cases[] = {
+        {"a second body after one in another language",
+         [&](gloox::Tag* m) { Body(m, "hi", "zz"); Body(m, invite); }, true, {}},
+        {"two bodies", [&](gloox::Tag* m) { Body(m, "hi"); Body(m, invite); }, true, {}},
+        {"an oversized second body", [&](gloox::Tag* m) { Body(m, "hi"); Body(m, std::string(60000, 'x')); }, true, {}},
+        {"a second body in another namespace",
+         [&](gloox::Tag* m) { Body(m, "hi"); Body(m, invite, {}, "urn:example:other"); }, true, {}},
+        {"two bodies in other languages",
+         [&](gloox::Tag* m) { Body(m, "hi", "en"); Body(m, invite, "default"); }, true, {}},
+        {"elements inside the body",
+         [&](gloox::Tag* m) {
+             gloox::Tag* body = Body(m, "INVITE_");
+             new gloox::Tag(body, "b");
+             body->addCData("REQUEST#NICK=" + mal.toStdString() + "##");
+         },
+         true, {}},
+        {"a body only inside another element",
+         [&](gloox::Tag* m) { Body(new gloox::Tag(m, "x", "xmlns", "urn:example:other"), invite); }, false, {}},
+        {"a formatted body beside the plain one",
+         [&](gloox::Tag* m) {
+             Body(m, "PLAIN");
+             Body(new gloox::Tag(m, "html", "xmlns", "http://jabber.org/protocol/xhtml-im"), invite, {},
+                  "http://www.w3.org/1999/xhtml");
+         },
+         false, "PLAIN"},
+        {"one body in another language", [&](gloox::Tag* m) { Body(m, "LANGUAGE", "zz"); }, false, "LANGUAGE"},
+        {"one body in another namespace",
+         [&](gloox::Tag* m) { Body(m, "NAMESPACE", {}, "urn:example:other"); }, false, "NAMESPACE"},
+        {"a subject and no body", [&](gloox::Tag* m) { new gloox::Tag(m, "subject", invite); }, false, {}},
+    };
+    int step = 0;
+    for (const auto& c : cases) {
+        const int mark = bob.log.Size();
+        const int refusedBefore = mallory->refused;
+        gloox::Tag* message = ForgingClient::Command(bobNick, mal);
+        c.fill(message);
+        mallory->SendRaw(message);
+        const QByteArray sync = "SYNC" + QByteArray::number(++step);
+        mallory->Send(bobNick, mal, sync);
+        ASSERT_TRUE(bob.log.WaitFor(kPrivateCommand, mal + ' ' + sync)) << c.what << "\n" << bob.log.Dump().toStdString();
+        ASSERT_TRUE(mallory->Synced()) << c.what;
+        EXPECT_EQ(mallory->refused - refusedBefore, c.refused ? 1 : 0) << c.what;
+        QByteArrayList got;
+        for (const auto& event : bob.log.Since(mark))
+            if (event.first == kPrivateCommand && event.second != mal + ' ' + sync)
+                got << event.second;
+        EXPECT_EQ(got, c.delivered.isNull() ? QByteArrayList() : QByteArrayList{mal + ' ' + c.delivered}) << c.what;
+    }
+
+    // Lines to a room: the cap holds for every body.
+    const QByteArray room = "LobbyVeltora" + UniqueName("Bodies");
+    bob.client.KR_CreateRoom(room, "0");
+    ASSERT_TRUE(bob.log.WaitFor(kJoinedNewRoom, room)) << bob.log.Dump().toStdString();
+    ASSERT_TRUE(JoinAndWait(*mallory, room, mal));
+    const int mark = bob.log.Size();
+    auto* line = new gloox::Tag("message");
+    line->addAttribute("to", ForgingClient::Room(room).bare());
+    line->addAttribute("type", "groupchat");
+    Body(line, "short", "zz");
+    Body(line, std::string(5000, 'y'));
+    mallory->SendRaw(line);
+    mallory->Say(room, "sync");
+    ASSERT_TRUE(bob.log.WaitFor(kChatLine, mal + " sync")) << bob.log.Dump().toStdString();
+    ASSERT_TRUE(mallory->Synced());
+    for (const auto& event : bob.log.Since(mark))
+        EXPECT_TRUE(event.first != kChatLine || event.second == mal + " sync") << event.second.left(80).toStdString();
+}
+
 TEST_F(LobbyServerTest, InvitationsPerSenderAreLimited)
 {
     const QByteArray bobNick = UniqueName("Bob");
@@ -951,11 +1131,25 @@ TEST_F(LobbyServerTest, InvitationsPerSenderAreLimited)
     auto mallory = NewForger(*server_, UniqueName("Mal"));
     ASSERT_TRUE(mallory);
     // Ten at once pass, however dressed: the program reads a command's name
-    // after blanks and control bytes.
+    // after blanks and control bytes, in its one body whatever its language
+    // or namespace.
     const QByteArray invite = "INVITE_REQUEST#NICK=" + mallory->nick + "##";
-    const QByteArray forms[] = {invite, " " + invite, "\x01\t" + invite};
+    const auto send = [&](const QByteArray& text) { mallory->Send(bobNick, mallory->nick, text); };
+    const auto sendRaw = [&](const std::string& lang, const std::string& xmlns) {
+        gloox::Tag* message = ForgingClient::Command(bobNick, mallory->nick);
+        Body(message, invite.toStdString(), lang, xmlns);
+        mallory->SendRaw(message);
+    };
+    const std::function<void()> forms[] = {
+        [&] { send(invite); },
+        [&] { send(" " + invite); },
+        [&] { send("\x01\t" + invite); },
+        [&] { send("\x7F" + invite); },
+        [&] { sendRaw("zz", {}); },
+        [&] { sendRaw({}, "urn:example:other"); },
+    };
     for (int i = 0; i < 12; ++i)
-        mallory->Send(bobNick, mallory->nick, forms[i % 3]);
+        forms[i % std::size(forms)]();
     // Other commands are no invitations.
     mallory->Send(bobNick, mallory->nick, "INVITE_DECLINED##");
     mallory->Send(bobNick, mallory->nick, "DONE");
@@ -1022,7 +1216,7 @@ TEST_F(LobbyServerTest, RoomNameTooLongForAnAddressIsRefusedAndTheRoomKept)
     const QByteArray name = "LobbyVeltora" + QByteArray(340, 'X');
     const int mark = ann.log.Size();
     ann.client.KR_JoinRoom(name);
-    ASSERT_TRUE(ann.log.WaitFor(kJoinFailed, name)) << ann.log.Dump().toStdString();
+    ASSERT_TRUE(ann.log.WaitFor(kJoinFailed, name + "\rrefused")) << ann.log.Dump().toStdString();
     ann.client.KR_CreateRoom(name, "0");
     ASSERT_TRUE(ann.log.WaitFor(kNotOwner, name)) << ann.log.Dump().toStdString();
     ann.client.KR_GetUserList(name);
@@ -1256,3 +1450,99 @@ TEST(LobbyServerGoesAway, ConnectionClosedOnceAndNoHang)
 }
 
 }  // namespace
+
+// Every private room name the program accepts is kept across a restart of
+// the server; a longer one is refused at once rather than lost later.
+TEST(LobbyServerRestart, EveryPrivateRoomTheProgramAcceptsIsKept)
+{
+    lobbytest::TestLobbyServer server;
+    server.SetEnv("VELTORA_LOBBY_SIGNUP_TRUSTED", "127.0.0.1");
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    // Each sign and capital takes the most room on disk.
+    const QByteArray longest(kMaxPrivateRoomNameLength, '\xC4');
+    ASSERT_TRUE(IsValidPrivateRoomName(longest.toStdString()));
+    const QByteArray kept = "LobbyVeltora" + longest;
+    const QByteArray tooLong = "LobbyVeltora" + QByteArray(68, 'Q');
+    const QByteArray nick = UniqueName("Ann");
+    {
+        Peer ann(server);
+        ASSERT_TRUE(ann.Enter(nick));
+        ann.client.KR_CreateRoom(kept, "0");
+        ASSERT_TRUE(ann.log.WaitFor(kJoinedNewRoom, kept)) << ann.log.Dump().toStdString();
+        ann.client.KR_CreateRoom(tooLong, "0");
+        ASSERT_TRUE(ann.log.WaitFor(kJoinFailed, tooLong + "\r" + kRoomRefused)) << ann.log.Dump().toStdString();
+    }
+    server.Stop();
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    Peer ann(server);
+    ASSERT_TRUE(ann.Enter(nick));
+    ann.client.KR_JoinRoom(kept);
+    ASSERT_TRUE(ann.log.WaitFor(kJoinedRoom, kept)) << ann.log.Dump().toStdString();
+    ann.client.KR_PublicMessage("still here");
+    ASSERT_TRUE(ann.log.WaitFor(kChatLine, nick + " still here")) << ann.log.Dump().toStdString();
+}
+
+
+// The lobby on a cluster of two ejabberd nodes with the shipped configuration:
+// players on different nodes meet, chat, make and enter a game room and send
+// commands; the configuration refuses the names the program refuses; a second
+// login of an account ends the first, which says why.
+TEST(LobbyCluster, TheShippedConfigurationServesTheProgramOnTwoNodes)
+{
+    lobbytest::TestLobbyCluster cluster;
+    ASSERT_TRUE(cluster.Start(2)) << cluster.Error().toStdString();
+    const QByteArray annNick = UniqueName("Ann");
+    const QByteArray bobNick = UniqueName("Bob");
+    const QByteArray malloryNick = UniqueName("Mal");
+    // The lobby room belongs to nobody, whoever enters it first.
+    {
+        Peer account(cluster.CaFile(), cluster.Port(2));
+        ASSERT_TRUE(account.Enter(malloryNick, "m-secret"));
+    }
+    ForgingClient mallory(cluster.CaFile(), cluster.Port(2), malloryNick, "m-secret");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mallory.connected; }, lobbytest::kPatienceMs));
+    const ForgingClient::Seen* first = JoinAndWait(mallory, kDefaultRoom, malloryNick);
+    ASSERT_TRUE(first && !first->error);
+    EXPECT_EQ(first->affiliation, "none");
+    Peer ann(cluster.CaFile(), cluster.Port(1)), bob(cluster.CaFile(), cluster.Port(2));
+    ASSERT_TRUE(ann.Enter(annNick));
+    ASSERT_TRUE(bob.Enter(bobNick));
+    ASSERT_TRUE(ann.log.WaitFor(kUserEntered, bobNick)) << ann.log.Dump().toStdString();
+    EXPECT_FALSE(mallory.Answered(mallory.Iq(gloox::IQ::Set, ForgingClient::Room(kDefaultRoom),
+                                             Item("muc#admin", "nick", BytesToWire(annNick.toStdString()), "role", "none"))))
+        << "kicked a player out of the lobby room";
+    ann.client.KR_PublicMessage("hello from node 1");
+    ASSERT_TRUE(bob.log.WaitFor(kChatLine, annNick + " hello from node 1")) << bob.log.Dump().toStdString();
+    ann.client.KR_PrivateGameCommand(bobNick, "INVITE_REQUEST#NICK=" + annNick + "##");
+    ASSERT_TRUE(bob.log.WaitFor(kPrivateCommand, annNick + " INVITE_REQUEST#NICK=" + annNick + "##"));
+    const QByteArray room = "Veltora#" + bobNick + "#" + annNick + "#";
+    bob.client.KR_CreateRoom(room, "2");
+    ASSERT_TRUE(bob.log.WaitFor(kJoinedNewRoom, room)) << bob.log.Dump().toStdString();
+    ann.client.KR_JoinRoom(room);
+    ASSERT_TRUE(ann.log.WaitFor(kJoinedRoom, room)) << ann.log.Dump().toStdString();
+    ASSERT_TRUE(bob.log.WaitFor(kUserEntered, annNick));
+    EXPECT_TRUE(RoomList(ann).contains(room)) << ann.log.Dump().toStdString();
+    bob.client.KR_PrivateGameCommand(annNick, "DRAWNEW\xFE\xFF");
+    ASSERT_TRUE(ann.log.WaitFor(kPrivateCommand, bobNick + " DRAWNEW\xFE\xFF"));
+
+    // Names the program refuses are refused at sign-up, from any client.
+    for (const QByteArray& bad : {QByteArray("a#b") + UniqueName(""), "two words" + UniqueName(""),
+                                  "back\\slash" + UniqueName(""), QByteArray(17, 'n')}) {
+        RawSignUp raw(cluster.CaFile(), cluster.Port(2), bad);
+        EXPECT_NE(raw.Wait(), gloox::RegistrationSuccess) << bad.toStdString();
+    }
+    RawSignUp fine(cluster.CaFile(), cluster.Port(2), "o'N/x:y@z" + UniqueName(""));
+    EXPECT_EQ(fine.Wait(), gloox::RegistrationSuccess);
+    // Room names that read as games hold two nicknames; a lobby room never reads as one.
+    for (const QByteArray& bad : {"Veltora#" + annNick + "#FREE CHIPS at evil.example#",
+                                  "Veltora#" + annNick + "#" + bobNick + "#x#", "LobbyVeltora#" + annNick + "#x#"}) {
+        ann.client.KR_CreateRoom(bad, "2");
+        EXPECT_TRUE(ann.log.WaitFor(kJoinFailed, bad + "\r" + kRoomRefused)) << ann.log.Dump().toStdString();
+    }
+
+    // Bob logs in again on the other node: the first login ends and says why.
+    Peer again(cluster.CaFile(), cluster.Port(1));
+    ASSERT_TRUE(again.Enter(bobNick));
+    ASSERT_TRUE(bob.log.WaitFor(kError, GlooxLobbyClient::LoggedInElsewhere)) << bob.log.Dump().toStdString();
+    ASSERT_TRUE(bob.log.WaitFor(kConnectionClosed));
+}

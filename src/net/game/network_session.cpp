@@ -72,7 +72,7 @@ void TNetworkSession::OnLobbyEvent(int code, const QByteArray& text)
     }
 }
 
-void TNetworkSession::ConnectionDropped()
+void TNetworkSession::ConnectionDropped(const QString& why)
 {
     if (!Game_.NetworkGameActive())
         return;
@@ -80,6 +80,8 @@ void TNetworkSession::ConnectionDropped()
     const std::string path = Game_.SaveNetworkGame();
     Game_.EndNetworkGame();
     QString text = "Connection with " + Text(name) + " has been terminated.";
+    if (!why.isEmpty())
+        text += "\r" + why;
     if (!path.empty())
         text += "\rThe game has been saved as\r" + QString::fromStdString(path);
     Inform(text);

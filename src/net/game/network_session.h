@@ -46,8 +46,8 @@ public:
     void StartNetworkGame(TNetworkRole role, const QByteArray& ownNickname, const QByteArray& opponent);
     void EndNetworkGame() { Game_.EndNetworkGame(); }
     // The connection to the partner is gone: the game is saved, the player
-    // told where, and the game ends.
-    void ConnectionDropped();
+    // told where (and why, when the lobby said), and the game ends.
+    void ConnectionDropped(const QString& why = {});
 
     // Menu commands
     void miStopWaitingClick();

@@ -257,6 +257,11 @@ void FakeLobbyClient::Enter(const QByteArray& room, int code)
         return;
     }
     server_->Leave(this, false);
+    // As the real one: the room we were in is left before the full one refuses.
+    if (server_->roomLimit_ > 0 && server_->Occupants(room).size() >= server_->roomLimit_) {
+        Post(kJoinFailed, room + '\r' + kRoomFull);
+        return;
+    }
     FakeLobbyServer::Room& target = server_->rooms_[room];
     for (FakeLobbyClient* other : target.occupants)
         other->Post(kUserEntered, nickname_);
@@ -275,7 +280,7 @@ void FakeLobbyClient::KR_JoinRoom(const QByteArray& room)
         || !NamedInGameRoom(room, nickname_)
         || (it->gameRoom && !it->members.contains(FakeLobbyServer::Fold(nickname_))
             && FakeLobbyServer::Fold(it->owner) != FakeLobbyServer::Fold(nickname_))) {
-        Post(kJoinFailed, room);
+        Post(kJoinFailed, room + '\r' + (it == server_->rooms_.end() ? kRoomMissing : kRoomRefused));
         return;
     }
     Enter(room, kJoinedRoom);
@@ -291,7 +296,7 @@ void FakeLobbyClient::KR_CreateRoom(const QByteArray& room, const QByteArray& ki
         return;
     }
     if (!NamedInGameRoom(room, nickname_)) {
-        Post(kJoinFailed, room);
+        Post(kJoinFailed, room + '\r' + kRoomRefused);
         return;
     }
     if (server_->rooms_.contains(room)) {

@@ -25,6 +25,9 @@ public:
     void AddAccount(const QByteArray& nickname, const QByteArray& password);
     bool HasAccount(const QByteArray& nickname) const;
     void SetMotd(const QByteArray& text) { motd_ = text; }
+    // Occupants a room takes (0: any number); a join past them is refused
+    // as full (4072 "<room>\rfull").
+    void SetRoomLimit(int occupants) { roomLimit_ = occupants; }
     // While unreachable, KR_Connect fails.
     void SetReachable(bool reachable) { reachable_ = reachable; }
     // The server goes away: every connected client gets 1991.
@@ -57,6 +60,7 @@ private:
     qint32 port_;
     QByteArray motd_;
     bool reachable_ = true;
+    qsizetype roomLimit_ = 0;
     QMap<QByteArray, Account> accounts_;
     QList<FakeLobbyClient*> clients_;
     QMap<QByteArray, Room> rooms_;
@@ -82,6 +86,8 @@ public:
     void KR_CreateRoom(const QByteArray& room, const QByteArray& kind) override;
     void KR_PublicMessage(const QByteArray& line) override;
     void KR_PrivateGameCommand(const QByteArray& nickname, const QByteArray& text) override;
+    // Recorded only: one account logs in once here.
+    void KeepPartnerCopy(const QByteArray& nickname) override { calls_ << "KeepPartnerCopy " + nickname; }
 
     // Every call made, as "KR_Name arg1 arg2" with the arguments joined by blanks.
     const QByteArrayList& Calls() const { return calls_; }

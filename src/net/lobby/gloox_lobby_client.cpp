@@ -1,6 +1,7 @@
 #include "net/lobby/gloox_lobby_client.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <gloox/client.h>
 #include <gloox/disco.h>
@@ -53,6 +54,7 @@ enum ExtensionType : int {
     kExtMucUser = gloox::ExtUser + 101,
     kExtNick,
     kExtDelay,
+    kExtBody,
     kExtOut,
 };
 
@@ -91,6 +93,40 @@ const gloox::Tag* Find(const gloox::Stanza& stanza, int type)
 {
     const auto* ext = stanza.findExtension<RawExtension>(type);
     return ext ? ext->raw() : nullptr;
+}
+
+// The text of a message as the lobby server judges it: its one <body/>
+// child, in any namespace or language, holding text only. A message with
+// several bodies, or a body with elements in it, has none (the server
+// refuses such messages; another server may pass them, and libraries differ
+// in which body they read).
+std::optional<std::string> MessageText(const gloox::Message& msg)
+{
+    const gloox::Tag* body = nullptr;
+    for (const gloox::StanzaExtension* ext : msg.extensions()) {
+        if (ext->extensionType() != kExtBody)
+            continue;
+        const gloox::Tag* tag = static_cast<const RawExtension*>(ext)->raw();
+        if (body || !tag || !tag->children().empty())
+            return std::nullopt;
+        body = tag;
+    }
+    if (!body)
+        return std::nullopt;
+    return body->cdata();
+}
+
+// Why a room would not let us in (the second line of 4072): full or busy
+// for now, not there, or not for us.
+std::string JoinRefusal(const gloox::Error* error)
+{
+    const gloox::StanzaError condition = error ? error->error() : gloox::StanzaErrorUndefined;
+    if (condition == gloox::StanzaErrorItemNotFound || condition == gloox::StanzaErrorRemoteServerNotFound)
+        return kRoomMissing;
+    if (condition == gloox::StanzaErrorResourceConstraint || condition == gloox::StanzaErrorServiceUnavailable ||
+        (error && error->type() == gloox::StanzaErrorTypeWait))
+        return kRoomFull;
+    return kRoomRefused;
 }
 
 std::string Z(const QByteArray& text)
@@ -169,7 +205,7 @@ public:
     void handleDiscoInfo(const gloox::JID&, const gloox::Disco::Info&, int context) override
     {
         if (owner)
-            owner->OnDiscoInfo(context, true);
+            owner->OnDiscoInfo(context, {});
     }
     void handleDiscoItems(const gloox::JID&, const gloox::Disco::Items& items, int context) override
     {
@@ -180,10 +216,10 @@ public:
             jids.push_back(item->jid().full());
         owner->OnDiscoItems(context, jids);
     }
-    void handleDiscoError(const gloox::JID&, const gloox::Error*, int context) override
+    void handleDiscoError(const gloox::JID&, const gloox::Error* error, int context) override
     {
         if (owner) {
-            owner->OnDiscoInfo(context, false);
+            owner->OnDiscoInfo(context, JoinRefusal(error));
             owner->OnDiscoItems(context, {});
         }
     }
@@ -281,6 +317,24 @@ void GlooxLobbyClient::Post(int code, const std::string& text)
         Qt::QueuedConnection);
 }
 
+void GlooxLobbyClient::PostPrivateCommand(const std::string& account, const std::string& copy,
+                                          const std::string& text)
+{
+    const int generation = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, account, copy, text = Q(text)] {
+            if (generation != generation_)
+                return;
+            // Another copy of the partner's account plays no part in the game.
+            if (account == keptAccount_ && copy != keptCopy_)
+                return;
+            lastCopy_[account] = copy;
+            emit lobbyEvent(kPrivateCommand, text);
+        },
+        Qt::QueuedConnection);
+}
+
 void GlooxLobbyClient::Retire()
 {
     if (!session_)
@@ -310,7 +364,11 @@ void GlooxLobbyClient::EndSession(bool report, const std::string& error)
     room_.clear();
     occupants_.clear();
     joining_.reset();
+    configuring_.clear();
     requests_.clear();
+    lastCopy_.clear();
+    keptAccount_.clear();
+    keptCopy_.clear();
     if (!wasOnline)
         return;
     if (!error.empty())
@@ -381,6 +439,7 @@ void GlooxLobbyClient::StartSession(bool registering)
     client.registerStanzaExtension(new RawExtension(kExtMucUser, "/presence/x[@xmlns='" + kNsMucUser + "']"));
     client.registerStanzaExtension(new RawExtension(kExtNick, "/message/nick[@xmlns='" + kNsNick + "']"));
     client.registerStanzaExtension(new RawExtension(kExtDelay, "/message/delay[@xmlns='" + kNsDelay + "']"));
+    client.registerStanzaExtension(new RawExtension(kExtBody, "/message/body"));
     if (registering) {
         session->registration = std::make_unique<gloox::Registration>(&client);
         session->registration->registerRegistrationHandler(session.get());
@@ -493,6 +552,7 @@ void GlooxLobbyClient::OnDisconnect(Session& s, int error)
     const int failure = s.failureCode;
     const bool tlsRejected = s.tlsRejected;
     const std::string failureText = s.failureText;
+    const int streamError = s.client ? s.client->streamError() : gloox::StreamErrorUndefined;
     loginTimer_.stop();
     Retire();
     if (tlsRejected) {
@@ -527,6 +587,11 @@ void GlooxLobbyClient::OnDisconnect(Session& s, int error)
     }
     if (phase_ == Phase::LoggingIn || phase_ == Phase::Registering) {
         EndSession(true, "The connection to the lobby server ended during the login.");
+        return;
+    }
+    // A server that allows one login per account ends the older one.
+    if (error == gloox::ConnStreamError && streamError == gloox::StreamErrorConflict) {
+        EndSession(true, LoggedInElsewhere);
         return;
     }
     EndSession(true);
@@ -571,6 +636,7 @@ void GlooxLobbyClient::LeaveRoom()
     }
     room_.clear();
     occupants_.clear();
+    configuring_.clear();
 }
 
 void GlooxLobbyClient::Join(const std::string& room, JoinMode mode)
@@ -616,10 +682,12 @@ void GlooxLobbyClient::OnIqResult(int context, bool ok, int condition)
     const PendingRequest request = it->second;
     requests_.erase(it);
     if (!ok) {
+        if (request.room == configuring_)
+            configuring_.clear();
         if (condition == gloox::StanzaErrorForbidden)
             Post(kNotOwner, request.room);
         else
-            Post(kJoinFailed, request.room);
+            Post(kJoinFailed, request.room + '\r' + kRoomRefused);
         return;
     }
     if (request.kind == Request::Configure && request.mode == JoinMode::CreateGame) {
@@ -639,6 +707,15 @@ void GlooxLobbyClient::OnIqResult(int context, bool ok, int condition)
         return;
     }
     Post(request.mode == JoinMode::DefaultLobby ? kJoinedRoom : kJoinedNewRoom, request.room);
+    // Whoever came in while the room was being set up is reported now, after
+    // the room itself: the partner may be quicker than the configuration.
+    if (request.room == configuring_) {
+        configuring_.clear();
+        if (request.room == room_)
+            for (const std::string& nick : occupants_)
+                if (nick != nickname_)
+                    Post(kUserEntered, nick);
+    }
 }
 
 void GlooxLobbyClient::OnPresence(const gloox::Presence& presence)
@@ -653,7 +730,7 @@ void GlooxLobbyClient::OnPresence(const gloox::Presence& presence)
     if (presence.subtype() == gloox::Presence::Error) {
         if (joiningThis) {
             joining_.reset();
-            Post(kJoinFailed, *room);
+            Post(kJoinFailed, *room + '\r' + JoinRefusal(presence.error()));
         }
         return;
     }
@@ -663,12 +740,15 @@ void GlooxLobbyClient::OnPresence(const gloox::Presence& presence)
     const std::string nick = WireToBytes(from.resource());
     std::set<std::string> codes;
     std::string realNode;
+    std::string realCopy;
     std::string ownAffiliation;
     if (const gloox::Tag* x = Find(presence, kExtMucUser)) {
         for (const gloox::Tag* status : x->findChildren("status"))
             codes.insert(status->findAttribute("code"));
         if (const gloox::Tag* item = x->findChild("item")) {
-            realNode = gloox::JID(item->findAttribute("jid")).username();
+            const gloox::JID real(item->findAttribute("jid"));
+            realNode = real.username();
+            realCopy = real.resource();
             ownAffiliation = item->findAttribute("affiliation");
         }
     }
@@ -696,8 +776,10 @@ void GlooxLobbyClient::OnPresence(const gloox::Presence& presence)
         const bool created = codes.count("201") != 0;
         // A lobby server keeps its lobby rooms to itself (the creator is no
         // owner there); any other server leaves their configuration to us.
-        if (created && (join.mode == JoinMode::CreateGame || (join.mode != JoinMode::Join && ownAffiliation == "owner")))
+        if (created && (join.mode == JoinMode::CreateGame || (join.mode != JoinMode::Join && ownAffiliation == "owner"))) {
+            configuring_ = join.room;
             Configure(join.room, join.mode);
+        }
         else if (created && join.mode == JoinMode::Create)
             Post(kJoinedNewRoom, join.room);
         else if (join.mode == JoinMode::Join || join.mode == JoinMode::DefaultLobby)
@@ -708,8 +790,10 @@ void GlooxLobbyClient::OnPresence(const gloox::Presence& presence)
     }
 
     // Only someone whose room nickname names their own account counts, and in
-    // a game room only its two players.
+    // a game room only its two players; of the partner, the copy we keep to.
     if (!NickBelongsTo(nick, realNode))
+        return;
+    if (realNode == keptAccount_ && !realCopy.empty() && realCopy != keptCopy_)
         return;
     if (IsGameRoom(*room)) {
         const std::vector<std::string> players = GameRoomPlayers(*room);
@@ -718,19 +802,21 @@ void GlooxLobbyClient::OnPresence(const gloox::Presence& presence)
             return;
     }
     std::vector<std::string>& list = joiningThis ? joining_->occupants : occupants_;
+    // Until the room is set up and reported, its occupants are only noted.
+    const bool quiet = joiningThis || configuring_ == *room;
     const auto it = std::find(list.begin(), list.end(), nick);
     if (available) {
         if (it != list.end())
             return;
         list.push_back(nick);
-        if (!joiningThis)
+        if (!quiet)
             Post(kUserEntered, nick);
         return;
     }
     if (it == list.end())
         return;
     list.erase(it);
-    if (joiningThis)
+    if (quiet)
         return;
     Post(kUserLeft, nick);
     const std::string status = presence.status();
@@ -741,27 +827,28 @@ void GlooxLobbyClient::OnPresence(const gloox::Presence& presence)
 void GlooxLobbyClient::OnMessage(const gloox::Message& msg)
 {
     const gloox::JID& from = msg.from();
+    const std::optional<std::string> body = MessageText(msg);
     if (from.server() == roomService_) {
         if (msg.subtype() == gloox::Message::Error) {
-            Post(kChatNotDelivered, WireToBytes(msg.body()));
+            Post(kChatNotDelivered, WireToBytes(body.value_or(std::string())));
             return;
         }
         if (msg.subtype() != gloox::Message::Groupchat || room_.empty() || from.bare() != RoomJid(room_).bare()
-            || from.resource().empty() || msg.body().empty() || Find(msg, kExtDelay))
+            || from.resource().empty() || !body || body->empty() || Find(msg, kExtDelay))
             return;
         // Chat counts from the occupants whose nickname was verified only.
         const std::string sender = WireToBytes(from.resource());
         if (std::find(occupants_.begin(), occupants_.end(), sender) == occupants_.end())
             return;
-        Post(kChatLine, sender + ' ' + WireToBytes(msg.body()));
+        Post(kChatLine, sender + ' ' + WireToBytes(*body));
         return;
     }
-    if (from.server() != domain_ || msg.subtype() == gloox::Message::Error)
+    if (from.server() != domain_ || msg.subtype() == gloox::Message::Error || !body)
         return;
     if (from.username().empty()) {
-        if (msg.body().empty())
+        if (body->empty())
             return;
-        motd_ = WireToBytes(msg.body());
+        motd_ = WireToBytes(*body);
         motdReceived_ = true;
         if (motdWanted_)
             EmitMotd();
@@ -775,12 +862,12 @@ void GlooxLobbyClient::OnMessage(const gloox::Message& msg)
     if (sender.empty() || sender.find(' ') != std::string::npos || !NickBelongsTo(sender, from.username()))
         return;
     // A character on the wire takes at most three bytes.
-    if (msg.body().size() > 3 * kMaxPrivateCommandBytes)
+    if (body->size() > 3 * kMaxPrivateCommandBytes)
         return;
-    const std::string text = WireToBytes(msg.body());
+    const std::string text = WireToBytes(*body);
     if (text.size() > kMaxPrivateCommandBytes)
         return;
-    Post(kPrivateCommand, sender + ' ' + text);
+    PostPrivateCommand(from.username(), from.resource(), sender + ' ' + text);
 }
 
 void GlooxLobbyClient::EmitMotd()
@@ -858,7 +945,7 @@ void GlooxLobbyClient::KR_JoinRoom(const QByteArray& room)
     }
     // A name no room address can carry: refused here, the room we are in kept.
     if (!RoomNameFits(gameId_, name)) {
-        Post(kJoinFailed, name);
+        Post(kJoinFailed, name + '\r' + kRoomRefused);
         return;
     }
     // Joining never creates: ask whether the room exists first.
@@ -879,8 +966,9 @@ void GlooxLobbyClient::KR_CreateRoom(const QByteArray& room, const QByteArray& k
                                             NewRequest(Request::CreateCheck, Z(room), mode));
 }
 
-void GlooxLobbyClient::OnDiscoInfo(int context, bool found)
+void GlooxLobbyClient::OnDiscoInfo(int context, const std::string& refusal)
 {
+    const bool found = refusal.empty();
     auto it = requests_.find(context);
     if (it == requests_.end() || (it->second.kind != Request::JoinCheck && it->second.kind != Request::CreateCheck))
         return;
@@ -890,13 +978,15 @@ void GlooxLobbyClient::OnDiscoInfo(int context, bool found)
         if (found)
             Join(request.room, JoinMode::Join);
         else
-            Post(kJoinFailed, request.room);
+            Post(kJoinFailed, request.room + '\r' + refusal);
         return;
     }
     if (found)
         Post(kRoomExists, request.room);
-    else
+    else if (refusal == kRoomMissing)
         Join(request.room, request.mode);
+    else
+        Post(kJoinFailed, request.room + '\r' + refusal);
 }
 
 void GlooxLobbyClient::KR_PublicMessage(const QByteArray& line)
@@ -919,6 +1009,8 @@ void GlooxLobbyClient::KR_PrivateGameCommand(const QByteArray& nickname, const Q
     jid.setServer(domain_);
     if (to.empty() || !jid.setUsername(NicknameToNode(to)))
         return;
+    if (jid.username() == keptAccount_)
+        jid.setResource(keptCopy_);
     // A headline is delivered to the online session only: never kept offline.
     gloox::Message msg(gloox::Message::Headline, jid, BytesToWire(Z(text)));
     auto* nick = new gloox::Tag("nick", "xmlns", kNsNick);
@@ -926,6 +1018,20 @@ void GlooxLobbyClient::KR_PrivateGameCommand(const QByteArray& nickname, const Q
     msg.addExtension(Outgoing(nick));
     msg.addExtension(Outgoing(new gloox::Tag("no-store", "xmlns", kNsHints)));
     session_->client->send(msg);
+}
+
+void GlooxLobbyClient::KeepPartnerCopy(const QByteArray& nickname)
+{
+    keptAccount_.clear();
+    keptCopy_.clear();
+    gloox::JID jid;
+    if (nickname.isEmpty() || !jid.setUsername(NicknameToNode(Z(nickname))))
+        return;
+    const auto copy = lastCopy_.find(jid.username());
+    if (copy == lastCopy_.end())
+        return;
+    keptAccount_ = copy->first;
+    keptCopy_ = copy->second;
 }
 
 }  // namespace lobby

@@ -46,6 +46,11 @@ public:
     void KR_CreateRoom(const QByteArray& room, const QByteArray& kind) override;
     void KR_PublicMessage(const QByteArray& line) override;
     void KR_PrivateGameCommand(const QByteArray& nickname, const QByteArray& text) override;
+    void KeepPartnerCopy(const QByteArray& nickname) override;
+
+    // Text of the 1992 event when another login of the account ended ours.
+    static constexpr char LoggedInElsewhere[] =
+        "This user has logged in somewhere else, which ended this login.";
 
 private:
     class Session;
@@ -66,6 +71,8 @@ private:
     };
 
     void Post(int code, const std::string& text = {});
+    // A private command from one copy (login) of an account: see KeepPartnerCopy.
+    void PostPrivateCommand(const std::string& account, const std::string& copy, const std::string& text);
     void EndSession(bool report, const std::string& error = {});
     void StartSession(bool registering);
     void Retire();
@@ -87,7 +94,8 @@ private:
     void OnRegistrationResult(Session& s, int result);
     void OnMessage(const gloox::Message& msg);
     void OnPresence(const gloox::Presence& presence);
-    void OnDiscoInfo(int context, bool found);
+    // refusal: empty when the room is there, else as the second line of 4072.
+    void OnDiscoInfo(int context, const std::string& refusal);
     void OnDiscoItems(int context, const std::vector<std::string>& names);
     void OnIqResult(int context, bool ok, int condition);
 
@@ -116,7 +124,15 @@ private:
     std::string room_;                  // the room we are in
     std::vector<std::string> occupants_;
     std::unique_ptr<PendingJoin> joining_;
+    // A room we made and are setting up: its 2074 (and the 2071s of those
+    // who came meanwhile) follow the configuration.
+    std::string configuring_;
     std::map<int, PendingRequest> requests_;
+    // Account -> the copy whose private command was delivered last, and the
+    // partner's account and copy we keep to.
+    std::map<std::string, std::string> lastCopy_;
+    std::string keptAccount_;
+    std::string keptCopy_;
     int nextContext_ = 1;
 };
 

@@ -1,4 +1,5 @@
-// The lobby client library: eleven calls and the events they cause.
+// The lobby client library: eleven calls and the events they cause, and
+// KeepPartnerCopy for a server that lets an account log in twice.
 //
 // Events arrive through the signal lobbyEvent(code, text) (in place of the
 // window handle KR_Connect used to take), always queued on
@@ -28,15 +29,16 @@
 //   KR_GetMOTD()                       the message the server sends from D    2110, 2111 per line, 2112
 //   KR_GetAllRooms(game)               disco#items of the room service,       2050, 2051 room name..., 2052
 //                                      rooms of this game only
-//   KR_JoinRoom(room)                  disco#info of the room, then join;     2070 room / 4072 room
-//                                      never creates a room
+//   KR_JoinRoom(room)                  disco#info of the room, then join;     2070 room / 4072 room "\r" why
+//                                      never creates a room; a join the room  (why: kRoomMissing, kRoomFull
+//                                      refuses leaves us in no room            or kRoomRefused)
 //   KR_CreateRoom(room, "0"|"2")       join that creates the room; "2": the   2074 room / 4075 room exists
 //                                      creator configures it (members-only,   4073 not the owner
 //                                      the '#'-separated players as members);
 //                                      "0": a lobby room, configured by the
 //                                      server (by us only where we are owner)
 //   a room name whose address would exceed 1023 bytes (about 340 characters):
-//     KR_JoinRoom                      nothing sent, current room kept        4072 room
+//     KR_JoinRoom                      nothing sent, current room kept        4072 room "\r" kRoomRefused
 //     KR_CreateRoom                    nothing sent, current room kept        4073 room
 //     KR_GetUserList                   nothing sent                           2100 only
 //   room presence                      occupant available / unavailable      2071 nick / 2072 nick
@@ -52,8 +54,13 @@
 //   KR_PrivateGameCommand(nick, text)  headline message to nick's account,    2121 "sender text" at the receiver
 //                                      no-store hint, sender's nickname in    (dropped unless the nickname
 //                                      XEP-0172 <nick/>                        belongs to the sending account,
-//                                                                              and when over 16 KB)
+//                                                                              and when over 16 KB);
+//                                      after KeepPartnerCopy(nick): to and from that copy only
+//   a message's text is its one <body/> (any namespace or language, text only); messages with
+//     several bodies or elements in the body are dropped, as the lobby server refuses them
 //   a chat line over the lobby's rate (20 per 10 s)                          4040
+//   the server ends the session: the account logged in elsewhere             1992 text, then 1991
+//     (stream error "conflict", as a server that replaces sessions sends)
 //
 // 2072 is reported for every occupant who leaves the room we are in, in the
 // lobby room as in a game room, and with our own nickname when we were put
@@ -107,6 +114,12 @@ enum LobbyEventCode : int {
     kUnknownVersion = 4230,
 };
 
+// Second line of a 4072 text: why the room was not entered. A text without
+// one (another library) means the room does not exist.
+inline constexpr char kRoomMissing[] = "missing";  // no such room: it may be made
+inline constexpr char kRoomFull[] = "full";        // full, or the server is busy: later it may let us in
+inline constexpr char kRoomRefused[] = "refused";  // not for us (name, address, ban, members only)
+
 // Text of the 1992 event when the sign-up refuses a name (its length aside).
 inline constexpr char kNicknameRefused[] =
     "Cannot register this username: use 1 to 16 letters, digits or signs, without blanks, '#' or '\\'.";
@@ -132,6 +145,15 @@ public:
     virtual void KR_CreateRoom(const QByteArray& room, const QByteArray& kind) = 0;
     virtual void KR_PublicMessage(const QByteArray& line) = 0;
     virtual void KR_PrivateGameCommand(const QByteArray& nickname, const QByteArray& text) = 0;
+
+    // Beside the eleven: a server may let one account log in more than once,
+    // and then every copy gets a private command. From this call until the
+    // connection ends, private commands to and from this nickname's account
+    // go to and count from only the copy whose private command was delivered
+    // last (the one that answered), and room presences of its other copies
+    // are ignored. Called when a match is agreed, so that one game has one
+    // partner.
+    virtual void KeepPartnerCopy(const QByteArray& /*nickname*/) {}
 };
 
 class ILobbyClient : public QObject, public ILobbyConnection {

@@ -1,6 +1,7 @@
 #include "net/lobby/lobby_codec.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 
 namespace lobby {
@@ -112,6 +113,12 @@ bool IsValidNickname(std::string_view nickname)
                        [](char c) { return c > ' ' && c < 0x7F && c != '#' && c != '\\'; });
 }
 
+bool IsValidPrivateRoomName(std::string_view name)
+{
+    return !name.empty() && name.size() <= static_cast<std::size_t>(kMaxPrivateRoomNameLength) &&
+           name.find('#') == std::string_view::npos;
+}
+
 std::string NicknameToNode(std::string_view nickname)
 {
     const std::string wire = BytesToWire(nickname);
@@ -187,6 +194,27 @@ std::vector<std::string> GameRoomPlayers(std::string_view roomName)
         start = end;
     }
     return players;
+}
+
+std::optional<std::pair<std::string, std::string>> GameRoomNicknames(std::string_view roomName)
+{
+    if (!IsGameRoom(roomName) || roomName.size() < kGameRoomPrefix.size() + 1 || roomName.back() != '#')
+        return std::nullopt;
+    const std::string_view names = roomName.substr(kGameRoomPrefix.size(), roomName.size() - kGameRoomPrefix.size() - 1);
+    const std::size_t hash = names.find('#');
+    if (hash == std::string_view::npos)
+        return std::nullopt;
+    std::string first(names.substr(0, hash));
+    std::string second(names.substr(hash + 1));
+    if (!IsValidNickname(first) || !IsValidNickname(second))
+        return std::nullopt;
+    const auto fold = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return s;
+    };
+    if (fold(first) == fold(second))
+        return std::nullopt;
+    return std::make_pair(std::move(first), std::move(second));
 }
 
 std::vector<std::string> SplitLines(std::string_view text)

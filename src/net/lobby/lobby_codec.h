@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lobby {
@@ -43,6 +44,13 @@ bool RoomNameFits(std::string_view gameId, std::string_view roomName);
 // The room name of a localpart made by RoomNode for this game, or nothing.
 std::optional<std::string> RoomNameFromNode(std::string_view node, std::string_view gameId);
 
+// A private lobby room's name (what follows "LobbyVeltora"): 1 to 40
+// characters without '#'. The lobby server keeps such a room in a file named
+// after its address, in which a character may take five bytes of the 255 a
+// file name holds; a '#' could make the name read as a game.
+inline constexpr int kMaxPrivateRoomNameLength = 40;
+bool IsValidPrivateRoomName(std::string_view name);
+
 // A game room's name begins with this; only its two players may enter it.
 inline constexpr std::string_view kGameRoomPrefix = "Veltora#";
 inline bool IsGameRoom(std::string_view roomName) { return roomName.substr(0, kGameRoomPrefix.size()) == kGameRoomPrefix; }
@@ -50,6 +58,11 @@ inline bool IsGameRoom(std::string_view roomName) { return roomName.substr(0, kG
 // The two accounts of a game room named "<prefix>#<nick>#<nick>#": every
 // non-empty '#'-separated part after the first.
 std::vector<std::string> GameRoomPlayers(std::string_view roomName);
+
+// The two nicknames of a game as the players' lists show it: a room named
+// exactly "Veltora#<nick>#<nick>#" whose two names are valid nicknames of two
+// accounts (the lobby server makes no other game room); nothing otherwise.
+std::optional<std::pair<std::string, std::string>> GameRoomNicknames(std::string_view roomName);
 
 // Lines of a text split at LF (a CR before it is dropped); a final empty line is not returned.
 std::vector<std::string> SplitLines(std::string_view text);

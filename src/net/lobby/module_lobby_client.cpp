@@ -84,4 +84,10 @@ void ModuleLobbyClient::KR_PrivateGameCommand(const QByteArray& nickname, const 
         connection_->KR_PrivateGameCommand(nickname, text);
 }
 
+void ModuleLobbyClient::KeepPartnerCopy(const QByteArray& nickname)
+{
+    if (connection_)
+        connection_->KeepPartnerCopy(nickname);
+}
+
 }  // namespace lobby

@@ -33,6 +33,7 @@ public:
     void KR_CreateRoom(const QByteArray& room, const QByteArray& kind) override;
     void KR_PublicMessage(const QByteArray& line) override;
     void KR_PrivateGameCommand(const QByteArray& nickname, const QByteArray& text) override;
+    void KeepPartnerCopy(const QByteArray& nickname) override;
 
 private:
     std::unique_ptr<ILobbyConnection> connection_;

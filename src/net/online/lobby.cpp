@@ -34,6 +34,12 @@ QByteArray NickOf(const QByteArray& command)
     return command.mid(begin, end < 0 ? -1 : end - begin);
 }
 
+QByteArray FirstLine(const QByteArray& text)
+{
+    const qsizetype cr = text.indexOf('\r');
+    return cr < 0 ? text : text.left(cr);
+}
+
 QByteArray FirstWord(const QByteArray& text)
 {
     const qsizetype blank = text.indexOf(' ');
@@ -115,6 +121,10 @@ void TLobby::AgreeMatch(TNetworkRole role, const QByteArray& opponent)
     State = lsInMatch;
     NetworkRole = role;
     OpponentName = opponent;
+    // One partner per game: should the partner's account be logged in twice,
+    // the copy whose answer agreed the match is the one we play with.
+    if (Client_)
+        Client_->KeepPartnerCopy(opponent);
     const int match = ++MatchCount_;
     // A partner who drops before coming into our game room leaves no trace in it.
     if (role == nrGuest && !PartnerCameIn_)
@@ -270,6 +280,27 @@ void TLobby::AnswerDuringMatch(const QByteArray& text)
         Send(sender, "INVITE_CANCELED##");
 }
 
+bool TLobby::IsInvitationCommand(const QByteArray& text)
+{
+    QByteArray sender;
+    QByteArray command;
+    SplitPrivateCommand(text, sender, command);
+    return command.startsWith("INVITE_");
+}
+
+QByteArray TLobby::TakeClosingReason()
+{
+    return std::exchange(ClosingReason_, {});
+}
+
+bool TLobby::JoinLeftTheRoom(const QByteArray& text)
+{
+    // A room that is there but refuses us was entered after leaving ours.
+    const qsizetype cr = text.indexOf('\r');
+    const QByteArray why = cr < 0 ? QByteArray() : text.mid(cr + 1);
+    return why == lobby::kRoomFull || why == lobby::kRoomRefused;
+}
+
 void TLobby::GoOffline()
 {
     State = lsOffline;
@@ -280,9 +311,14 @@ void TLobby::GoOffline()
 void TLobby::WMLobbyEvent(int code, const QByteArray& text)
 {
     EventText = text;
+    // The text of an error that ends the connection, for the game it ends.
+    if (code == lobby::kError)
+        ClosingReason_ = text;
+    else if (code == lobby::kLoginAccepted)
+        ClosingReason_.clear();
     if (code == lobby::kJoinedRoom || code == lobby::kJoinedNewRoom)
         CurrentRoom_ = text;
-    else if (code == lobby::kConnectionClosed)
+    else if (code == lobby::kConnectionClosed || (code == lobby::kJoinFailed && JoinLeftTheRoom(text)))
         CurrentRoom_.clear();
     FollowGameRoom(code, text);
     if (Host_ && Host_->LobbyWindowOpen()) {
@@ -303,11 +339,19 @@ void TLobby::WMLobbyEvent(int code, const QByteArray& text)
         if (State == lsInMatch && CurrentRoom_ == GameRoom && SameNickname(FirstWord(text), OpponentName) && Host_)
             Host_->ConnectionDropped();
         break;
+    case lobby::kRoomExists:
+        // The game room of an invitation was there already (made by another
+        // copy of our account, or left over): it is entered, as the lobby
+        // window does.
+        if (!GameRoom.isEmpty() && text == GameRoom &&
+            (BeingInvited || State == lsAccepted || (State == lsInMatch && NetworkRole == nrGuest)))
+            JoinRoom(GameRoom);
+        break;
     case lobby::kJoinFailed:
         // The invited side creates the game room when the invitation comes;
         // an acceptance can overtake that creation. A room that never comes,
         // or went with its maker, means the partner is gone.
-        if (State != lsInMatch || text != GameRoom)
+        if (State != lsInMatch || FirstLine(text) != GameRoom)
             break;
         if (++GameRoomRetries_ < GameRoomJoins) {
             QTimer::singleShot(GameRoomRetryDelay, this, [this, room = GameRoom, match = MatchCount_] {
@@ -321,8 +365,13 @@ void TLobby::WMLobbyEvent(int code, const QByteArray& text)
     case lobby::kPrivateCommand: {
         if (State == lsInMatch) {
             // Game commands travel byte-exactly (carriage returns included).
+            // An invitation command is none (no game token begins so): from
+            // the partner (a late answer of another copy of the account) it
+            // is dropped, as in the buffer it would merge with the next command.
             const QByteArray sender = FirstWord(text);
-            if (SameNickname(sender, OpponentName)) {
+            if (SameNickname(sender, OpponentName) && IsInvitationCommand(text)) {
+                break;
+            } else if (SameNickname(sender, OpponentName)) {
                 if (Host_)
                     Host_->GameCommand(text.mid(sender.size() + 1));
             } else {

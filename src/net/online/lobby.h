@@ -124,8 +124,16 @@ public:
 
     // The sender and the command of a private command's text.
     static void SplitPrivateCommand(const QByteArray& text, QByteArray& sender, QByteArray& command);
-    // The room we last joined.
+    // The room we are in (the one we last joined), empty when in none.
     const QByteArray& CurrentRoom() const { return CurrentRoom_; }
+    // Whether a 4072 event's text tells that we are in no room now.
+    static bool JoinLeftTheRoom(const QByteArray& text);
+    // Whether a private command's text (sender, blank, command) is one of the
+    // invitation protocol's.
+    static bool IsInvitationCommand(const QByteArray& text);
+    // Why the connection is closing (the text of the error event before it),
+    // once; empty when nothing was said.
+    QByteArray TakeClosingReason();
 
 signals:
     // The state changed outside a lobby event (the invitation question, a
@@ -156,4 +164,5 @@ private:
     int MatchCount_ = 0;
     // Counts accepted invitations, likewise.
     int AcceptCount_ = 0;
+    QByteArray ClosingReason_;
 };

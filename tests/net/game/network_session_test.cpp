@@ -232,6 +232,14 @@ TEST(NetworkSession, ADroppedPartnerSavesTheGame)
     ASSERT_EQ(guest.Infos.size(), 1);
     EXPECT_EQ(guest.Infos[0], "Connection with Ann has been terminated.\rThe game has been saved as\r/data/Bob_Ann.vel");
     EXPECT_EQ(guest.Status, "Not connected");
+
+    // When the lobby said why the connection ended, the player reads it too.
+    TSide ann(lobby.Ann);
+    ann.Session->StartNetworkGame(nrHost, "Ann", "Cid");
+    ann.Session->ConnectionDropped("This user has logged in somewhere else, which ended this login.");
+    ASSERT_EQ(ann.Infos.size(), 1);
+    EXPECT_EQ(ann.Infos[0], "Connection with Cid has been terminated.\rThis user has logged in somewhere else, which "
+                            "ended this login.\rThe game has been saved as\r/data/Ann_Cid.vel");
 }
 
 // Refused frames in a burst: one warning box at a time, the later ones counted

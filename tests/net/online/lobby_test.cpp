@@ -386,3 +386,44 @@ TEST(LobbyRouting, APartnerGoneBeforeTheGameRoomEndsTheMatch)
         EXPECT_EQ(ann.client.Calls().count("KR_JoinRoom " + ann.lobby.GameRoom), c.joins);
     }
 }
+
+// One game, one partner: both sides keep to the copy of the partner's account
+// that agreed the match (a server may let an account log in twice); an
+// invitation command from the partner during the match is no game command
+// and never merges with the next one; an invited player whose game room is
+// there already enters it; a connection closed with a reason gives it once.
+TEST(LobbyRouting, OneGameOnePartner)
+{
+    FakeLobbyServer server;
+    Side ann(server, "Ann"), bob(server, "Bob");
+    for (Side* side : {&ann, &bob})
+        side->WindowOpen = false;
+    // The game room is there before the invitation (another copy of Bob made it).
+    ann.client.KR_CreateRoom("Veltora#Bob#Ann#", "2");
+    Settle();
+    bob.Answers = {true};
+    ann.WindowOpen = true;
+    ann.lobby.Invite("Bob");
+    Settle();
+    ASSERT_EQ(ann.lobby.State, lsInMatch);
+    ASSERT_EQ(bob.lobby.State, lsInMatch);
+    EXPECT_TRUE(bob.client.Calls().contains("KR_JoinRoom Veltora#Bob#Ann#")) << bob.client.Calls().join('\n').data();
+    EXPECT_TRUE(server.Occupants("Veltora#Bob#Ann#").contains("Bob"));
+    EXPECT_TRUE(ann.client.Calls().contains("KeepPartnerCopy Bob"));
+    EXPECT_TRUE(bob.client.Calls().contains("KeepPartnerCopy Ann"));
+
+    ann.WindowOpen = false;
+    const qsizetype mark = ann.client.Calls().size();
+    for (const char* late : {"INVITE_ACCEPT#NICK=Bob##", " INVITE_DECLINED##", "INVITE_REQUEST#NICK=Bob##"})
+        bob.client.KR_PrivateGameCommand("Ann", late);
+    bob.client.KR_PrivateGameCommand("Ann", "DRAWNEW\xFE\xFF");
+    Settle();
+    EXPECT_EQ(ann.Commands, QByteArrayList{"DRAWNEW\xFE\xFF"});
+    // Nor is it answered: the answer would reach the partner's game.
+    EXPECT_EQ(ann.client.Calls().mid(mark), QByteArrayList{}) << ann.client.Calls().join('\n').data();
+
+    // Why the lobby closed the connection, for the game's message: once.
+    ann.lobby.WMLobbyEvent(kError, "This user has logged in somewhere else, which ended this login.");
+    EXPECT_EQ(ann.lobby.TakeClosingReason(), "This user has logged in somewhere else, which ended this login.");
+    EXPECT_EQ(ann.lobby.TakeClosingReason(), "");
+}
