@@ -147,7 +147,12 @@ void TLobby::FollowGameRoom(int code, const QByteArray& text)
     const bool joined = code == lobby::kJoinedRoom && text == GameRoom;
     const bool cameIn =
         code == lobby::kUserEntered && CurrentRoom_ == GameRoom && SameNickname(FirstWord(text), Opponent);
-    if (!GameRoom.isEmpty() && (joined || cameIn))
+    // A game command shows the partner in the match even where its entry
+    // never shows: a clustered server can make one game room twice, one on
+    // each node, when two logins of our account made it at once.
+    const bool playing = code == lobby::kPrivateCommand && State == lsInMatch &&
+                         SameNickname(FirstWord(text), OpponentName) && !IsInvitationCommand(text);
+    if (!GameRoom.isEmpty() && (joined || cameIn || playing))
         PartnerCameIn_ = true;
 }
 

@@ -82,8 +82,8 @@ public:
     // The inviting side joins the game room the invited side makes, again
     // after each failure up to GameRoomJoins times in all; the invited side
     // waits for the partner in it for PartnerArrivalWait, longer than all the
-    // joins take. A partner who does not come is gone: the match ends as if
-    // the connection had dropped, on both sides.
+    // joins take. A partner who neither comes nor sends a game command is
+    // gone: the match ends as if the connection had dropped, on both sides.
     static constexpr int GameRoomJoins = 21;
     std::chrono::milliseconds GameRoomRetryDelay{250};
     std::chrono::milliseconds PartnerArrivalWait{30000};

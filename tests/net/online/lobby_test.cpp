@@ -321,7 +321,9 @@ TEST(LobbyRouting, WithTheWindowClosedOnlyTheMatchPartnerCanEndTheGame)
 }
 
 // The partner drops in the first moments of a match, before both are in the
-// game room, so no 2072 of the partner can come: the match still ends.
+// game room, so no 2072 of the partner can come: the match still ends. A
+// partner who plays but whose entry never shows (a clustered server made the
+// game room twice, once for each login of the account) is no partner gone.
 TEST(LobbyRouting, APartnerGoneBeforeTheGameRoomEndsTheMatch)
 {
     struct Case {
@@ -330,6 +332,7 @@ TEST(LobbyRouting, APartnerGoneBeforeTheGameRoomEndsTheMatch)
         // What the partner Bob does after Ann's first step, on a bare client.
         std::function<void(FakeLobbyServer&, FakeLobbyClient& bob)> partner;
         int joins;  // Ann's joins of the game room
+        int dropped = 1;
     };
     const Case cases[] = {
         {"Ann invites; Bob accepts and is gone before making the game room", nrHost,
@@ -359,6 +362,12 @@ TEST(LobbyRouting, APartnerGoneBeforeTheGameRoomEndsTheMatch)
              server.Drop("Bob");
          },
          0},
+        {"Bob invites; Ann accepts, Bob confirms and deals, never seen in the game room", nrGuest,
+         [](FakeLobbyServer&, FakeLobbyClient& bob) {
+             bob.KR_PrivateGameCommand("Ann", "INVITE_CONFIRMED##");
+             bob.KR_PrivateGameCommand("Ann", "PLAYERID\xFE" "Bob\xFE\xFE" "501\xFE");
+         },
+         0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,7 +391,7 @@ TEST(LobbyRouting, APartnerGoneBeforeTheGameRoomEndsTheMatch)
 
         EXPECT_EQ(ann.lobby.State, lsInMatch);
         EXPECT_EQ(ann.Started.size(), 1);
-        EXPECT_EQ(ann.Dropped, 1);
+        EXPECT_EQ(ann.Dropped, c.dropped);
         EXPECT_EQ(ann.client.Calls().count("KR_JoinRoom " + ann.lobby.GameRoom), c.joins);
     }
 }
