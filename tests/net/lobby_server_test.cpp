@@ -1040,21 +1040,23 @@ gloox::Tag* Body(gloox::Tag* parent, const std::string& text, const std::string&
     return body;
 }
 
-TEST_F(LobbyServerTest, HostileMessagesAreRefusedOrHarmless)
+// Hostile private messages from Mallory to Bob. The receiving program gets
+// the text the server judged, or nothing; a server that judges bodies
+// (ours) refuses those the program would read differently, any other
+// passes them and the program drops them (or reads the one plain body such a
+// server made of them).
+void SendHostileMessages(Peer& bob, const QByteArray& bobNick, ForgingClient& mallory, bool serverJudges)
 {
-    const QByteArray bobNick = UniqueName("Bob");
-    Peer bob(*server_);
-    ASSERT_TRUE(bob.Enter(bobNick));
-    auto mallory = NewForger(*server_, UniqueName("Mal"));
-    ASSERT_TRUE(mallory);
-    const QByteArray mal = mallory->nick;
+    const QByteArray mal = mallory.nick;
     const std::string invite = ("INVITE_REQUEST#NICK=" + mal + "##").toStdString();
-    // What the receiving program gets: the text the server judged, or nothing.
     const struct {
         const char* what;
         std::function<void(gloox::Tag*)> fill;
         bool refused;
         QByteArray delivered;
+        // What arrives instead through a server that keeps a body's text
+        // only (ejabberd): the text the program then reads, none otherwise.
+        QByteArray flattened = {};
     } cases[] = {
         {"a second body after one in another language",
          [&](gloox::Tag* m) { Body(m, "hi", "zz"); Body(m, invite); }, true, {}},
@@ -1070,7 +1072,7 @@ TEST_F(LobbyServerTest, HostileMessagesAreRefusedOrHarmless)
              new gloox::Tag(body, "b");
              body->addCData("REQUEST#NICK=" + mal.toStdString() + "##");
          },
-         true, {}},
+         true, {}, QByteArray::fromStdString(invite)},
         {"a body only inside another element",
          [&](gloox::Tag* m) { Body(new gloox::Tag(m, "x", "xmlns", "urn:example:other"), invite); }, false, {}},
         {"a formatted body beside the plain one",
@@ -1088,21 +1090,35 @@ TEST_F(LobbyServerTest, HostileMessagesAreRefusedOrHarmless)
     int step = 0;
     for (const auto& c : cases) {
         const int mark = bob.log.Size();
-        const int refusedBefore = mallory->refused;
+        const int refusedBefore = mallory.refused;
         gloox::Tag* message = ForgingClient::Command(bobNick, mal);
         c.fill(message);
-        mallory->SendRaw(message);
+        mallory.SendRaw(message);
         const QByteArray sync = "SYNC" + QByteArray::number(++step);
-        mallory->Send(bobNick, mal, sync);
+        mallory.Send(bobNick, mal, sync);
         ASSERT_TRUE(bob.log.WaitFor(kPrivateCommand, mal + ' ' + sync)) << c.what << "\n" << bob.log.Dump().toStdString();
-        ASSERT_TRUE(mallory->Synced()) << c.what;
-        EXPECT_EQ(mallory->refused - refusedBefore, c.refused ? 1 : 0) << c.what;
+        ASSERT_TRUE(mallory.Synced()) << c.what;
+        EXPECT_EQ(mallory.refused - refusedBefore, c.refused && serverJudges ? 1 : 0) << c.what;
         QByteArrayList got;
         for (const auto& event : bob.log.Since(mark))
             if (event.first == kPrivateCommand && event.second != mal + ' ' + sync)
                 got << event.second;
-        EXPECT_EQ(got, c.delivered.isNull() ? QByteArrayList() : QByteArrayList{mal + ' ' + c.delivered}) << c.what;
+        const QByteArray expected = serverJudges || c.flattened.isNull() ? c.delivered : c.flattened;
+        EXPECT_EQ(got, expected.isNull() ? QByteArrayList() : QByteArrayList{mal + ' ' + expected}) << c.what;
     }
+}
+
+TEST_F(LobbyServerTest, HostileMessagesAreRefusedOrHarmless)
+{
+    const QByteArray bobNick = UniqueName("Bob");
+    Peer bob(*server_);
+    ASSERT_TRUE(bob.Enter(bobNick));
+    auto mallory = NewForger(*server_, UniqueName("Mal"));
+    ASSERT_TRUE(mallory);
+    const QByteArray mal = mallory->nick;
+    SendHostileMessages(bob, bobNick, *mallory, true);
+    if (HasFatalFailure())
+        return;
 
     // Lines to a room: the cap holds for every body.
     const QByteArray room = "LobbyVeltora" + UniqueName("Bodies");
@@ -1513,6 +1529,29 @@ TEST(LobbyCluster, TheShippedConfigurationServesTheProgramOnTwoNodes)
         << "kicked a player out of the lobby room";
     ann.client.KR_PublicMessage("hello from node 1");
     ASSERT_TRUE(bob.log.WaitFor(kChatLine, annNick + " hello from node 1")) << bob.log.Dump().toStdString();
+
+    // Messages the program would read otherwise pass this server: the
+    // program drops them, private commands and lobby lines alike.
+    SendHostileMessages(ann, annNick, mallory, false);
+    if (HasFatalFailure())
+        return;
+    const int mark = bob.log.Size();
+    auto* line = new gloox::Tag("message");
+    line->addAttribute("to", ForgingClient::Room(kDefaultRoom).bare());
+    line->addAttribute("type", "groupchat");
+    Body(line, "short", "zz");
+    Body(line, "INVITE_REQUEST#NICK=" + malloryNick.toStdString() + "##");
+    mallory.SendRaw(line);
+    // The room sends it back to its sender too; the next line waits out the
+    // room's half second between one occupant's lines.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mallory.lines.contains("INVITE_REQUEST#NICK=" + malloryNick + "##"); },
+                                lobbytest::kPatienceMs));
+    QTest::qWait(600);
+    mallory.Say(kDefaultRoom, "sync");
+    ASSERT_TRUE(bob.log.WaitFor(kChatLine, malloryNick + " sync")) << bob.log.Dump().toStdString();
+    for (const auto& event : bob.log.Since(mark))
+        EXPECT_TRUE(event.first != kChatLine || event.second == malloryNick + " sync") << event.second.data();
+
     ann.client.KR_PrivateGameCommand(bobNick, "INVITE_REQUEST#NICK=" + annNick + "##");
     ASSERT_TRUE(bob.log.WaitFor(kPrivateCommand, annNick + " INVITE_REQUEST#NICK=" + annNick + "##"));
     const QByteArray room = "Veltora#" + bobNick + "#" + annNick + "#";
