@@ -1108,6 +1108,17 @@ void SendHostileMessages(Peer& bob, const QByteArray& bobNick, ForgingClient& ma
     }
 }
 
+// A line to a room with a short body in another language, then the second.
+gloox::Tag* TwoBodiedLine(const QByteArray& room, const std::string& second)
+{
+    auto* line = new gloox::Tag("message");
+    line->addAttribute("to", ForgingClient::Room(room).bare());
+    line->addAttribute("type", "groupchat");
+    Body(line, "short", "zz");
+    Body(line, second);
+    return line;
+}
+
 TEST_F(LobbyServerTest, HostileMessagesAreRefusedOrHarmless)
 {
     const QByteArray bobNick = UniqueName("Bob");
@@ -1126,12 +1137,7 @@ TEST_F(LobbyServerTest, HostileMessagesAreRefusedOrHarmless)
     ASSERT_TRUE(bob.log.WaitFor(kJoinedNewRoom, room)) << bob.log.Dump().toStdString();
     ASSERT_TRUE(JoinAndWait(*mallory, room, mal));
     const int mark = bob.log.Size();
-    auto* line = new gloox::Tag("message");
-    line->addAttribute("to", ForgingClient::Room(room).bare());
-    line->addAttribute("type", "groupchat");
-    Body(line, "short", "zz");
-    Body(line, std::string(5000, 'y'));
-    mallory->SendRaw(line);
+    mallory->SendRaw(TwoBodiedLine(room, std::string(5000, 'y')));
     mallory->Say(room, "sync");
     ASSERT_TRUE(bob.log.WaitFor(kChatLine, mal + " sync")) << bob.log.Dump().toStdString();
     ASSERT_TRUE(mallory->Synced());
@@ -1536,12 +1542,7 @@ TEST(LobbyCluster, TheShippedConfigurationServesTheProgramOnTwoNodes)
     if (HasFatalFailure())
         return;
     const int mark = bob.log.Size();
-    auto* line = new gloox::Tag("message");
-    line->addAttribute("to", ForgingClient::Room(kDefaultRoom).bare());
-    line->addAttribute("type", "groupchat");
-    Body(line, "short", "zz");
-    Body(line, "INVITE_REQUEST#NICK=" + malloryNick.toStdString() + "##");
-    mallory.SendRaw(line);
+    mallory.SendRaw(TwoBodiedLine(kDefaultRoom, "INVITE_REQUEST#NICK=" + malloryNick.toStdString() + "##"));
     // The room sends it back to its sender too; the next line waits out the
     // room's half second between one occupant's lines.
     ASSERT_TRUE(QTest::qWaitFor([&] { return mallory.lines.contains("INVITE_REQUEST#NICK=" + malloryNick + "##"); },
