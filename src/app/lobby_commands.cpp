@@ -132,7 +132,18 @@ void TLobbyCommands::AskWebSiteForServer(TfmLobbyKR& window)
 
 void TLobbyCommands::PostInvitation()
 {
-    QTimer::singleShot(0, this, [this] { Lobby.WMInvitation(); });
+    QTimer::singleShot(0, this, [this] {
+        // The question waits for the end of a move: a timer does, a queued call would not.
+        if (HoldEvents())
+            QTimer::singleShot(20, this, [this] { PostInvitation(); });
+        else
+            Lobby.WMInvitation();
+    });
+}
+
+bool TLobbyCommands::HoldEvents()
+{
+    return Window_ && Window_->MoveRunning();
 }
 
 bool TLobbyCommands::AskAcceptInvitation(const QByteArray& opponent)

@@ -54,6 +54,7 @@ private:
     void AskWebSiteForServer(TfmLobbyKR& window);
     // ILobbyHost
     void PostInvitation() override;
+    bool HoldEvents() override;
     bool AskAcceptInvitation(const QByteArray& opponent) override;
     bool LobbyWindowOpen() override;
     void ForwardToLobbyWindow(int code, const QByteArray& text) override;

@@ -26,6 +26,7 @@ void TNetworkCommands::Connect(TfmVelMain& window, IShellServices& shell)
     Shell_ = &shell;
     Session_ = std::make_unique<TNetworkSession>(window.Engine(), &window);
     TNetworkSession& s = *Session_;
+    s.HoldGameData = [&window] { return window.MoveRunning(); };
     s.SaveGame = [this](const std::string& fileName) { return SaveInterruptedGame(fileName); };
     s.LoadRuleSettings = [this] {
         TVelEngine& e = Window_->Engine();

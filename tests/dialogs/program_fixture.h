@@ -24,6 +24,7 @@ struct TProgramFixture {
     TDialogCommands Commands{&S.Store};
     TTestShell Shell;
     TNoPause Pauser;
+    IPauser* WindowPauser = &Pauser;  // null: the program's own pauses, which wait
     TRandom Random{4242};
     IComputerPlayer* Computer = nullptr;
     std::vector<std::string> Args;  // the command line, as bytes
@@ -44,7 +45,7 @@ struct TProgramFixture {
         TWindowServices s;
         s.Settings = &S.Store;
         s.Shell = &Shell;
-        s.Pauser = &Pauser;
+        s.Pauser = WindowPauser;
         s.Computer = Computer;
         s.Args = Args;
         s.Random = &Random;

@@ -18,6 +18,9 @@ TNetworkSession::TNetworkSession(TVelEngine& engine, QWidget* window, QObject* p
 {
     Inform = [this](const QString& text) { InformBox(Window_, text); };
     Warn = [this](const QString& text) { WarnOfRefusal(text); };
+    DispatchLater_.setSingleShot(true);
+    DispatchLater_.setInterval(20);
+    connect(&DispatchLater_, &QTimer::timeout, this, [this] { RunPostedDispatch(); });
     Confirm = [this](const QString& text) { return AskBox(Window_, text); };
 }
 
@@ -106,13 +109,17 @@ void TNetworkSession::PostDispatch()
     if (DispatchPosted_)
         return;
     DispatchPosted_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            DispatchPosted_ = false;
-            Game_.Dispatch();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { RunPostedDispatch(); }, Qt::QueuedConnection);
+}
+
+void TNetworkSession::RunPostedDispatch()
+{
+    if (HoldGameData && HoldGameData()) {
+        DispatchLater_.start();
+        return;
+    }
+    DispatchPosted_ = false;
+    Game_.Dispatch();
 }
 
 void TNetworkSession::ShowWarning(const std::string& text)

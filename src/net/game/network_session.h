@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -68,6 +69,9 @@ public:
     std::function<void(const QString&)> Inform;
     std::function<void(const QString&)> Warn;
     std::function<bool(const QString&)> Confirm;
+    // True while a move of the table is under way: the partner's commands
+    // wait for its end.
+    std::function<bool()> HoldGameData;
 
 signals:
     void statusTextChanged(const QString& text);
@@ -110,5 +114,8 @@ private:
     QPointer<QMessageBox> RefusalBox_;  // made once, shown again for the next refusal
     int RefusalsSince_ = 0;             // refusals counted into the open warning
     bool DispatchPosted_ = false;
+    void RunPostedDispatch();
+    // The next look once a held dispatch may run: a timer, which the pauses of a move hold.
+    QTimer DispatchLater_;
     TNetworkGame Game_;
 };

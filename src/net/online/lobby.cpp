@@ -53,7 +53,13 @@ bool SameNickname(const QByteArray& a, const QByteArray& b)
 }
 } // namespace
 
-TLobby::TLobby(QObject* parent) : QObject(parent) {}
+TLobby::TLobby(QObject* parent) : QObject(parent)
+{
+    // A timer, not a queued call: the pauses of a move run queued calls but no timers.
+    HeldEventsTimer_.setSingleShot(true);
+    HeldEventsTimer_.setInterval(20);
+    connect(&HeldEventsTimer_, &QTimer::timeout, this, [this] { ReleaseHeldEvents(); });
+}
 
 void TLobby::SetClient(lobby::ILobbyClient* client)
 {
@@ -309,6 +315,28 @@ void TLobby::GoOffline()
 }
 
 void TLobby::WMLobbyEvent(int code, const QByteArray& text)
+{
+    if (!HeldEvents_.isEmpty() || (Host_ && Host_->HoldEvents())) {
+        HeldEvents_.append({code, text});
+        HeldEventsTimer_.start();
+        return;
+    }
+    HandleLobbyEvent(code, text);
+}
+
+void TLobby::ReleaseHeldEvents()
+{
+    while (!HeldEvents_.isEmpty()) {
+        if (Host_ && Host_->HoldEvents()) {
+            HeldEventsTimer_.start();
+            return;
+        }
+        const QPair<int, QByteArray> event = HeldEvents_.takeFirst();
+        HandleLobbyEvent(event.first, event.second);
+    }
+}
+
+void TLobby::HandleLobbyEvent(int code, const QByteArray& text)
 {
     EventText = text;
     // The text of an error that ends the connection, for the game it ends.

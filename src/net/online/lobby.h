@@ -6,7 +6,10 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QList>
+#include <QPair>
 #include <QPointer>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
@@ -52,6 +55,9 @@ struct ILobbyHost {
     // Ends the network game (status, menus, rules); the lobby goes offline.
     virtual void EndNetworkGame() = 0;
     virtual void ShowLobbyPanel(bool /*shown*/) {}
+    // True while a move of the table is under way: events wait, in order,
+    // for its end, so that none acts on a half-made move.
+    virtual bool HoldEvents() { return false; }
 };
 
 class TLobby : public QObject {
@@ -150,6 +156,8 @@ private:
     void FollowGameRoom(int code, const QByteArray& text);
     void PartnerGone();
     void AnswerDuringMatch(const QByteArray& text);
+    void HandleLobbyEvent(int code, const QByteArray& text);
+    void ReleaseHeldEvents();
 
     QPointer<lobby::ILobbyClient> Client_;
     ILobbyHost* Host_ = nullptr;
@@ -165,4 +173,7 @@ private:
     // Counts accepted invitations, likewise.
     int AcceptCount_ = 0;
     QByteArray ClosingReason_;
+    // Events that came while the host held them, and the look for the end of the hold.
+    QList<QPair<int, QByteArray>> HeldEvents_;
+    QTimer HeldEventsTimer_;
 };
