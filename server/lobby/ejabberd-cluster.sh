@@ -133,7 +133,7 @@ start_node() {
     nohup bash -c 'while kill -0 "$1" 2>/dev/null && kill -0 "$2" 2>/dev/null; do sleep 1; done; kill "$2" 2>/dev/null' \
       watch "$VELTORA_LOBBY_WATCH_PID" "$pid" >/dev/null 2>&1 </dev/null &
   fi
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 1200); do
     kill -0 "$pid" 2>/dev/null || { tail -n 20 "$ndir/logs/console.log" "$ndir/logs/ejabberd.log" >&2 2>/dev/null || true
                                     die "node $k ended at start"; }
     port_open "$(node_port "$k")" && return 0

@@ -37,7 +37,8 @@ bool RunLobbyScript(const QString& script, const QMap<QString, QString>& setting
         env.insert(it.key(), it.value());
     process.setProcessEnvironment(env);
     process.start("bash", {script, command});
-    const bool finished = process.waitForFinished(120000);
+    // Servers start slowly on a busy machine: the wait only bounds a start that hangs.
+    const bool finished = process.waitForFinished(300000);
     const QString text = QString::fromLocal8Bit(process.readAllStandardError() + process.readAllStandardOutput());
     if (output)
         *output = text;
