@@ -112,9 +112,10 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
         const int i = FindInOpponentHand(c.Id);
         if (i < 0)
             return fail("a card the partner does not hold");
-        if (E.OpponentHand.Cards[static_cast<std::size_t>(i)].IsWild())
+        const TCard& card = E.OpponentHand.Cards[static_cast<std::size_t>(i)];
+        if (card.IsWild())
             return fail("a wild card without its column");
-        return true;
+        return CheckEmptyingMeld(i, card.Rank, reason);
     }
     case ntDiscard:
         if (FindInOpponentHand(c.Id) < 0)
@@ -130,7 +131,7 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
             return fail("a wild card in a column that takes none");
         if (c.Column >= 3 && NaturalsInColumn(c.Column) == 0)
             return fail("a wild card in a meld without a natural card");
-        return true;
+        return CheckEmptyingMeld(i, c.Column, reason);
     }
     case ntUn: {
         // Undo Meld takes back the newest meld of the turn, and none once the
@@ -217,6 +218,35 @@ bool TOpponentReplay::CheckTurnEnd(TNetToken token, std::string& reason) const
     if (problems.empty())
         return true;
     reason = "a turn that ends with a " + problems.front();
+    return false;
+}
+
+bool TOpponentReplay::CheckEmptyingMeld(int index, int column, std::string& reason) const
+{
+    // A pending take's rest refills the hand.
+    if (E.OpponentHand.Count != 1 || OpponentTakingPile())
+        return true;
+    TGameState after = E;
+    TCard card = after.OpponentHand.At(index);
+    after.OpponentHand.Count = 0;
+    card.X = E.ColumnX(column);
+    PilePush(after.OpponentTable, card);
+    int canastas = E.OpponentMelds.Count;
+    for (int col = 1; col < RankColumns; ++col) {
+        if (col == 2 || E.OpponentMelds.Kind[static_cast<std::size_t>(col)] != ckNone)
+            continue;
+        const TColumnTally t = E.TallyColumn(after.OpponentTable, col);
+        if (t.Cards >= 7 && (col == 1 || t.Naturals >= 4))
+            ++canastas;
+    }
+    if (canastas < OneOrTwo(E.Rules.NumberOfCanastas)) {
+        reason = "the last card melded without the canastas to go out";
+        return false;
+    }
+    const std::vector<std::string> problems = TurnEndProblems(after, TTableSide::Opponent, true);
+    if (problems.empty())
+        return true;
+    reason = "a hand that goes out with a " + problems.front();
     return false;
 }
 

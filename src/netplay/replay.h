@@ -73,6 +73,9 @@ private:
     // Whether the melds complete a take that waits: its rank, its naturals, a sound table.
     bool PendingTakeComplete(std::string& reason) const;
     bool CheckTurnEnd(TNetToken token, std::string& reason) const;
+    // A meld of the partner's last card ends the hand: only with the canastas and
+    // melds that go out, as the local player's.
+    bool CheckEmptyingMeld(int index, int column, std::string& reason) const;
     void CaptureTurnStart();
 
     // The partner's pile take in the turn under way: none, one that waits for

@@ -129,6 +129,15 @@ TEST(PartnerTurnRules, HostileTurnSequencesAreRefusedWithTheTableUnchanged)
          [](TGuestFixture& f) { SetPartnerTurn(f, "5C 5D 5H", "10C", "8H"); },
          {Frame("DRAWNEW"), Frame("MELD", Id("5C")), Frame("MELD", Id("5D")), Frame("MELD", Id("5H"))},
          Frame("DISCARD", Id("8H"))},
+        {"the last card melded without a canasta",
+         [](TGuestFixture& f) { SetPartnerTurn(f, "5C 5D 5H", "10C", "5S"); },
+         {Frame("DRAWNEW"), Frame("MELD", Id("5C")), Frame("MELD", Id("5D")), Frame("MELD", Id("5H"))},
+         Frame("MELD", Id("5S"))},
+        {"the last card melded beside a meld of two",
+         [](TGuestFixture& f) { SetPartnerTurn(f, "5C 5D KC' KD'", "10C", "5S", "J: JS JH JD JC JS' JH' JD'"); },
+         {Frame("DRAWNEW"), Frame("MELD", Id("5C")), Frame("MELD", Id("5D")), Frame("MELD", Id("5S")),
+          Frame("MELD", Id("KC'"))},
+         Frame("MELD", Id("KD'"))},
         {"a meld taken back that is not the last", PlainTurn,
          {Frame("DRAWNEW"), Frame("MELD", Id("5C")), Frame("MELD", Id("5D")), Frame("MELD", Id("5H"))}, Un("5C", Col("5C"))},
         {"the taken top card taken back after the rest", MeldedNines,
@@ -167,7 +176,8 @@ TEST(PartnerTurnRules, HostileTurnSequencesAreRefusedWithTheTableUnchanged)
 }
 
 // The honest turns beside them go through: a whole draw of two cards, a
-// pending take completed by a natural pair, a pass with one card left.
+// pending take completed by a natural pair, a pass with one card left, going
+// out by melding the last card.
 TEST(PartnerTurnRules, HonestTurnsGoThrough)
 {
     {
@@ -197,6 +207,16 @@ TEST(PartnerTurnRules, HonestTurnsGoThrough)
             f.Feed(frame);
         EXPECT_TRUE(f.Host.Warnings.empty()) << f.Host.Warnings.front();
         EXPECT_FALSE(f.E.OpponentToMove);
+    }
+    {
+        // Out by melding the last card, with the canasta.
+        TGuestFixture f('1');
+        SetPartnerTurn(f, "5C 5D 5H", "10C", "5S", "J: JS JH JD JC JS' JH' JD'");
+        for (const std::string& frame : {Frame("DRAWNEW"), Frame("MELD", Id("5C")), Frame("MELD", Id("5D")),
+                                         Frame("MELD", Id("5H")), Frame("MELD", Id("5S"))})
+            f.Feed(frame);
+        EXPECT_TRUE(f.Host.Warnings.empty()) << f.Host.Warnings.front();
+        EXPECT_EQ(f.E.OpponentHand.Count, 0);
     }
 }
 
