@@ -213,11 +213,30 @@ bool TOpponentReplay::CheckTurnEnd(TNetToken token, std::string& reason) const
     } else if (hand != 1 || enough) {
         reason = "a pass with " + std::to_string(hand) + " cards in the hand";
         return false;
+    } else if (LastCardMayCompleteCanasta()) {
+        reason = "a pass with a last card that completes a canasta";
+        return false;
     }
     const std::vector<std::string> problems = TurnEndProblems(E, TTableSide::Opponent, goingOut);
     if (problems.empty())
         return true;
     reason = "a turn that ends with a " + problems.front();
+    return false;
+}
+
+// As the local player's pass (MustPassDiscard): a last card that would square
+// a column of six is melded, not passed.
+bool TOpponentReplay::LastCardMayCompleteCanasta() const
+{
+    if (E.OpponentMelds.Count == 0 && OneOrTwo(E.Rules.NumberOfCanastas) == 2)
+        return false;
+    const TRankCounts columns = E.ColumnCounts(E.OpponentTable);
+    const TCard& last = E.OpponentHand.Cards[0];
+    if (!last.IsWild())
+        return columns[static_cast<std::size_t>(last.Rank)] == 6;
+    for (int col = 3; col < RankColumns; ++col)
+        if (columns[static_cast<std::size_t>(col)] == 6 && E.ColumnWilds(E.OpponentTable, col) < 3)
+            return true;
     return false;
 }
 

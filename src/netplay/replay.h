@@ -76,6 +76,7 @@ private:
     // A meld of the partner's last card ends the hand: only with the canastas and
     // melds that go out, as the local player's.
     bool CheckEmptyingMeld(int index, int column, std::string& reason) const;
+    bool LastCardMayCompleteCanasta() const;
     void CaptureTurnStart();
 
     // The partner's pile take in the turn under way: none, one that waits for
