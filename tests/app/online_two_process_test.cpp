@@ -7,6 +7,8 @@
 // keys on the table, the chat window and the Disconnect menu item.
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -93,7 +95,10 @@ QString ArtifactFolder()
 // One running copy of the program and the line to its test hook.
 class TCopy : public TProgramProcess {
 public:
-    TCopy(const QByteArray& nick, const QString& folder) : TProgramProcess(folder, lobbytest::kPatienceMs), Nick(nick) {}
+    TCopy(const QByteArray& nick, const QString& folder) : TProgramProcess(folder, lobbytest::kPatienceMs), Nick(nick)
+    {
+        KeepErrors = true;  // shown with a failed exit
+    }
 
     // Settings of a fresh install that point at the test's lobby: its web
     // site (for gameserver.txt) and its CA file.
@@ -294,8 +299,13 @@ void QuitAll(const QList<TCopy*>& copies)
             if (other->Process.state() != QProcess::NotRunning &&
                 ParseState(other->Ask("state"))["modal"].startsWith("Connection with"))
                 other->Ask("answer OK");
-        EXPECT_EQ(copy->Process.exitStatus(), QProcess::NormalExit) << copy->Nick.constData();
-        EXPECT_EQ(copy->Process.exitCode(), 0) << copy->Nick.constData();
+        const QByteArray errors = copy->Process.readAllStandardError();
+        if (LeakCheckerCrashed(copy->Process, errors)) {
+            std::cerr << copy->Nick.constData() << ": the leak checker crashed at exit:\n" << errors.constData();
+            continue;
+        }
+        EXPECT_EQ(copy->Process.exitStatus(), QProcess::NormalExit) << copy->Nick.constData() << errors.constData();
+        EXPECT_EQ(copy->Process.exitCode(), 0) << copy->Nick.constData() << errors.constData();
     }
 }
 

@@ -107,6 +107,16 @@ private:
     std::unique_ptr<QLocalSocket> Line_;
 };
 
+// Whether the program ended in the leak checker's own crash at exit (its
+// stop-the-world tracer faulting, a known fault of the sanitizer runtime), which
+// says nothing of the program; a leak it found is reported otherwise.
+inline bool LeakCheckerCrashed(const QProcess& process, const QByteArray& errors)
+{
+    return process.exitStatus() == QProcess::CrashExit && errors.contains("Tracer caught signal") &&
+           errors.contains("LeakSanitizer has encountered a fatal error") &&
+           !errors.contains("LeakSanitizer: detected memory leaks");
+}
+
 // "ok name=value ..." with percent-encoded values: the one value asked for.
 inline QByteArray StateValue(const QByteArray& answer, const QByteArray& name)
 {
