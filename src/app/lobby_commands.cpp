@@ -132,10 +132,11 @@ void TLobbyCommands::AskWebSiteForServer(TfmLobbyKR& window)
 
 void TLobbyCommands::PostInvitation()
 {
-    QTimer::singleShot(0, this, [this] {
-        // The question waits for the end of a move: a timer does, a queued call would not.
+    // A timer, not a queued call: the pauses of a move run queued calls but no
+    // timers. A dialog of a move runs timers, so the question looks again.
+    QTimer::singleShot(20, this, [this] {
         if (HoldEvents())
-            QTimer::singleShot(20, this, [this] { PostInvitation(); });
+            PostInvitation();
         else
             Lobby.WMInvitation();
     });

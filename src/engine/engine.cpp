@@ -149,6 +149,19 @@ TColumnTally TVelEngine::TallyColumn(const TPile& table, int column) const
     return t;
 }
 
+int TVelEngine::CanastasWith(const TPile& table, const TMeldSummary& melds) const
+{
+    int canastas = melds.Count;
+    for (int col = 1; col < RankColumns; ++col) {
+        if (col == 2 || melds.Kind[static_cast<std::size_t>(col)] != ckNone)
+            continue;
+        const TColumnTally t = TallyColumn(table, col);
+        if (t.Cards >= 7 && (col == 1 || t.Naturals >= 4))
+            ++canastas;
+    }
+    return canastas;
+}
+
 TRankCounts TVelEngine::ColumnCounts(const TPile& table) const
 {
     TRankCounts counts{};

@@ -127,6 +127,9 @@ public:
     int MeldColumn(const TCard& card) const { return ColumnOfX(card.X); }
     TColumnTally TallyColumn(const TPile& table, int column) const;
     int ColumnWilds(const TPile& table, int column) const { return TallyColumn(table, column).Wilds; }
+    // A side's canastas with this table: those recorded in its melds and the columns the
+    // table squares that are not recorded yet.
+    int CanastasWith(const TPile& table, const TMeldSummary& melds) const;
     // Sets the layout values for the current class and client width.
     void ComputeLayout(int clientWidth);
     // Moves every placed card and column origin from the old layout to the

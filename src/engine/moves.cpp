@@ -169,14 +169,7 @@ bool TVelEngine::EmptyingMeldGoesOut(const std::vector<int>& handIndices, int co
     AddPileRestToHand(PlayerHand);
     const bool refilled = PlayerHand.Count > 0;
 
-    int canastas = PlayerMelds.Count;
-    for (int col = 1; col < RankColumns; ++col) {
-        if (col == 2 || PlayerMelds.Kind[static_cast<std::size_t>(col)] != ckNone)
-            continue;
-        const TColumnTally t = TallyColumn(PlayerTable, col);
-        if (t.Cards >= 7 && (col == 1 || t.Naturals >= 4))
-            ++canastas;
-    }
+    const int canastas = CanastasWith(PlayerTable, PlayerMelds);
     bool ok = false;
     if (!refilled && canastas < OneOrTwo(Rules.NumberOfCanastas))
         MeldErrorReason = TooFewCanastasReason;

@@ -250,15 +250,7 @@ bool TOpponentReplay::CheckEmptyingMeld(int index, int column, std::string& reas
     after.OpponentHand.Count = 0;
     card.X = E.ColumnX(column);
     PilePush(after.OpponentTable, card);
-    int canastas = E.OpponentMelds.Count;
-    for (int col = 1; col < RankColumns; ++col) {
-        if (col == 2 || E.OpponentMelds.Kind[static_cast<std::size_t>(col)] != ckNone)
-            continue;
-        const TColumnTally t = E.TallyColumn(after.OpponentTable, col);
-        if (t.Cards >= 7 && (col == 1 || t.Naturals >= 4))
-            ++canastas;
-    }
-    if (canastas < OneOrTwo(E.Rules.NumberOfCanastas)) {
+    if (E.CanastasWith(after.OpponentTable, E.OpponentMelds) < OneOrTwo(E.Rules.NumberOfCanastas)) {
         reason = "the last card melded without the canastas to go out";
         return false;
     }

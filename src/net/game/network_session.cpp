@@ -18,10 +18,10 @@ TNetworkSession::TNetworkSession(TVelEngine& engine, QWidget* window, QObject* p
 {
     Inform = [this](const QString& text) { InformBox(Window_, text); };
     Warn = [this](const QString& text) { WarnOfRefusal(text); };
+    Confirm = [this](const QString& text) { return AskBox(Window_, text); };
     DispatchLater_.setSingleShot(true);
     DispatchLater_.setInterval(20);
     connect(&DispatchLater_, &QTimer::timeout, this, [this] { RunPostedDispatch(); });
-    Confirm = [this](const QString& text) { return AskBox(Window_, text); };
 }
 
 TNetworkSession::~TNetworkSession()
