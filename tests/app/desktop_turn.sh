@@ -6,5 +6,5 @@ bin=$1
 tmp=$(mktemp -d)
 . "$(dirname "$0")/../support/desktop.sh"
 trap 'stop_desktop; rm -rf "$tmp"' EXIT
-start_desktop 1024x768
-VELTORA_DESKTOP_CHECK=1 "$bin"
+start_desktop 1024x768 || exit 1
+VELTORA_DESKTOP_CHECK=1 "$bin" || { status=$?; desktop_report; exit $status; }

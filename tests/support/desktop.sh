@@ -1,21 +1,56 @@
 # Sourced by the desktop checks, which set tmp to a folder of their own.
 # start_desktop SIZE: an X server of that size (WxH) with openbox on it; sets
-# DISPLAY, xvfb and wm. stop_desktop ends both. Both waits hold on a busy machine.
+# DISPLAY, xvfb and wm, and fails with the reason on standard error when either
+# does not come up. stop_desktop ends both; desktop_report says, after a failed
+# check, whether both were still running and what openbox printed. The waits are
+# in seconds, not in tries, so that they hold on a busy machine.
+desktop_wait_s=120
+
 start_desktop() {
     : >"$tmp/display"
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
     xvfb=$!
-    i=0
-    while [ ! -s "$tmp/display" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done
-    export DISPLAY=":$(cat "$tmp/display")"
-    openbox --sm-disable >/dev/null 2>&1 &
-    wm=$!
-    # openbox is up once it names itself on the root window.
-    i=0
-    while ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && [ $i -lt 1200 ]; do
+    wm=
+    deadline=$(($(date +%s) + desktop_wait_s))
+    while [ ! -s "$tmp/display" ]; do
+        if ! kill -0 "$xvfb" 2>/dev/null || [ "$(date +%s)" -ge "$deadline" ]; then
+            echo "desktop $1: Xvfb did not start" >&2
+            cat "$tmp/xvfb.log" >&2
+            return 1
+        fi
         sleep 0.05
-        i=$((i + 1))
     done
+    export DISPLAY=":$(cat "$tmp/display")"
+    # openbox is up once it names itself on the root window; one that ends
+    # before that is started again.
+    for try in 1 2 3; do
+        openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+        wm=$!
+        while kill -0 "$wm" 2>/dev/null && [ "$(date +%s)" -lt "$deadline" ]; do
+            if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+                [ "$try" -gt 1 ] && echo "desktop $1: openbox came up at try $try" >&2
+                return 0
+            fi
+            sleep 0.05
+        done
+        if kill -0 "$wm" 2>/dev/null; then
+            echo "desktop $1: openbox did not come up in ${desktop_wait_s} s" >&2
+            cat "$tmp/openbox.log" >&2
+            return 1
+        fi
+        wait "$wm"
+        echo "desktop $1: openbox ended at start (status $?):" >&2
+        cat "$tmp/openbox.log" >&2
+    done
+    return 1
+}
+
+desktop_report() {
+    kill -0 "$xvfb" 2>/dev/null || echo "desktop: Xvfb has ended" >&2
+    if [ -n "${wm:-}" ] && ! kill -0 "$wm" 2>/dev/null; then
+        echo "desktop: openbox has ended; it printed:" >&2
+        cat "$tmp/openbox.log" >&2
+    fi
 }
 
 stop_desktop() {

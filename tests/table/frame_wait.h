@@ -2,6 +2,8 @@
 // screen's size, for the checks under a real window manager.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
@@ -27,12 +29,19 @@ inline QRect FrameOf(const QWidget* w)
     return handle ? handle->frameGeometry() : w->frameGeometry();
 }
 
-// Waits until the window is shown on the screen inside a frame.
-inline bool WaitForFrame(QWidget* w)
+// Waits until the window is shown on the screen inside a frame; says which did
+// not come.
+inline testing::AssertionResult WaitForFrame(QWidget* w)
 {
     if (!QTest::qWaitForWindowExposed(w, WindowManagerWaitMs))
-        return false;
-    return QTest::qWaitFor([w] { return FrameOf(w) != w->geometry(); }, WindowManagerWaitMs);
+        return testing::AssertionFailure() << "the window was not shown in " << WindowManagerWaitMs << " ms";
+    if (!QTest::qWaitFor([w] { return FrameOf(w) != w->geometry(); }, WindowManagerWaitMs)) {
+        const QRect g = w->geometry();
+        return testing::AssertionFailure() << "the window was shown at " << g.x() << "," << g.y() << " "
+                                           << g.width() << "x" << g.height() << " but had no frame after "
+                                           << WindowManagerWaitMs << " ms";
+    }
+    return testing::AssertionSuccess();
 }
 
 // Waits until the window's frame has stayed put for a while: the window

@@ -9,9 +9,17 @@ status=0
 . "$(dirname "$0")/../support/desktop.sh"
 trap 'stop_desktop; rm -rf "$tmp"' EXIT
 for size in 640x480 800x600 1024x768 1280x1024 1366x768; do
-    start_desktop "$size"
     echo "== $size"
-    VELTORA_WM_CHECK=1 VELTORA_WM_PID=$wm QT_QPA_PLATFORM=xcb "$bin" --gtest_filter=WindowManager.* || status=1
+    if ! start_desktop "$size"; then
+        status=1
+        stop_desktop
+        wait 2>/dev/null
+        continue
+    fi
+    if ! VELTORA_WM_CHECK=1 VELTORA_WM_PID=$wm QT_QPA_PLATFORM=xcb "$bin" --gtest_filter=WindowManager.*; then
+        status=1
+        desktop_report
+    fi
     kill -CONT "$wm" 2>/dev/null
     stop_desktop
     wait 2>/dev/null
