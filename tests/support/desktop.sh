@@ -21,13 +21,15 @@ start_desktop() {
         sleep 0.05
     done
     export DISPLAY=":$(cat "$tmp/display")"
-    # openbox is up once it names itself on the root window; one that ends
-    # before that is started again.
+    # openbox is up once it has put its process number and its list of
+    # windows, the last of its start, on the root window; one that ends before
+    # that is started again.
     for try in 1 2 3; do
         openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
         wm=$!
         while kill -0 "$wm" 2>/dev/null && [ "$(date +%s)" -lt "$deadline" ]; do
-            if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+            if [ "$(xprop -root _OPENBOX_PID _NET_CLIENT_LIST 2>/dev/null |
+                    grep -c -e "^_OPENBOX_PID(CARDINAL) = $wm\$" -e '^_NET_CLIENT_LIST(WINDOW)')" = 2 ]; then
                 [ "$try" -gt 1 ] && echo "desktop $1: openbox came up at try $try" >&2
                 return 0
             fi
