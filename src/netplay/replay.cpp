@@ -218,9 +218,23 @@ bool TOpponentReplay::CheckTurnEnd(TNetToken token, std::string& reason) const
         return false;
     }
     const std::vector<std::string> problems = TurnEndProblems(E, TTableSide::Opponent, goingOut);
-    if (problems.empty())
+    if (!problems.empty()) {
+        reason = "a turn that ends with a " + problems.front();
+        return false;
+    }
+    // As the local player's discard and pass: a table with melds reaches the
+    // first-meld minimum unless the hand goes out.
+    const int handAfter = token == ntDiscard ? hand - 1 : hand;
+    return handAfter == 0 || TableMeldPoints(E.OpponentTable) == 0 || FirstMeldReached(0, reason);
+}
+
+bool TOpponentReplay::FirstMeldReached(std::int32_t extra, std::string& reason) const
+{
+    const std::int32_t points = TableMeldPoints(E.OpponentTable);
+    const std::int32_t needed = TVelEngine::FirstMeldMinimum(E.OpponentTotal) + extra;
+    if (points >= needed || (E.Rules.BonusCounts && E.OpponentMelds.Count > 0))
         return true;
-    reason = "a turn that ends with a " + problems.front();
+    reason = "melds of " + std::to_string(points) + " points where the first meld needs " + std::to_string(needed);
     return false;
 }
 
@@ -321,9 +335,15 @@ bool TOpponentReplay::PendingTakeComplete(std::string& reason) const
     }
     const std::vector<std::string> problems =
         TurnEndProblems(E, TTableSide::Opponent, E.OpponentHand.Count == 0);
-    if (problems.empty())
+    if (!problems.empty()) {
+        reason = "the rest of a pile taken with a " + problems.front();
+        return false;
+    }
+    // As the local player's take (PileTakeComplete): the top card does not
+    // count toward the first meld where the rules say so.
+    if (FirstMeldReached(E.Rules.TopCardCounts ? 0 : TakeTopPoints_, reason))
         return true;
-    reason = "the rest of a pile taken with a " + problems.front();
+    reason = "the rest of a pile taken with " + reason;
     return false;
 }
 
@@ -651,6 +671,7 @@ void TOpponentReplay::ApplyDrawPileTop()
     Draw_ = TDraw::Pile;
     TakeImmediate_ = kind == TTakeKind::Immediate;
     TakeRank_ = E.DiscardPile.Top().Rank;
+    TakeTopPoints_ = E.DiscardPile.Top().Points;
     TakeColumnBefore_ = E.ColumnCounts(E.OpponentTable)[static_cast<std::size_t>(TakeRank_)];
     TakeNaturalsBefore_ = RankCounts(E.OpponentTable)[static_cast<std::size_t>(TakeRank_)];
     TakeNeedsPair_ = PartnerPileFrozen(E.OpponentTable) || E.Rules.NaturalPair;
@@ -747,6 +768,7 @@ void TOpponentReplay::WholeGameLoaded()
         Draw_ = TDraw::Pile;
         const TCard& top = TableUndo_.Top();
         TakeRank_ = top.Rank;
+        TakeTopPoints_ = top.Points;
         TakeColumnBefore_ = E.ColumnCounts(TableUndo_)[top.Rank] - 1;
         TakeNaturalsBefore_ = RankCounts(TableUndo_)[top.Rank] - 1;
         TakeNeedsPair_ = PartnerPileFrozen(TableUndo_) || E.Rules.NaturalPair;

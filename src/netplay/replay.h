@@ -77,6 +77,9 @@ private:
     // melds that go out, as the local player's.
     bool CheckEmptyingMeld(int index, int column, std::string& reason) const;
     bool LastCardMayCompleteCanasta() const;
+    // The first-meld minimum of the partner's score, raised by extra, reached
+    // by the points on its table (or a canasta where the bonus counts).
+    bool FirstMeldReached(std::int32_t extra, std::string& reason) const;
     void CaptureTurnStart();
 
     // The partner's pile take in the turn under way: none, one that waits for
@@ -94,6 +97,7 @@ private:
     // The pending take: immediate (its rest follows at once) or completed by melds.
     bool TakeImmediate_ = false;
     int TakeRank_ = 0;
+    int TakeTopPoints_ = 0;
     int TakeColumnBefore_ = 0;
     int TakeNaturalsBefore_ = 0;
     bool TakeNeedsPair_ = false;

@@ -68,6 +68,7 @@ TEST(PartnerText, MarkupFromThePartnerIsShownAsText)
     // The partner holds three kings: it draws, melds them and, with one card
     // left and no canasta, passes the discard.
     SetOpponentHand(e, "KD' KC' KS");
+    e.OpponentTotal = -50;  // the kings make a first meld
     PileRemoveCard(e.Stock, Card("KS"));
     FillStockWithRest(e);
     send("DRAWNEW\xFE\xFF");

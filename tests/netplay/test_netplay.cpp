@@ -150,6 +150,7 @@ TEST(Dispatcher, CommandsWaitForARunningCommandEvenInANestedEventLoop)
     f.Host.OnInfo = [&] { f.Game.Dispatch(); };
     // Three fives melded leave one card and no canasta: the partner passes.
     SetPartnerTurn(f, "5C 5D 5H", "10S", "9S");
+    f.E.OpponentTotal = -50;  // the fives make a first meld
     f.Feed(Frame("DRAWNEW") + Frame("MELD", "17") + Frame("MELD", "30") + Frame("MELD", "43"));
     ASSERT_TRUE(f.Host.Warnings.empty()) << f.Host.Warnings.front();
     f.Feed(Frame("PASSDISCARD") + Frame("CHAT", "alice: hi"));

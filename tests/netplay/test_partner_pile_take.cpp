@@ -156,6 +156,7 @@ TEST(PartnerPileTake, ATakeEndsWithItsTurn)
     TGuestFixture f('1');
     // The nines lie melded: the take is immediate, and so is the next of this side's nine.
     SetPartnerTurn(f, "4D 6D 7D KH KD", "5C 7S 9C", "8H 8D", "9: 9D 9S' 9H'", "9C' 4S 4C 6S 6C 7C 8S 8C QS QC KS");
+    f.E.OpponentTotal = -50;  // the nines make a first meld
     f.Feed(Frame("DRAWPILETOP"));
     f.Feed(Frame("DRAWPILEREST"));
     f.Feed(Frame("DISCARD", PartnerNatural(f.E)));

@@ -60,10 +60,14 @@ void PlainTurn(TGuestFixture& f)
     SetPartnerTurn(f, "5C 5D 5H 4D 6D 7D JK 2C 2D 2H", "10C", "8H 8D");
 }
 
+// A score below zero: the partner's first meld needs 15 points.
+constexpr std::int32_t LowScore = -50;
+
 // The nines lie melded on the partner's table: its take of the nine is immediate.
 void MeldedNines(TGuestFixture& f)
 {
     SetPartnerTurn(f, "4D 6D 7D KH KD", "5C 7H 9C", "8H 8D", "9: 9D 9S' 9H'", "9C' 4S 4C 6S 6C 7C 8S 8C QS QC KS");
+    f.E.OpponentTotal = LowScore;
 }
 
 // A frozen pile topped by a nine, the partner with a pair of nines: the take waits.
@@ -71,6 +75,17 @@ void FrozenNines(TGuestFixture& f)
 {
     SetPartnerTurn(f, "9S 9H 4D 6D 7D KH", "5C 7H 9C");
     f.E.PileFrozen = true;
+    f.E.OpponentTotal = LowScore;
+}
+
+// A frozen pile topped by a five, the partner with a pair of fives: 15 points
+// with the top card, 10 without it.
+void FrozenFives(TGuestFixture& f, bool topCardCounts)
+{
+    SetPartnerTurn(f, "5D 5H 4D 6D 7D KH", "7H 9S 5C");
+    f.E.PileFrozen = true;
+    f.E.OpponentTotal = LowScore;
+    f.E.Rules.TopCardCounts = topCardCounts;
 }
 
 // The stock exhausted, a five on the pile, the partner's fives melded and no
@@ -156,6 +171,16 @@ TEST(PartnerTurnRules, HostileTurnSequencesAreRefusedWithTheTableUnchanged)
          {}, Frame("DRAWPILETOP")},
         {"the rest of a pile before melds complete the take", FrozenNines, {Frame("DRAWPILETOP")},
          Frame("DRAWPILEREST")},
+        {"a first meld short of the minimum", PlainTurn,
+         {Frame("DRAWNEW"), Frame("MELD", Id("5C")), Frame("MELD", Id("5D")), Frame("MELD", Id("5H"))},
+         Frame("DISCARD", Id("4D"))},
+        {"a pass after a first meld short of the minimum",
+         [](TGuestFixture& f) { SetPartnerTurn(f, "5C 5D 5H", "10C", "8H"); },
+         {Frame("DRAWNEW"), Frame("MELD", Id("5C")), Frame("MELD", Id("5D")), Frame("MELD", Id("5H"))},
+         Frame("PASSDISCARD")},
+        {"the rest of a pile whose first meld needs the top card where it does not count",
+         [](TGuestFixture& f) { FrozenFives(f, false); },
+         {Frame("DRAWPILETOP"), Frame("MELD", Id("5D")), Frame("MELD", Id("5H"))}, Frame("DRAWPILEREST")},
         {"the rest of a pile with one natural of the pair",
          [](TGuestFixture& f) {
              SetPartnerTurn(f, "9S 9H JK 4D 6D 7D KH", "5C 7H 9C");
@@ -180,8 +205,8 @@ TEST(PartnerTurnRules, HostileTurnSequencesAreRefusedWithTheTableUnchanged)
 }
 
 // The honest turns beside them go through: a whole draw of two cards, a
-// pending take completed by a natural pair, a pass with one card left, going
-// out by melding the last card.
+// pending take completed by a natural pair, with the top card counted toward
+// the first meld, a pass with one card left, going out by melding the last card.
 TEST(PartnerTurnRules, HonestTurnsGoThrough)
 {
     {
@@ -204,8 +229,19 @@ TEST(PartnerTurnRules, HonestTurnsGoThrough)
         EXPECT_FALSE(f.E.OpponentToMove);
     }
     {
+        // The same take where the top card counts toward the first meld.
+        TGuestFixture f('1');
+        FrozenFives(f, true);
+        for (const std::string& frame : {Frame("DRAWPILETOP"), Frame("MELD", Id("5D")), Frame("MELD", Id("5H")),
+                                         Frame("DRAWPILEREST"), Frame("DISCARD", Id("4D"))})
+            f.Feed(frame);
+        EXPECT_TRUE(f.Host.Warnings.empty()) << f.Host.Warnings.front();
+        EXPECT_FALSE(f.E.OpponentToMove);
+    }
+    {
         TGuestFixture f('1');
         SetPartnerTurn(f, "5C 5D 5H", "10C", "8H");
+        f.E.OpponentTotal = LowScore;
         for (const std::string& frame : {Frame("DRAWNEW"), Frame("MELD", Id("5C")), Frame("MELD", Id("5D")),
                                          Frame("MELD", Id("5H")), Frame("PASSDISCARD")})
             f.Feed(frame);
