@@ -107,6 +107,15 @@ public:
     // threes, which go to the table. Nothing when no take is pending.
     void AddPileRestToHand(TPile& hand) const;
     bool MustPassDiscard();
+    // A side's melds reach its first-meld minimum: by their points, or by a
+    // canasta where the bonus counts.
+    bool FirstMeldReached(std::int32_t points, std::int32_t required, const TMeldSummary& melds) const
+    {
+        return points >= required || (Rules.BonusCounts && melds.Count > 0);
+    }
+    // A side's last card would square a column of six into a canasta that
+    // counts, so it is melded rather than passed.
+    bool LastCardCompletesCanasta(const TPile& table, const TMeldSummary& melds, const TCard& last) const;
     // Records a column of seven or more as a canasta and squares it; false when it is none.
     bool CompleteCanasta(TTableSide side, int column);
     // A recorded canasta that stopped being one: its record cleared, its column fanned out.

@@ -14,8 +14,8 @@ bool TVelEngine::ValidateMelds()
     std::int32_t total = 0;
     for (int i = 0; i < PlayerTable.Count; ++i)
         total += PlayerTable.Cards[i].Points;
-    const bool firstMeldOk = total >= FirstMeldRequired || (Rules.BonusCounts && PlayerMelds.Count > 0) ||
-                             total == 0 || PlayerHand.Count == 0;
+    const bool firstMeldOk =
+        FirstMeldReached(total, FirstMeldRequired, PlayerMelds) || total == 0 || PlayerHand.Count == 0;
     if (!firstMeldOk) {
         MeldErrorReason = "your first meld must be at least " + std::to_string(FirstMeldRequired) +
                           " points (currently " + std::to_string(total) + " points)";
@@ -105,20 +105,21 @@ bool TVelEngine::MustPassDiscard()
         return false;
     if (!IsMeldValid())
         return false;
-    if (PlayerMelds.Count == 0 && noc == 2)
-        return true;
+    return !LastCardCompletesCanasta(PlayerTable, PlayerMelds, PlayerHand.Cards[0]);
+}
 
-    const TRankCounts columns = ColumnCounts(PlayerTable);
-    const TCard& last = PlayerHand.Cards[0];
+bool TVelEngine::LastCardCompletesCanasta(const TPile& table, const TMeldSummary& melds, const TCard& last) const
+{
+    // A side that needs two canastas and has none cannot go out with one.
+    if (melds.Count == 0 && OneOrTwo(Rules.NumberOfCanastas) == 2)
+        return false;
+    const TRankCounts columns = ColumnCounts(table);
     if (!last.IsWild())
-        return columns[last.Rank] != 6;
-    for (int col = 3; col < RankColumns; ++col) {
-        if (columns[col] != 6)
-            continue;
-        if (ColumnWilds(PlayerTable, col) < 3)
-            return false;
-    }
-    return true;
+        return columns[last.Rank] == 6;
+    for (int col = 3; col < RankColumns; ++col)
+        if (columns[col] == 6 && ColumnWilds(table, col) < 3)
+            return true;
+    return false;
 }
 
 namespace {

@@ -124,7 +124,7 @@ bool TVelEngine::PileTakeComplete()
         if (RankCounts(PlayerTable)[PendingRank] < PendingNaturalsBefore + 3)
             return false;
     }
-    return MeldPoints(false) >= FirstMeldRequired || (Rules.BonusCounts && PlayerMelds.Count > 0);
+    return FirstMeldReached(MeldPoints(false), FirstMeldRequired, PlayerMelds);
 }
 
 void TVelEngine::FinishPileTake()

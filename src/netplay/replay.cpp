@@ -213,7 +213,7 @@ bool TOpponentReplay::CheckTurnEnd(TNetToken token, std::string& reason) const
     } else if (hand != 1 || enough) {
         reason = "a pass with " + std::to_string(hand) + " cards in the hand";
         return false;
-    } else if (LastCardMayCompleteCanasta()) {
+    } else if (E.LastCardCompletesCanasta(E.OpponentTable, E.OpponentMelds, E.OpponentHand.Cards[0])) {
         reason = "a pass with a last card that completes a canasta";
         return false;
     }
@@ -232,25 +232,9 @@ bool TOpponentReplay::FirstMeldReached(std::int32_t extra, std::string& reason) 
 {
     const std::int32_t points = TableMeldPoints(E.OpponentTable);
     const std::int32_t needed = TVelEngine::FirstMeldMinimum(E.OpponentTotal) + extra;
-    if (points >= needed || (E.Rules.BonusCounts && E.OpponentMelds.Count > 0))
+    if (E.FirstMeldReached(points, needed, E.OpponentMelds))
         return true;
     reason = "melds of " + std::to_string(points) + " points where the first meld needs " + std::to_string(needed);
-    return false;
-}
-
-// As the local player's pass (MustPassDiscard): a last card that would square
-// a column of six is melded, not passed.
-bool TOpponentReplay::LastCardMayCompleteCanasta() const
-{
-    if (E.OpponentMelds.Count == 0 && OneOrTwo(E.Rules.NumberOfCanastas) == 2)
-        return false;
-    const TRankCounts columns = E.ColumnCounts(E.OpponentTable);
-    const TCard& last = E.OpponentHand.Cards[0];
-    if (!last.IsWild())
-        return columns[static_cast<std::size_t>(last.Rank)] == 6;
-    for (int col = 3; col < RankColumns; ++col)
-        if (columns[static_cast<std::size_t>(col)] == 6 && E.ColumnWilds(E.OpponentTable, col) < 3)
-            return true;
     return false;
 }
 

@@ -76,7 +76,6 @@ private:
     // A meld of the partner's last card ends the hand: only with the canastas and
     // melds that go out, as the local player's.
     bool CheckEmptyingMeld(int index, int column, std::string& reason) const;
-    bool LastCardMayCompleteCanasta() const;
     // The first-meld minimum of the partner's score, raised by extra, reached
     // by the points on its table (or a canasta where the bonus counts).
     bool FirstMeldReached(std::int32_t extra, std::string& reason) const;

@@ -286,7 +286,7 @@ bool TakeOpens(const TVelEngine& e, TTurnPlayer& player, const TTurnContext& ctx
     PilePush(trial.OpponentHand, top);
     TTurnContext trialContext = ctx;
     MeldWithTopCard(trial, player, trialContext, top);
-    return trial.OpponentMeldPoints >= ctx.RequiredOpening || (e.Rules.BonusCounts && trial.OpponentMelds.Count > 0);
+    return e.FirstMeldReached(trial.OpponentMeldPoints, ctx.RequiredOpening, trial.OpponentMelds);
 }
 
 void PlayComputerTurn(TVelEngine& e, TTurnPlayer& player)
