@@ -114,31 +114,43 @@ void TEndSignals::Restore()
 void TEndSignals::ReadSignals()
 {
     unsigned char bytes[16];
-    int last = 0;
     ssize_t n;
     while ((n = ::read(ReadEnd, bytes, sizeof bytes)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0)
-            last = bytes[n - 1];
-    if (last != 0 && Pending_ == 0)
-        Pending_ = last;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (Pending_ == 0)
+                Pending_ = bytes[i];
+            else
+                Further_ = bytes[i];
+        }
     Act();
 }
 
 void TEndSignals::Act()
 {
-    if (Pending_ == 0 || Acted_ || !Received_)
+    if (Pending_ == 0 || Acted_ || !Received_ || Released_)
         return;
     Acted_ = true;
-    // Asked once; a second signal while the program ends ends it at once.
-    Restore();
     Received_(Pending_);
 }
 
 void TEndSignals::SetReceiver(std::function<void(int signal)> received)
 {
     Received_ = std::move(received);
+    Acted_ = false;
     if (Pending_ != 0)
         QTimer::singleShot(0, this, [this] { Act(); });
+}
+
+void TEndSignals::EndAtOnceFromNowOn()
+{
+    if (!Installed_ || Released_)
+        return;
+    Released_ = true;
+    Restore();
+    // What came before the actions were back is in the socket still.
+    ReadSignals();
+    if (Further_ != 0)
+        ::raise(Further_);
 }
 
 bool TEndSignals::Arrived()
@@ -149,4 +161,9 @@ bool TEndSignals::Arrived()
 void CloseWindowAndDialogs(QWidget& window)
 {
     CloseStep(QPointer<QWidget>(&window), 0);
+}
+
+void CloseOpenDialogs()
+{
+    CloseStep(QPointer<QWidget>(), 0);
 }

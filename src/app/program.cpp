@@ -177,25 +177,31 @@ struct TStoreWriter : ISettingsWriter {
 };
 
 // The exit's writes: the autosave, the window's place and the statistics kept back,
-// with every wait for a busy store ending within kExitStoreWaitMs all together.
+// with every wait for a busy store ending within kExitStoreWaitMs all together. Once
+// they are done a signal ends the program at once.
 constexpr int kExitStoreWaitMs = 3000;
 
 TExitReport ExitWithBoundedWaits(TfmVelMain& window, TRegistryVeltora& store, TStoreWriter& writer,
-                                 TGameDialogs& dialogs)
+                                 TGameDialogs& dialogs, TEndSignals& endSignals)
 {
     TExitReport report(store.Files().UserFile);
     store.SetLockWait(TRegistryDatabase::kDefaultLockWaitMs);
     store.SetLockDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitStoreWaitMs));
     store.OnWritesDropped = [&report](const std::string&, const std::string& reason) { report.StoreDropped(reason); };
     writer.Report = &report;
+    // Before the exit sound's wait, which a signal may cut short.
+    window.AfterExitWrites = [&] {
+        for (const TExitLoss& loss : window.ExitLosses)
+            report.GameNotSaved(QFile::decodeName(QByteArray::fromStdString(loss.File)).toStdString(), loss.Why);
+        try {
+            dialogs.SaveStatisticsAtExit();
+        } catch (const ERegistryException& e) {
+            report.StoreRefused(TExitLoss::Statistics, e.Cause());
+        }
+        endSignals.EndAtOnceFromNowOn();
+    };
     window.FormDestroy();
-    for (const TExitLoss& loss : window.ExitLosses)
-        report.GameNotSaved(QFile::decodeName(QByteArray::fromStdString(loss.File)).toStdString(), loss.Why);
-    try {
-        dialogs.SaveStatisticsAtExit();
-    } catch (const ERegistryException& e) {
-        report.StoreRefused(TExitLoss::Statistics, e.Cause());
-    }
+    window.AfterExitWrites = nullptr;
     writer.Report = nullptr;
     store.OnWritesDropped = nullptr;
     return report;
@@ -313,7 +319,8 @@ int RunVeltora(TVeltoraApplication& app)
 #ifdef VELTORA_TEST_HOOKS
         hook.reset();
 #endif
-        ReportExitLosses(app, window, ExitWithBoundedWaits(window, *dataModule->rfMain, writer, dialogs.Dialogs));
+        ReportExitLosses(app, window,
+                         ExitWithBoundedWaits(window, *dataModule->rfMain, writer, dialogs.Dialogs, endSignals));
         TInstanceChecker::SetActivationHandler({});
         shell.Help.reset();
         dialogs.miLobbyClick = nullptr;

@@ -523,6 +523,8 @@ void TfmVelMain::FormDestroy()
     Writer_->WriteString("Settings\\Resolution", WindowPlacementText(isMaximized() ? 0 : x(), isMaximized() ? 0 : y(),
                                                                      E.ScreenClass));
     E.Players.clear();
+    if (AfterExitWrites)
+        AfterExitWrites();
     // The exit sound may finish, but never holds the program for long.
     QElapsedTimer waited;
     waited.start();

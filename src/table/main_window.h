@@ -173,6 +173,9 @@ public:
     // of the move is played without slides and pauses.
     bool EndRequested() const { return Ending || CloseAsked_ || (EndPending && EndPending()); }
     int ExitSoundLimitMs = 3000;  // the longest wait for the exit sound
+    // Called by FormDestroy once the autosave and the window's settings are written,
+    // before the wait for the exit sound: the program's own last writes.
+    std::function<void()> AfterExitWrites;
     // What FormDestroy could not save (the program tells the player).
     std::vector<TExitLoss> ExitLosses;
 

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <sqlite3.h>
+#include <thread>
 
 #include "engine/engine.h"
 #include "engine/saved_game.h"
@@ -52,12 +54,9 @@ TEST(EndSignals, EndTheProgramAsExitDoesWithTheAutosaveAndExitCodeZero)
         QTemporaryDir folder;
         TOffscreenProgram program(folder.path(), kPatienceMs);
         ASSERT_TRUE(program.Start());
-        // The first hand on the table and the player to move: a card drawn.
-        ASSERT_TRUE(program.WaitFor(TOffscreenProgram::Ready)) << program.Last.constData();
-        ASSERT_EQ(program.Ask("key F6"), "ok");
-        ASSERT_TRUE(program.WaitFor([](const QByteArray& s) { return StateValue(s, "drawn") == "1"; }))
-            << program.Last.constData();
-        const QByteArray hand = StateValue(program.Last, "hand");
+        QByteArray state;
+        ASSERT_TRUE(DrawTheFirstCard(program, state)) << state.constData();
+        const QByteArray hand = StateValue(state, "hand");
 
         ASSERT_EQ(::kill(static_cast<pid_t>(program.Process.processId()), signal), 0);
         ASSERT_TRUE(program.Process.waitForFinished(kPatienceMs));
@@ -74,6 +73,51 @@ TEST(EndSignals, EndTheProgramAsExitDoesWithTheAutosaveAndExitCodeZero)
         EXPECT_EQ(loaded.PlayerHand.Count, hand.split(',').size());
         // The exit's settings are written after it.
         EXPECT_NE(ProgramStore(folder.path())->ReadString("Settings\\Resolution", ""), "");
+    }
+}
+
+// Two end signals a few milliseconds to 100 ms apart (a double Ctrl+C, a closed terminal
+// followed by the session's SIGTERM), during a hand and during the computer's turn: the
+// second waits until the exit has written the game, then ends the program at once. The
+// autosave is the game as it stood (the turn played to its end) and loads.
+TEST(EndSignals, ASecondSignalSoonAfterTheFirstKeepsTheGame)
+{
+    struct TCase {
+        int First, Second, GapMs;
+        bool ComputerTurn;
+    };
+    const TCase cases[] = {
+        {SIGTERM, SIGTERM, 0, false}, {SIGINT, SIGINT, 3, false},    {SIGHUP, SIGTERM, 10, false},
+        {SIGTERM, SIGTERM, 50, false}, {SIGTERM, SIGINT, 100, false}, {SIGTERM, SIGTERM, 3, true},
+        {SIGHUP, SIGTERM, 50, true},   {SIGINT, SIGINT, 100, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << strsignal(c.First) << " then " << strsignal(c.Second) << " " << c.GapMs
+                                        << " ms later" << (c.ComputerTurn ? ", computer's turn" : ", hand"));
+        QTemporaryDir folder;
+        if (c.ComputerTurn)
+            PrepareLongComputerTurn(folder.path());
+        TOffscreenProgram program(folder.path(), kPatienceMs);
+        ASSERT_TRUE(program.Start());
+        QByteArray before;
+        if (c.ComputerTurn) {
+            ASSERT_TRUE(WaitForTheLongTurn(program, before)) << before.constData();
+        } else {
+            ASSERT_TRUE(DrawTheFirstCard(program, before)) << before.constData();
+        }
+
+        const auto pid = static_cast<pid_t>(program.Process.processId());
+        ASSERT_EQ(::kill(pid, c.First), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.GapMs));
+        ::kill(pid, c.Second);  // the program may be over by now
+        ASSERT_TRUE(program.Process.waitForFinished(kPatienceMs));
+        // Ended by the exit, or by the second signal once the game was written.
+        if (program.Process.exitStatus() == QProcess::NormalExit)
+            EXPECT_EQ(program.Process.exitCode(), 0);
+        else
+            EXPECT_EQ(program.Process.exitCode(), c.Second);
+
+        ExpectAutosaveHolds(folder.path(), before, c.ComputerTurn);
     }
 }
 
@@ -132,11 +176,8 @@ TEST(EndSignals, ASignalWithTheSettingsHeldOrTheDiskFullEndsWithoutABox)
         TOffscreenProgram program(folder, kPatienceMs);
         program.KeepErrors = true;
         ASSERT_TRUE(program.Start());
-        ASSERT_TRUE(program.WaitFor(TOffscreenProgram::Ready)) << program.Last.constData();
-        // A card drawn: a game in progress, for the autosave.
-        ASSERT_EQ(program.Ask("key F6"), "ok");
-        ASSERT_TRUE(program.WaitFor([](const QByteArray& s) { return StateValue(s, "drawn") == "1"; }))
-            << program.Last.constData();
+        QByteArray state;
+        ASSERT_TRUE(DrawTheFirstCard(program, state)) << state.constData();
         sqlite3* other = nullptr;
         if (full) {
             disk->Fill();

@@ -111,6 +111,45 @@ inline bool WaitForTheLongTurn(TProgramProcess& program, QByteArray& state)
         30000);
 }
 
+// The first hand on the table and the player to move: a card drawn (F6), a game in
+// progress for the autosave. state: the last state asked, with the card drawn.
+inline bool DrawTheFirstCard(TProgramProcess& program, QByteArray& state)
+{
+    const auto until = [&](bool (*ready)(const QByteArray&)) {
+        return QTest::qWaitFor([&] { return ready(state = program.Ask("state")); }, 30000);
+    };
+    return until(TOffscreenProgram::Ready) && program.Ask("key F6") == "ok" &&
+           until([](const QByteArray& s) { return StateValue(s, "drawn") == "1"; });
+}
+
+// The ids of a pile's cards in order, as the hook's state lists them.
+inline QByteArray IdsOf(const TPile& pile)
+{
+    QByteArrayList ids;
+    for (int i = 0; i < pile.Count; ++i)
+        ids << QByteArray::number(pile.Cards[static_cast<std::size_t>(i)].Id);
+    return ids.join(',');
+}
+
+// The autosave in the program's folder loads and holds the game as it stood at the
+// end: the hands of `before` (a state answer) with the player's card drawn, or for the
+// computer's long turn the turn played to its end (the whole pile taken).
+inline void ExpectAutosaveHolds(const QString& folder, const QByteArray& before, bool computerTurn)
+{
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile((folder + "/data/autosave.vel").toStdString(), bytes)) << "no autosave";
+    TVelEngine saved;
+    ASSERT_EQ(LoadSavedGame(saved, bytes), TSavedGameError::None);
+    if (computerTurn) {
+        EXPECT_FALSE(saved.OpponentToMove) << "the turn is not in the autosave";
+        EXPECT_LE(saved.DiscardPile.Count, 1);
+    } else {
+        EXPECT_TRUE(saved.HasDrawn);
+        EXPECT_EQ(IdsOf(saved.PlayerHand), StateValue(before, "hand"));
+        EXPECT_EQ(IdsOf(saved.OpponentHand), StateValue(before, "opphand"));
+    }
+}
+
 // After a signal or a close during the computer's long turn: the event loop ended
 // within two seconds of `since`, the program then with 0, and the autosave holds the
 // game with the turn played to its end.
@@ -121,10 +160,5 @@ inline void ExpectTurnEndedAtOnce(TProgramProcess& program, const QElapsedTimer&
     ASSERT_TRUE(program.Process.waitForFinished(30000));
     EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.Process.exitCode(), 0);
-    std::string bytes;
-    ASSERT_TRUE(ReadWholeFile((program.Folder + "/data/autosave.vel").toStdString(), bytes));
-    TVelEngine saved;
-    ASSERT_EQ(LoadSavedGame(saved, bytes), TSavedGameError::None);
-    EXPECT_FALSE(saved.OpponentToMove);
-    EXPECT_LE(saved.DiscardPile.Count, 1);  // the whole pile taken
+    ExpectAutosaveHolds(program.Folder, {}, true);
 }
