@@ -1,8 +1,11 @@
 #include "dialogs/splash.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 #include "dialogs/splash_panel.h"
 #include "support/general_helpers.h"
@@ -26,6 +29,27 @@ TfmSplash::TfmSplash(QWidget* parent)
     // The build's panel when it fits this screen and style; else it is drawn at the paint.
     if (const QString file = SplashPanelFile(dpr); !file.isEmpty())
         Panel_ = ReadSplashPanel(ProgramDataFolder() + file, size(), dpr, palette().color(QPalette::Window));
+    qApp->installEventFilter(this);
+}
+
+bool TfmSplash::eventFilter(QObject* watched, QEvent* e)
+{
+    const auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w == this || !w->isWindow() || !w->isModal())
+        return false;
+    if (e->type() == QEvent::Show && isVisible()) {
+        SteppedAside_ = true;
+        hide();
+    } else if (e->type() == QEvent::Hide && SteppedAside_) {
+        // Back once no modal window is left (the next may open as this one closes).
+        QTimer::singleShot(0, this, [this] {
+            if (SteppedAside_ && !QApplication::activeModalWidget()) {
+                SteppedAside_ = false;
+                show();
+            }
+        });
+    }
+    return false;
 }
 
 void TfmSplash::showEvent(QShowEvent* e)

@@ -1,4 +1,5 @@
-// The splash window shown while the program starts.
+// The splash window shown while the program starts. It stays above the other
+// windows, but steps aside while a modal window (a start-up box) is up.
 #pragma once
 
 #include <QImage>
@@ -11,9 +12,11 @@ public:
     QLabel* lbVersion = nullptr;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
 private:
     QImage Panel_;
+    bool SteppedAside_ = false;
 };

@@ -1,12 +1,16 @@
 // The help window, the About box and the "What's This?" texts.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QWidget>
 #include <QPalette>
 #include <QTemporaryDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <QTextBrowser>
 #include <QTextDocument>
 
@@ -85,6 +89,23 @@ TEST(Help, SplashShowsItsPanel)
     for (int x = 40; x < 190; ++x)
         dark += at(x, 36).lightness() < 80;
     EXPECT_GT(dark, 10); // the title runs through that line
+}
+
+// A box that opens while the splash is up (the start-up's "cannot save its settings")
+// is not covered: the splash is hidden while it is up, and back once it has closed.
+TEST(Help, SplashStepsAsideForABox)
+{
+    TfmSplash splash;
+    splash.show();
+    bool hiddenDuring = false;
+    QTimer::singleShot(0, [&] {
+        hiddenDuring = !splash.isVisible();
+        QApplication::activeModalWidget()->close();
+    });
+    QMessageBox box(QMessageBox::Critical, "Veltora", "Veltora cannot save its settings");
+    box.exec();
+    EXPECT_TRUE(hiddenDuring);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isVisible(); }, 5000));
 }
 
 // The panels the build stores are, pixel for pixel, the ones the program would draw.
