@@ -234,8 +234,10 @@ int RunVeltora(TVeltoraApplication& app)
         return 0;
     }
     // SIGTERM, SIGINT and SIGHUP close the window as Exit does, also one that comes
-    // during the start-up: it is acted on once the window is up.
+    // during the start-up: it closes the start-up's boxes, shows no more, and is acted
+    // on once the window is up.
     TEndSignals endSignals;
+    endSignals.SetReceiver([](int) { CloseOpenDialogs(); });
 
     auto* splash = new TfmSplash();
     splash->show();

@@ -30,6 +30,18 @@ public:
     // Starts the program with these variables on top; true once its hook is on the line.
     bool Start(const QMap<QString, QString>& variables)
     {
+        if (!Launch(variables))
+            return false;
+        if (!QTest::qWaitFor([this] { return Hook_.hasPendingConnections() || Process.state() == QProcess::NotRunning; },
+                             PatienceMs_))
+            return false;
+        Line_.reset(Hook_.nextPendingConnection());
+        return Line_ != nullptr;
+    }
+
+    // Starts the program and returns once it runs; its hook comes with its window.
+    bool Launch(const QMap<QString, QString>& variables)
+    {
         const QString socket = Folder + "/hook";
         Hook_.setSocketOptions(QLocalServer::UserAccessOption);
         if (!Hook_.listen(socket))
@@ -58,13 +70,7 @@ public:
             Process.start("/bin/sh", {"-c", "exec \"$0\" \"$(printf \"$1\")\"", QStringLiteral(VELTORA_PROGRAM),
                                       QString::fromLatin1(escaped)});
         }
-        if (!Process.waitForStarted(10000))
-            return false;
-        if (!QTest::qWaitFor([this] { return Hook_.hasPendingConnections() || Process.state() == QProcess::NotRunning; },
-                             PatienceMs_))
-            return false;
-        Line_.reset(Hook_.nextPendingConnection());
-        return Line_ != nullptr;
+        return Process.waitForStarted(10000);
     }
 
     // Sends one command; the hook's answer ("ok..." or "error ...").

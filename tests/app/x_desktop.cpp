@@ -8,8 +8,16 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+namespace {
+// A window that goes while it is looked at (the program ends) answers nothing.
+int IgnoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
+
 struct TXDesktop::TImpl {
-    Display* D = XOpenDisplay(nullptr);
+    Display* D = (XSetErrorHandler(IgnoreErrors), XOpenDisplay(nullptr));
     ~TImpl()
     {
         if (D)
@@ -27,35 +35,59 @@ bool TXDesktop::Open() const
     return I_->D != nullptr;
 }
 
-unsigned long TXDesktop::ClientOf(qint64 pid) const
+std::vector<TXWindow> TXDesktop::WindowsOf(qint64 pid) const
 {
     Display* D = I_->D;
-    Window found = 0;
+    std::vector<TXWindow> found;
     Atom type;
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(D, I_->Root(), I_->Intern("_NET_CLIENT_LIST"), 0, 1024, False, XA_WINDOW, &type, &format,
                            &count, &after, &data) != Success || !data)
-        return 0;
+        return found;
     const auto* windows = reinterpret_cast<const Window*>(data);
-    for (unsigned long i = 0; i < count && !found; ++i) {
+    for (unsigned long i = 0; i < count; ++i) {
         unsigned char* p = nullptr;
         unsigned long n = 0;
         if (XGetWindowProperty(D, windows[i], I_->Intern("_NET_WM_PID"), 0, 1, False, XA_CARDINAL, &type, &format, &n,
                                &after, &p) == Success && p && n == 1 &&
             static_cast<qint64>(*reinterpret_cast<const unsigned long*>(p)) == pid) {
+            TXWindow w;
+            w.Id = windows[i];
             char* name = nullptr;
-            if (XFetchName(D, windows[i], &name) && name && std::string(name) == "Veltora 5.0")
-                found = windows[i];
+            if (XFetchName(D, windows[i], &name) && name)
+                w.Title = QString::fromLocal8Bit(name);
             if (name)
                 XFree(name);
+            unsigned char* kinds = nullptr;
+            unsigned long k = 0;
+            if (XGetWindowProperty(D, windows[i], I_->Intern("_NET_WM_WINDOW_TYPE"), 0, 1, False, XA_ATOM, &type,
+                                   &format, &k, &after, &kinds) == Success && kinds && k == 1) {
+                char* kind = XGetAtomName(D, *reinterpret_cast<const Atom*>(kinds));
+                w.Type = kind;
+                XFree(kind);
+            }
+            if (kinds)
+                XFree(kinds);
+            XWindowAttributes a{};
+            w.Viewable = XGetWindowAttributes(D, windows[i], &a) && a.map_state == IsViewable;
+            w.Area = Area(windows[i]);
+            found.push_back(w);
         }
         if (p)
             XFree(p);
     }
     XFree(data);
     return found;
+}
+
+unsigned long TXDesktop::ClientOf(qint64 pid) const
+{
+    for (const TXWindow& w : WindowsOf(pid))
+        if (w.Title == "Veltora 5.0")
+            return w.Id;
+    return 0;
 }
 
 QRect TXDesktop::Area(unsigned long window) const
@@ -123,6 +155,12 @@ void TXDesktop::AskToClose(unsigned long window) const
     e.xclient.data.l[1] = 2;  // as a pager or a taskbar asks
     XSendEvent(I_->D, I_->Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XFlush(I_->D);
+}
+
+void TXDesktop::Destroy(unsigned long window) const
+{
+    XDestroyWindow(I_->D, window);
+    XSync(I_->D, False);
 }
 
 void TXDesktop::CoverAndUncover(const QRect& r) const
