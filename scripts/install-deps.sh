@@ -8,7 +8,7 @@ set -euo pipefail
 GAME_PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools
-  libgl-dev libfontconfig-dev
+  libgl-dev libfontconfig-dev libxcb1-dev
   libsqlite3-dev
   libsdl2-dev libsdl2-mixer-dev libasound2-dev libfluidsynth3 timgm6mb-soundfont
   libgloox-dev libgnutls28-dev

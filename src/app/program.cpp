@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <QCursor>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QFile>
 #include <QUrl>
@@ -18,6 +19,7 @@
 #include "app/dialog_commands.h"
 #include "app/end_signals.h"
 #include "app/exit_report.h"
+#include "app/outside_destroy.h"
 #include "app/network_commands.h"
 #include "app/instance_checker.h"
 #include "app/lobby_commands.h"
@@ -305,9 +307,19 @@ int RunVeltora(TVeltoraApplication& app)
             window.activateWindow();
         });
         window.EndPending = [] { return TEndSignals::Arrived(); };
-        endSignals.SetReceiver([&window](int) {
+        // Told to end, the window asks nothing: nobody may be there to answer.
+        const auto end = [&window] {
             window.Ending = true;
             CloseWindowAndDialogs(window);
+        };
+        endSignals.SetReceiver([end](int) { end(); });
+        // A window destroyed by another program: the main window ends the program,
+        // a dialog is cancelled.
+        const TOutsideDestroy outsideDestroy([&window, end](QWidget* destroyed) {
+            if (destroyed == &window)
+                end();
+            else if (auto* dialog = qobject_cast<QDialog*>(destroyed))
+                dialog->reject();
         });
         window.show();
         // Eight icon sizes to decode: the window takes them once it is up.

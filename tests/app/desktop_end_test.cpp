@@ -1,5 +1,6 @@
 // The real program on an X server with openbox (desktop_turn.sh starts both), ended
-// where no window of its own asks it to: a signal while a start-up box is up.
+// where no window of its own asks it to: a signal while a start-up box is up, and its
+// main window destroyed by another program.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -129,6 +130,46 @@ TEST(DesktopEnd, ASignalWhileAStartUpBoxIsUpEndsTheProgram)
         EXPECT_LT(exit.elapsed(), 10000);
         EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.Process.exitCode(), 0);
+    }
+}
+
+// Another program destroys the main window (xdotool windowclose): the program ends as
+// at a close, with the autosave, and the next start is a program of its own with its
+// window, not a hand-over to a copy without one. During a hand, and during the
+// computer's turn, whose end the close waits for.
+TEST(DesktopEnd, AMainWindowDestroyedFromOutsideEndsTheProgramWithTheAutosave)
+{
+    if (!OnDesktop())
+        GTEST_SKIP() << "needs an X server with a window manager (desktop_turn.sh)";
+    for (const bool computerTurn : {false, true}) {
+        SCOPED_TRACE(computerTurn ? "computer's turn" : "hand");
+        const TXDesktop x;
+        ASSERT_TRUE(x.Open());
+        QTemporaryDir folder;
+        if (computerTurn)
+            PrepareLongComputerTurn(folder.path());
+        {
+            TProgramProcess program(folder.path(), kPatienceMs);
+            ASSERT_TRUE(program.Start(OnX()));
+            QByteArray before;
+            if (computerTurn)
+                ASSERT_TRUE(WaitForTheLongTurn(program, before)) << before.constData();
+            else
+                ASSERT_TRUE(DrawTheFirstCard(program, before)) << before.constData();
+            unsigned long w = 0;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (w = x.ClientOf(program.Process.processId())) != 0; },
+                                        kPatienceMs));
+            x.Destroy(w);
+            ASSERT_TRUE(program.Process.waitForFinished(kPatienceMs)) << "runs on without its window";
+            EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.Process.exitCode(), 0);
+            ExpectAutosaveHolds(folder.path(), before, computerTurn);
+        }
+        TProgramProcess next(folder.path(), kPatienceMs);
+        ASSERT_TRUE(next.Start(OnX())) << "the next start handed over";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return x.ClientOf(next.Process.processId()) != 0; }, kPatienceMs));
+        ASSERT_EQ(next.Ask("quit"), "ok");
+        ASSERT_TRUE(next.Process.waitForFinished(kPatienceMs));
     }
 }
 
