@@ -123,11 +123,13 @@ TEST(EndSignals, ASecondSignalSoonAfterTheFirstKeepsTheGame)
 
 // An exit while the splash is still up, before the start-up has resumed the game of
 // the autosave: the autosave stays for the next start. A signal a second after the
-// start, and Game, Exit (the hook closes the window as Exit does).
+// start, two of them 20 ms apart, and Game, Exit (the hook closes the window as Exit
+// does).
 TEST(EndSignals, AnExitBeforeTheGameIsResumedLeavesItsAutosave)
 {
-    for (const bool bySignal : {true, false}) {
-        SCOPED_TRACE(bySignal ? "SIGTERM" : "Game, Exit");
+    enum class TEnd { Signal, TwoSignals, Exit };
+    for (const TEnd end : {TEnd::Signal, TEnd::TwoSignals, TEnd::Exit}) {
+        SCOPED_TRACE(end == TEnd::Signal ? "SIGTERM" : end == TEnd::TwoSignals ? "SIGTERM twice" : "Game, Exit");
         QTemporaryDir folder;
         const QString autosave = folder.path() + "/data/autosave.vel";
         const std::string game = PlayerToMoveGame();
@@ -143,13 +145,23 @@ TEST(EndSignals, AnExitBeforeTheGameIsResumedLeavesItsAutosave)
         // act within them tests nothing here.
         if (StateValue(program.Ask("state"), "stock") != "0")
             GTEST_SKIP() << "the start-up was over before the test could act";
-        if (bySignal)
-            ASSERT_EQ(::kill(static_cast<pid_t>(program.Process.processId()), SIGTERM), 0);
-        else
+        const auto pid = static_cast<pid_t>(program.Process.processId());
+        if (end == TEnd::Exit) {
             ASSERT_EQ(program.Ask("quit"), "ok");
+        } else {
+            ASSERT_EQ(::kill(pid, SIGTERM), 0);
+            if (end == TEnd::TwoSignals) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                ::kill(pid, SIGTERM);
+            }
+        }
         ASSERT_TRUE(program.Process.waitForFinished(kPatienceMs));
-        EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.Process.exitCode(), 0);
+        if (end == TEnd::TwoSignals && program.Process.exitStatus() == QProcess::CrashExit) {
+            EXPECT_EQ(program.Process.exitCode(), SIGTERM);
+        } else {
+            EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.Process.exitCode(), 0);
+        }
         std::string bytes;
         ASSERT_TRUE(ReadWholeFile(autosave.toStdString(), bytes)) << "the autosave is gone";
         EXPECT_EQ(GameOf(bytes), GameOf(game));
