@@ -173,4 +173,39 @@ TEST(DesktopEnd, AMainWindowDestroyedFromOutsideEndsTheProgramWithTheAutosave)
     }
 }
 
+// Its twin: a dialog destroyed from outside (the lobby, modal) is cancelled, and the
+// game goes on in its window.
+TEST(DesktopEnd, ADialogDestroyedFromOutsideIsCancelled)
+{
+    if (!OnDesktop())
+        GTEST_SKIP() << "needs an X server with a window manager (desktop_turn.sh)";
+    const TXDesktop x;
+    ASSERT_TRUE(x.Open());
+    QTemporaryDir folder;
+    TProgramProcess program(folder.path(), kPatienceMs);
+    ASSERT_TRUE(program.Start(OnX()));
+    QByteArray state;
+    ASSERT_TRUE(DrawTheFirstCard(program, state)) << state.constData();
+    ASSERT_EQ(program.Ask("lobby"), "ok");
+    const qint64 pid = program.Process.processId();
+    unsigned long dialog = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const TXWindow& w : x.WindowsOf(pid))
+                if (w.Viewable && w.Type == "_NET_WM_WINDOW_TYPE_DIALOG")
+                    dialog = w.Id;
+            return dialog != 0;
+        },
+        kPatienceMs));
+    x.Destroy(dialog);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return StateValue(state = program.Ask("state"), "modal").isEmpty(); },
+                                kPatienceMs))
+        << state.constData();
+    EXPECT_EQ(StateValue(state, "drawn"), "1");
+    EXPECT_NE(x.ClientOf(pid), 0UL);
+    ASSERT_EQ(program.Ask("quit"), "ok");
+    ASSERT_TRUE(program.Process.waitForFinished(kPatienceMs));
+    EXPECT_EQ(program.Process.exitCode(), 0);
+}
+
 } // namespace
