@@ -485,8 +485,11 @@ TSavedGameError ReadSavedGame(std::string_view bytes, int currentScreenClass, in
         g.FirstMeldRequired = r.Number(-ScoreLimit, ScoreLimit, "the first meld");
         g.GameState = static_cast<std::uint8_t>(r.Number(0, 9, "the game state"));
         g.OpponentState = static_cast<std::uint8_t>(r.Number(0, 9, "the opponent's state"));
-        if (!r.AtEnd())
+        if (!r.AtEnd()) {
             g.TakenCardIndex = r.Number(0, g.TableUndo.Count - 1, "the card taken from the pile");
+            if (!r.AtEnd())
+                Fail("text after the last value");
+        }
 
         const int stride = SavedGameColumnStride(g.ScreenClass, currentScreenClass, currentClientWidth);
         SnapToColumns(g.OpponentTable, stride, "the opponent's table");
