@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/saved_game.h"
+#include "engine/saved_game_file.h"
 #include "move_helpers.h"
 
 namespace {
