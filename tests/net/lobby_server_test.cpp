@@ -1665,3 +1665,26 @@ TEST(LobbyCluster, TheShippedConfigurationServesTheProgramOnTwoNodes)
     ASSERT_TRUE(bob.log.WaitFor(kError, GlooxLobbyClient::LoggedInElsewhere)) << bob.log.Dump().toStdString();
     ASSERT_TRUE(bob.log.WaitFor(kConnectionClosed));
 }
+
+// After a node fails, the script's start brings it back and leaves the
+// running node alone, whichever node failed; the node rejoins the cluster:
+// players on both nodes meet in the lobby room and reach each other.
+TEST(LobbyCluster, StartBringsAFailedNodeBack)
+{
+    lobbytest::TestLobbyCluster cluster;
+    ASSERT_TRUE(cluster.Start(2)) << cluster.Error().toStdString();
+    for (const int failed : {1, 2}) {
+        cluster.Kill(failed);
+        ASSERT_TRUE(cluster.StartAgain()) << "node " << failed << ": " << cluster.Error().toStdString();
+        const QByteArray annNick = UniqueName("Ann");
+        const QByteArray bobNick = UniqueName("Bob");
+        Peer bob(cluster.CaFile(), cluster.Port(3 - failed)), ann(cluster.CaFile(), cluster.Port(failed));
+        ASSERT_TRUE(bob.Enter(bobNick)) << "node " << failed;
+        ASSERT_TRUE(ann.Enter(annNick)) << "node " << failed;
+        EXPECT_TRUE(bob.log.WaitFor(kUserEntered, annNick)) << "node " << failed << "\n" << bob.log.Dump().toStdString();
+        ann.client.KR_PrivateGameCommand(bobNick, "PING\xFE\xFF");
+        EXPECT_TRUE(bob.log.WaitFor(kPrivateCommand, annNick + " PING\xFE\xFF")) << "node " << failed;
+    }
+    // With every node running, start changes nothing.
+    EXPECT_TRUE(cluster.StartAgain()) << cluster.Error().toStdString();
+}
