@@ -792,9 +792,37 @@ std::vector<std::pair<const char*, std::string>> OtherSpellings(const QByteArray
     };
 }
 
+// The forger's game with another player at each other spelling: refused.
+void ExpectOtherSpellingsRefused(ForgingClient& forger, const QByteArray& other)
+{
+    for (const auto& [what, node] : OtherSpellings(other, forger.nick)) {
+        const ForgingClient::Seen* answer = JoinAtAndWait(forger, node, forger.nick);
+        ASSERT_TRUE(answer) << what;
+        EXPECT_TRUE(answer->error) << what << " " << node;
+    }
+}
+
 gloox::Tag* Query(const char* ns)
 {
     return new gloox::Tag("query", "xmlns", std::string("http://jabber.org/protocol/") + ns);
+}
+
+// A room configuration an owner submits: these fields of muc#roomconfig.
+gloox::Tag* RoomConfigForm(const std::vector<std::pair<std::string, std::string>>& fields)
+{
+    gloox::Tag* query = Query("muc#owner");
+    auto* form = new gloox::Tag(query, "x", "xmlns", "jabber:x:data");
+    form->addAttribute("type", "submit");
+    AddField(form, "FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig");
+    for (const auto& [name, value] : fields)
+        AddField(form, "muc#roomconfig_" + name, value);
+    return query;
+}
+
+// What an older program asked of a room it made: to be kept.
+gloox::Tag* KeepRoomForm()
+{
+    return RoomConfigForm({{"publicroom", "1"}, {"persistentroom", "1"}});
 }
 
 gloox::Tag* Item(const char* ns, const char* key, const std::string& value, const char* attribute, const char* level)
@@ -828,11 +856,7 @@ TEST_F(LobbyServerTest, LobbyRoomsBelongToTheServer)
     }
     for (const QByteArray& name : {room, kDefaultRoom}) {
         const gloox::JID to = ForgingClient::Room(name);
-        gloox::Tag* hide = Query("muc#owner");
-        auto* form = new gloox::Tag(hide, "x", "xmlns", "jabber:x:data");
-        form->addAttribute("type", "submit");
-        AddField(form, "FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig");
-        AddField(form, "muc#roomconfig_whois", "moderators");
+        gloox::Tag* hide = RoomConfigForm({{"whois", "moderators"}});
         gloox::Tag* destroy = Query("muc#owner");
         new gloox::Tag(destroy, "destroy");
         const struct {
@@ -980,33 +1004,21 @@ TEST_F(LobbyServerTest, GameRoomsNameTheirPlayersAndGoWithThem)
         EXPECT_TRUE(answer->error) << fake.what;
     }
     // Nor under another spelling of a game of Bob's, who plays nobody.
-    for (const auto& [what, node] : OtherSpellings(bobNick, malloryNick)) {
-        const ForgingClient::Seen* answer = JoinAtAndWait(*forger, node, malloryNick);
-        ASSERT_TRUE(answer) << what;
-        EXPECT_TRUE(answer->error) << what << " " << node;
-    }
+    ExpectOtherSpellingsRefused(*forger, bobNick);
+    if (HasFatalFailure())
+        return;
 
     // An older client asks to keep its game room: the request is answered and the room works...
     const QByteArray room = "Veltora#" + malloryNick + "#" + annNick + "#";
     const ForgingClient::Seen* made = JoinAndWait(*forger, room, malloryNick);
     ASSERT_TRUE(made && !made->error);
-    gloox::Tag* keep = Query("muc#owner");
-    auto* form = new gloox::Tag(keep, "x", "xmlns", "jabber:x:data");
-    form->addAttribute("type", "submit");
-    AddField(form, "FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig");
-    AddField(form, "muc#roomconfig_publicroom", "1");
-    AddField(form, "muc#roomconfig_persistentroom", "1");
-    EXPECT_TRUE(forger->Answered(forger->Iq(gloox::IQ::Set, ForgingClient::Room(room), keep)));
+    EXPECT_TRUE(forger->Answered(forger->Iq(gloox::IQ::Set, ForgingClient::Room(room), KeepRoomForm())));
     // Nor do its settings change: it stays listed, its players' addresses
     // shown, and it has no subject.
-    gloox::Tag* hide = Query("muc#owner");
-    auto* hideForm = new gloox::Tag(hide, "x", "xmlns", "jabber:x:data");
-    hideForm->addAttribute("type", "submit");
-    AddField(hideForm, "FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig");
-    AddField(hideForm, "muc#roomconfig_roomname", "FREE CHIPS at evil.example");
-    AddField(hideForm, "muc#roomconfig_publicroom", "0");
-    AddField(hideForm, "muc#roomconfig_whois", "moderators");
-    AddField(hideForm, "muc#roomconfig_membersonly", "1");
+    gloox::Tag* hide = RoomConfigForm({{"roomname", "FREE CHIPS at evil.example"},
+                                       {"publicroom", "0"},
+                                       {"whois", "moderators"},
+                                       {"membersonly", "1"}});
     EXPECT_TRUE(forger->Answered(forger->Iq(gloox::IQ::Set, ForgingClient::Room(room), hide)));
     auto* subject = new gloox::Tag("message");
     subject->addAttribute("to", ForgingClient::Room(room).bare());
@@ -1636,22 +1648,15 @@ TEST(LobbyCluster, TheShippedConfigurationServesTheProgramOnTwoNodes)
         EXPECT_TRUE(ann.log.WaitFor(kJoinFailed, bad + "\r" + kRoomRefused)) << ann.log.Dump().toStdString();
     }
     // A game's address has one spelling: the program's.
-    for (const auto& [what, node] : OtherSpellings(annNick, malloryNick)) {
-        const ForgingClient::Seen* answer = JoinAtAndWait(mallory, node, malloryNick);
-        ASSERT_TRUE(answer) << what;
-        EXPECT_TRUE(answer->error) << what << " " << node;
-    }
+    ExpectOtherSpellingsRefused(mallory, annNick);
+    if (HasFatalFailure())
+        return;
     // Players' rooms are not kept: a game room asked to be kept is not, and
     // goes with its maker; a private lobby room of the program is made all the same.
     const QByteArray kept = "Veltora#" + malloryNick + "#" + annNick + "#";
     const ForgingClient::Seen* made = JoinAndWait(mallory, kept, malloryNick);
     ASSERT_TRUE(made && !made->error);
-    gloox::Tag* keep = Query("muc#owner");
-    auto* form = new gloox::Tag(keep, "x", "xmlns", "jabber:x:data");
-    form->addAttribute("type", "submit");
-    AddField(form, "FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig");
-    AddField(form, "muc#roomconfig_persistentroom", "1");
-    EXPECT_FALSE(mallory.Answered(mallory.Iq(gloox::IQ::Set, ForgingClient::Room(kept), keep)));
+    EXPECT_FALSE(mallory.Answered(mallory.Iq(gloox::IQ::Set, ForgingClient::Room(kept), KeepRoomForm())));
     EXPECT_TRUE(RoomList(ann).contains(kept)) << ann.log.Dump().toStdString();
     mallory.Leave(kept);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !RoomList(ann).contains(kept); }, lobbytest::kPatienceMs));
