@@ -308,6 +308,10 @@ private:
     }
 
     void NotHttp() { Finish(QStringLiteral("The answer from %1 is not HTTP.").arg(Url_.host())); }
+    void ProxyRefusedLogin()
+    {
+        Finish(QStringLiteral("The proxy %1 did not accept the user name and password.").arg(Request_.Proxy));
+    }
     void Broken(const QString& reason)
     {
         Finish(QStringLiteral("The answer from %1 is broken: %2.").arg(Url_.host(), reason));
@@ -423,6 +427,10 @@ private:
             return true;  // an interim answer; the real one follows
         if (Tunnel_)
             return TunnelAnswered(code);
+        if (code == 407 && ThroughProxy() && !Secure()) {
+            ProxyRefusedLogin();
+            return false;
+        }
         Status_ = code;
         Reason_ = QString::fromLatin1(status.mid(13));
         if (IsRedirect(code) && !location.isEmpty())
@@ -479,7 +487,7 @@ private:
     {
         Tunnel_ = false;
         if (code == 407) {
-            Finish(QStringLiteral("The proxy %1 did not accept the user name and password.").arg(Request_.Proxy));
+            ProxyRefusedLogin();
             return false;
         }
         if (code < 200 || code > 299) {

@@ -246,10 +246,16 @@ TEST_F(HttpClientTest, ProxyCarriesTheRequest)
     Client.ProxyPort = QString::number(Server.Port());
     Client.ProxyUsername = QStringLiteral("user");
     Client.ProxyPassword = QStringLiteral("secret");
-    Client.URL = QStringLiteral("http://veltora.invalid/version.txt");
-    Client.Get();
+    Server.ProxyCredentials = "user:secret";
+    EXPECT_EQ(Fetch(QStringLiteral("http://veltora.invalid/version.txt")), "");
     EXPECT_TRUE(Server.LastRequest.startsWith("GET http://veltora.invalid/version.txt HTTP/1.1\r\n"));
     EXPECT_EQ(Rcvd.data(), "5.0");
+
+    // The proxy's refusal is the proxy's, not the site's.
+    Client.ProxyPassword = QStringLiteral("wrong");
+    EXPECT_EQ(Fetch(QStringLiteral("http://veltora.invalid/version.txt")),
+              "The proxy 127.0.0.1 did not accept the user name and password.");
+    EXPECT_TRUE(Rcvd.data().isEmpty());
 }
 
 // Answers as sites send them, head and body framing read as HTTP/1.1 has them; a
