@@ -270,13 +270,14 @@ TEST_F(HttpClientTest, AnswersAsSitesSendThem)
         QByteArray Body;
         TLocalHttpServer::TManner Manner = TLocalHttpServer::Raw;
     };
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
     const char* const notHttp = "The answer from 127.0.0.1 is not HTTP.";
     const char* const chunkSize = "The answer from 127.0.0.1 is broken: a chunk size is not a hexadecimal number.";
     const TCase cases[] = {
         {"chunked, with an extension and a trailer",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7;x=1\r\nserver=\r\n5\r\nlobby\r\n0\r\nX-T: 1\r\n\r\n", "",
+         chunked + "7;x=1\r\nserver=\r\n5\r\nlobby\r\n0\r\nX-T: 1\r\n\r\n", "",
          "server=lobby"},
-        {"a chunk size in capitals, blanks after it", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n00C \r\nserver=lobby\r\n0\r\n\r\n",
+        {"a chunk size in capitals, blanks after it", chunked + "00C \r\nserver=lobby\r\n0\r\n\r\n",
          "", "server=lobby"},
         {"a transfer coding overrides the length",
          "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTRANSFER-ENCODING: Chunked\r\n\r\n3\r\n5.1\r\n0\r\n\r\n", "", "5.1"},
@@ -294,13 +295,13 @@ TEST_F(HttpClientTest, AnswersAsSitesSendThem)
          "127.0.0.1 sent the request on to ftp://127.0.0.1/x, which is not followed.", ""},
         {"closed before the length", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n5.1",
          "The connection to 127.0.0.1 closed before the answer was complete.", ""},
-        {"closed inside a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\n5.1",
+        {"closed inside a chunk", chunked + "9\r\n5.1",
          "The connection to 127.0.0.1 closed before the answer was complete.", ""},
-        {"a chunk size that is no number", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n5.1", chunkSize, ""},
-        {"a chunk size written 0x", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0x3\r\n5.1\r\n0\r\n\r\n", chunkSize, ""},
-        {"a chunk size with a sign", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n+3\r\n5.1\r\n0\r\n\r\n", chunkSize, ""},
-        {"a chunk size after a blank", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n 3\r\n5.1\r\n0\r\n\r\n", chunkSize, ""},
-        {"text after a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n5.1xx\r\n0\r\n\r\n",
+        {"a chunk size that is no number", chunked + "zz\r\n5.1", chunkSize, ""},
+        {"a chunk size written 0x", chunked + "0x3\r\n5.1\r\n0\r\n\r\n", chunkSize, ""},
+        {"a chunk size with a sign", chunked + "+3\r\n5.1\r\n0\r\n\r\n", chunkSize, ""},
+        {"a chunk size after a blank", chunked + " 3\r\n5.1\r\n0\r\n\r\n", chunkSize, ""},
+        {"text after a chunk", chunked + "3\r\n5.1xx\r\n0\r\n\r\n",
          "The answer from 127.0.0.1 is broken: a chunk is longer than its size says.", ""},
         {"a header folded onto the next line", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n 0\r\n\r\n5.1",
          "The answer from 127.0.0.1 is broken: a header is folded onto the next line.", ""},
