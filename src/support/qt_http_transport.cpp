@@ -11,6 +11,7 @@
 #include <utility>
 
 #if defined(__linux__)
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -164,7 +165,7 @@ private:
 #if defined(__linux__)
         // A second handle on the connection outlives Qt's own, so that how it ended can be asked.
         if (const qintptr fd = Socket_->socketDescriptor(); fd >= 0)
-            Watch_ = ::dup(int(fd));
+            Watch_ = ::fcntl(int(fd), F_DUPFD_CLOEXEC, 0);
 #endif
         if (Secure() && ThroughProxy())
             SendConnect();
