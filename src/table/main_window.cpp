@@ -520,8 +520,9 @@ void TfmVelMain::FormDestroy()
     }
     // The settings after the autosave: a store that fails cannot cost the saved game.
     Writer_->WriteString("Settings\\AppFolder", QCoreApplication::applicationDirPath().toStdString() + "/");
+    // The size chosen, not the one a small screen forced for now.
     Writer_->WriteString("Settings\\Resolution", WindowPlacementText(isMaximized() ? 0 : x(), isMaximized() ? 0 : y(),
-                                                                     E.ScreenClass));
+                                                                     ChosenClass_));
     E.Players.clear();
     // The exit sound may finish, but never holds the program for long.
     QElapsedTimer waited;
@@ -588,8 +589,7 @@ void TfmVelMain::RelayoutCards()
         return;
     }
     BeginWait();
-    // The class chosen; the screen may allow only a smaller one now.
-    ChosenClass_ = E.ScreenClass;
+    // The screen may allow only a smaller class than the one chosen.
     E.ScreenClass = std::min(ChosenClass_, MaxScreenClass);
     if (E.ScreenClass != E.OldLayout.OldScreenClass) {
         WindowLeft = x();
@@ -599,6 +599,11 @@ void TfmVelMain::RelayoutCards()
     statusBar()->setVisible(ShowStatusbar);
     E.OldLayout = OldLayoutOf(E.ScreenClass, E.Layout);
     EndWait();
+}
+
+void TfmVelMain::ChooseClass(int screenClass)
+{
+    ChosenClass_ = ValidScreenClass(screenClass) ? screenClass : 0;
 }
 
 void TfmVelMain::ApplyDeckBacks(const TCardbackSetting backs[2])

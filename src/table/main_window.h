@@ -78,6 +78,10 @@ public:
     void BuildCardImages(int screenClass);
     void LayoutControls();
     void RelayoutCards();
+    // The window size the player chose (in Customize, or stored); the screen may
+    // force a smaller one for a while, which never changes the choice.
+    int ChosenClass() const { return ChosenClass_; }
+    void ChooseClass(int screenClass);
     void ApplyDeckBacks(const TCardbackSetting backs[2]);
     void SetTableColor(TColorRef color);
     const QVector<QPixmap>& CardImages() const { return Images_; }
@@ -317,8 +321,6 @@ private:
     bool FrameCheckPending_ = false;
     int ScreenLeft_ = 0;
     int ScreenTop_ = 0;
-    // The class chosen (stored or in Customize); a smaller screen may give
-    // the window a smaller one for a while.
     int ChosenClass_ = 0;
     QTimer ScreenFit_;
     QMetaObject::Connection ScreenSizeWatch_;

@@ -454,7 +454,7 @@ TEST(WindowLayout, ANewLayoutWaitsForTheEndOfTheComputerTurn)
     const int y = e.PlayerHand.Cards[0].Y;
     int yInTurn = -1;
     f.Computer.Play = [&](TVelEngine& engine) {
-        engine.ScreenClass = 2;
+        w.ChooseClass(2);
         w.RelayoutCards();
         yInTurn = engine.PlayerHand.Cards[0].Y;
         GiveTheTurnBack(engine);
@@ -633,7 +633,7 @@ TEST(WindowLayout, ChangingTheScreenClass)
     EXPECT_EQ(e.PlayerTable.Cards[0].Y, y);
 
     w.show();
-    e.ScreenClass = 2;
+    w.ChooseClass(2);
     w.RelayoutCards();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.size(), QSize(1024, 768));
@@ -646,7 +646,7 @@ TEST(WindowLayout, ChangingTheScreenClass)
     // shown (the offscreen platform gives every window a 2-pixel frame).
     QCoreApplication::processEvents();
     w.ScreenWidth = 1284;
-    e.ScreenClass = 3;
+    w.ChooseClass(3);
     w.RelayoutCards();
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.isVisible());
@@ -741,6 +741,13 @@ TEST(WindowLayout, FollowsTheScreenDownAndBackUp)
     EXPECT_EQ(w.MaxScreenClass, 2);
     EXPECT_EQ(e.PlayerTable.Cards[0].Y, y);
     EXPECT_EQ(w.size(), QSize(1024, 768));
+    // Ended on the small screen, the size chosen is what is stored.
+    change(800, 600);
+    ASSERT_EQ(e.ScreenClass, 0);
+    w.ExitSoundLimitMs = 0;
+    w.FormDestroy();
+    EXPECT_TRUE(f.Writer.Written["Settings\\Resolution"].ends_with(",1024x768"))
+        << f.Writer.Written["Settings\\Resolution"];
     w.hide();
 }
 
