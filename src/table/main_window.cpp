@@ -351,8 +351,29 @@ void TfmVelMain::WatchScreen(QScreen* screen)
         ScreenFit_.start();
 }
 
+void TfmVelMain::BringWindowsOnScreen()
+{
+    const QScreen* own = windowHandle() ? windowHandle()->screen() : nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (w == this || !w->isVisible() || w->isMinimized() ||
+            (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool))
+            continue;
+        QRect area(ScreenLeft_, ScreenTop_, ScreenWidth, ScreenHeight);
+        if (w->screen() != own)
+            area = w->screen()->availableGeometry();
+        const QRect frame = w->windowHandle() ? w->windowHandle()->frameGeometry() : w->frameGeometry();
+        const TPoint at = FrameOnArea({area.left(), area.top(), area.width(), area.height()}, frame.left(), frame.top(),
+                                      frame.width(), frame.height());
+        if (at.X != frame.left() || at.Y != frame.top())
+            w->move(at.X, at.Y);
+    }
+}
+
 void TfmVelMain::FitToScreen()
 {
+    ReadScreenArea();
+    BringWindowsOnScreen();
     // A move keeps the layout it started with; the fit follows it.
     if (MoveRunning() || E.Animating) {
         ScreenFit_.start(200);
@@ -360,7 +381,6 @@ void TfmVelMain::FitToScreen()
     }
     if (!isVisible() || isMinimized())
         return;
-    ReadScreenArea();
     MaxScreenClass = MaxScreenClassFor(ScreenWidth, ScreenHeight, Frame_);
     if (!isMaximized()) {
         WindowLeft = x();

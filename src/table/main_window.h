@@ -263,6 +263,9 @@ private:
     // The screen's size or the window's screen changed: the window follows.
     void WatchScreen(QScreen* screen);
     void FitToScreen();
+    // The program's other open windows (dialogs, boxes, the chat) are moved back
+    // onto their screen, at once, even during a move.
+    void BringWindowsOnScreen();
     // The class the player chose applied as far as the screen allows: the
     // window placed, the cards moved, the images rebuilt.
     void ApplyScreenClass();
