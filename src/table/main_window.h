@@ -32,6 +32,7 @@
 #include "table/table_view.h"
 #include "sound/sound_player.h"
 
+class QKeyEvent;
 class QScreen;
 
 struct TWindowServices {
@@ -101,6 +102,9 @@ public:
     void FormMouseMove();
     // Returns true when the key was used up.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers, const QString& text = {});
+    // A key pressed on the window or the table, read as the key rather than the
+    // character it types.
+    bool KeyPressed(QKeyEvent* e);
     void DisplayHint(const QString& hint);
     void tmLEDTimer();
     void tmWhoseTurnTimer();
