@@ -95,7 +95,7 @@ TfmCustomize::TfmCustomize(TCustomizeOptions& window, const TCustomizeSituation&
     lbCurrentPlayer->setFont(bold);
     (new QVBoxLayout(gbCurrentPlayer))->addWidget(lbCurrentPlayer);
     gbPlayerList = new QGroupBox("&Player List", players);
-    lbPlayers = new QListWidget(gbPlayerList);
+    lbPlayers = new TElidedListWidget(gbPlayerList);
     lbPlayers->setSelectionMode(QAbstractItemView::SingleSelection);
     bnSetCurrent = new QPushButton("Set as &Current Player", gbPlayerList);
     bnResetStats = new QPushButton("Reset &Stats", gbPlayerList);

@@ -115,7 +115,7 @@ public:
     QGroupBox* gbCurrentPlayer;
     TElidedLabel* lbCurrentPlayer;
     QGroupBox* gbPlayerList;
-    QListWidget* lbPlayers;
+    TElidedListWidget* lbPlayers;
     QPushButton* bnSetCurrent;
     QPushButton* bnResetStats;
     QPushButton* bnPlayerDelete;

@@ -7,12 +7,15 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QToolTip>
 #include <QWindow>
 
 #include <functional>
@@ -109,6 +112,19 @@ QStringList Misfits(QWidget* dialog, const QRect& area)
         QString why;
         if (const auto* label = qobject_cast<QLabel*>(child); label && !label->text().isEmpty() && !TextShows(label, why))
             misfits << name + ": text cut (" + why + ")";
+        // A list's rows show whole (on more lines if it wraps them), or are cut with "…"
+        // by a list that gives the whole as tooltip.
+        if (const auto* list = qobject_cast<QListWidget*>(child)) {
+            const auto* elided = dynamic_cast<const TElidedListWidget*>(list);
+            for (int row = 0; row < list->count(); ++row) {
+                const int width = list->visualItemRect(list->item(row)).width();
+                if (width > list->viewport()->width())
+                    misfits << name + QString(": row %1 is %2 px wide, the list %3").arg(row).arg(width).arg(list->viewport()->width());
+                else if (!elided && !list->wordWrap() &&
+                         list->fontMetrics().horizontalAdvance(list->item(row)->text()) > width)
+                    misfits << name + QString(": row %1 cut without its tooltip").arg(row);
+            }
+        }
     }
     return misfits;
 }
@@ -240,6 +256,34 @@ TEST(WindowManager, EveryDialogOnTheScreen)
                     artifacts + QString("/dialogs/%1-%2-%3.png").arg(c.Name).arg(page).arg(size));
         }
         dialog->hide();
+    }
+}
+
+// The lists of player names: a long name is cut with "…" and its tooltip is the
+// whole name; a short one shows whole. Select Player and Customize's player page.
+TEST(NameLists, LongNameCutWithTheWholeAsTooltip)
+{
+    TDialogWorld world;
+    TfmSelectPlayer select(world.Players, 0);
+    TfmCustomize customize(world.Options, TCustomizeSituation{}, 1, &world.S.Store);
+    customize.PageControl1->setCurrentIndex(1);
+    for (QDialog* d : {static_cast<QDialog*>(&select), static_cast<QDialog*>(&customize)}) {
+        SCOPED_TRACE(d->windowTitle().toStdString());
+        d->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        auto* list = d->findChild<TElidedListWidget*>();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->isVisible());
+        EXPECT_TRUE(list->ShownText(0).endsWith(QChar(0x2026))) << list->ShownText(0).toStdString();
+        EXPECT_LT(list->ShownText(0).size(), LongName.size());
+        EXPECT_EQ(list->ShownText(1), "Ann");
+        EXPECT_LE(list->visualItemRect(list->item(0)).width(), list->viewport()->width());
+        const QPoint at = list->visualItemRect(list->item(0)).center();
+        QHelpEvent tip(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &tip);
+        EXPECT_EQ(QToolTip::text(), LongName);
+        QToolTip::hideText();
+        d->hide();
     }
 }
 
