@@ -274,6 +274,48 @@ TEST(WindowKeys, SelectionStatesAndSimulatedClicks)
     EXPECT_EQ(w.StatusPanel(0)->text().toStdString(), GameStateTexts[0]);
 }
 
+// The player's own discard slides to the pile: the prompt to draw comes once the
+// computer has played, never while the card slides. A hand card and a red three.
+TEST(WindowPrompt, NoPromptToDrawWhileTheDiscardSlides)
+{
+    for (const bool redThree : {false, true}) {
+        SCOPED_TRACE(redThree ? "a red three" : "a hand card");
+        TWindowFixture f;
+        struct TSlidePauser : IPauser {
+            std::function<void()> OnPause;
+            void Pause(int) override { OnPause(); }
+        } pauser;
+        TWindowServices services = f.Services();
+        services.Pauser = &pauser;
+        TfmVelMain w(services);
+        w.tmSplashTimer();
+        TVelEngine& e = w.Engine();
+        QStringList prompts;
+        pauser.OnPause = [&] {
+            if (f.Computer.Turns == 0)
+                prompts << w.StatusPanel(0)->text();
+        };
+        ClearTable(e);
+        SetPlayerHand(e, "KS 4C 7D");
+        SetStock(e, "5S 6S");
+        SetDiscardPile(e, "9C");
+        e.Rules.ThreeBlock = redThree;
+        if (redThree)
+            SetPlayerTable(e, "3: 3D");
+        e.OpponentToMove = false;
+        e.HasDrawn = true;
+        e.MayDraw = false;
+        e.FirstMeldRequired = 0;
+        e.SetGameState(gsMeldOrDiscard);
+        const TCard& card = redThree ? e.PlayerTable.Cards[0] : e.PlayerHand.Cards[1];
+        w.FormMouseUp(Qt::RightButton, {}, card.X + 5, card.Y + 5);
+        ASSERT_EQ(f.Computer.Turns, 1);
+        ASSERT_FALSE(prompts.isEmpty());  // the card slid
+        EXPECT_FALSE(prompts.contains(QString(GameStateTexts[gsDraw]))) << prompts.join(" / ").toStdString();
+        EXPECT_EQ(w.StatusPanel(0)->text(), QString(GameStateTexts[gsDraw]));
+    }
+}
+
 TEST(WindowKeys, EscapeBeforeDrawingWithTheStockGone)
 {
     TWindowFixture f;
