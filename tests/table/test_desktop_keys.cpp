@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "notation.h"
 #include "table/main_window.h"
 #include "window_fakes.h"
 #include "x_keys.h"
@@ -46,17 +45,9 @@ TEST(DesktopKeys, ShiftWithARankKeyMeldsAllOfTheRank)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         w.tmSplashTimer();
         TVelEngine& e = w.Engine();
-        ClearTable(e);
         const std::string rank = c.Rank;
-        const std::string other = rank == "5" || rank == "6" ? "7C 8C" : "5C 6C";
-        SetPlayerHand(e, rank + "S " + rank + "H " + rank + "D " + other);
-        SetStock(e, "5S 6S");
-        SetDiscardPile(e, "4C");
-        e.OpponentToMove = false;
-        e.HasDrawn = true;
-        e.MayDraw = false;
+        DealPlayerToMove(e, rank + "S " + rank + "H " + rank + "D 5C 6C", "5S 6S", "4C", true);
         e.FirstMeldRequired = 0;
-        e.SetGameState(gsMeldOrDiscard);
         keys.SetNumLock(c.NumLock);
 
         ASSERT_TRUE(keys.Type(w.winId(), "F8", false));

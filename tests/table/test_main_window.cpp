@@ -49,21 +49,6 @@ void GiveTheTurnBack(TVelEngine& e)
     e.SetGameState(gsDraw);
 }
 
-void DealPlayerToMove(TVelEngine& e, const std::string& hand, const std::string& stock, const std::string& pile,
-                      bool drawn)
-{
-    ClearTable(e);
-    SetPlayerHand(e, hand);
-    SetStock(e, stock);
-    SetDiscardPile(e, pile);
-    e.OpponentToMove = false;
-    e.TakingPile = false;
-    e.MustMeldTopCard = false;
-    e.HasDrawn = drawn;
-    e.MayDraw = !drawn;
-    e.SetGameState(drawn ? gsMeldOrDiscard : gsDraw);
-}
-
 } // namespace
 
 TEST(WindowCreation, EmptyStoreGivesTheDefaults)
@@ -295,18 +280,10 @@ TEST(WindowPrompt, NoPromptToDrawWhileTheDiscardSlides)
             if (f.Computer.Turns == 0)
                 prompts << w.StatusPanel(0)->text();
         };
-        ClearTable(e);
-        SetPlayerHand(e, "KS 4C 7D");
-        SetStock(e, "5S 6S");
-        SetDiscardPile(e, "9C");
+        DealPlayerToMove(e, "KS 4C 7D", "5S 6S", "9C", true);
         e.Rules.ThreeBlock = redThree;
         if (redThree)
             SetPlayerTable(e, "3: 3D");
-        e.OpponentToMove = false;
-        e.HasDrawn = true;
-        e.MayDraw = false;
-        e.FirstMeldRequired = 0;
-        e.SetGameState(gsMeldOrDiscard);
         const TCard& card = redThree ? e.PlayerTable.Cards[0] : e.PlayerHand.Cards[1];
         w.FormMouseUp(Qt::RightButton, {}, card.X + 5, card.Y + 5);
         ASSERT_EQ(f.Computer.Turns, 1);
