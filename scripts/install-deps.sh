@@ -7,7 +7,7 @@ set -euo pipefail
 
 GAME_PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config ccache
-  qt6-base-dev qt6-base-dev-tools
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev
   libgl-dev libfontconfig-dev libxcb1-dev
   libsqlite3-dev
   libsdl2-dev libsdl2-mixer-dev libasound2-dev libfluidsynth3 timgm6mb-soundfont
@@ -23,8 +23,7 @@ TEST_PACKAGES=(
   ejabberd
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libfuzzer-14-dev
-  x11-utils x11-xserver-utils imagemagick libx11-dev openbox
-  qt6-base-private-dev
+  x11-utils x11-xserver-utils imagemagick libx11-dev libxtst-dev openbox
   python3
 )
 

@@ -26,7 +26,7 @@ TCustomizeOptions CustomizeOptionsOf(TfmVelMain& w)
     const TVelEngine& e = w.Engine();
     TCustomizeOptions o;
     o.Color = w.TableColor;
-    o.ScreenClass = e.ScreenClass;
+    o.ScreenClass = w.ChosenClass();
     o.ComputerLevel = w.SavedComputerLevel;
     o.Aggression = e.Aggression;
     o.MouseOptions = e.MouseOptions;
@@ -48,7 +48,7 @@ void SetCustomizeOptions(TfmVelMain& w, const TCustomizeOptions& o)
 {
     TVelEngine& e = w.Engine();
     w.SetTableColor(o.Color);
-    e.ScreenClass = o.ScreenClass;
+    w.ChooseClass(o.ScreenClass);
     if (!e.NetworkGameActive()) {
         e.ComputerLevel = o.ComputerLevel;
         w.SavedComputerLevel = o.ComputerLevel;

@@ -2,7 +2,6 @@
 
 #include <QCursor>
 #include <QDialog>
-#include <QDesktopServices>
 #include <QFile>
 #include <QUrl>
 #include <QWhatsThis>
@@ -36,6 +35,7 @@
 #include "dialogs/help_window.h"
 #include "dialogs/sound_dialog.h"
 #include "support/general_helpers.h"
+#include "support/plain_text.h"
 #include "players/computer_players.h"
 #include "storage/migration.h"
 
@@ -121,7 +121,7 @@ struct TProgramShell : TDialogShellServices {
         }
         Help->ShowContents();
     }
-    void OpenWebSite(const QString& page) override { QDesktopServices::openUrl(QUrl(WebSiteAddress() + page)); }
+    void OpenWebSite(const QString& page) override { OpenInBrowser(Window, QUrl(WebSiteAddress() + page)); }
 
     // The online lobby: one connection for the whole run.
     std::unique_ptr<TLobbyCommands> Lobby;

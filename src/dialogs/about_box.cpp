@@ -1,7 +1,6 @@
 #include "dialogs/about_box.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "support/general_helpers.h"
+#include "support/plain_text.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ QLabel* Link(const QString& url, const QString& text, QWidget* parent)
     auto* label = new QLabel(QString("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), text.toHtmlEscaped()), parent);
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    QObject::connect(label, &QLabel::linkActivated, label, [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+    QObject::connect(label, &QLabel::linkActivated, label,
+                     [label](const QString& link) { OpenInBrowser(label->window(), QUrl(link)); });
     return label;
 }
 

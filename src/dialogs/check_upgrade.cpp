@@ -1,6 +1,5 @@
 #include "dialogs/check_upgrade.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -35,7 +34,7 @@ TfmCheckUpgrade::TfmCheckUpgrade(THttpClient& client, const QString& webSite, QW
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    OpenUrl = [this](const QUrl& url) { OpenInBrowser(this, url); };
     FormCreate(client);
 }
 

@@ -95,7 +95,7 @@ TfmCustomize::TfmCustomize(TCustomizeOptions& window, const TCustomizeSituation&
     lbCurrentPlayer->setFont(bold);
     (new QVBoxLayout(gbCurrentPlayer))->addWidget(lbCurrentPlayer);
     gbPlayerList = new QGroupBox("&Player List", players);
-    lbPlayers = new QListWidget(gbPlayerList);
+    lbPlayers = new TElidedListWidget(gbPlayerList);
     lbPlayers->setSelectionMode(QAbstractItemView::SingleSelection);
     bnSetCurrent = new QPushButton("Set as &Current Player", gbPlayerList);
     bnResetStats = new QPushButton("Reset &Stats", gbPlayerList);
@@ -207,8 +207,12 @@ TfmCustomize::TfmCustomize(TCustomizeOptions& window, const TCustomizeSituation&
     FormActivate();
 
     // Signals only after the controls hold the window's options.
-    for (QRadioButton* b : {rb640, rb800, rb1024, rb1280})
-        connect(b, &QRadioButton::clicked, this, [this] { OptionChange(); });
+    const QRadioButton* const sizeButtons[] = {rb640, rb800, rb1024, rb1280};
+    for (int i = 0; i < 4; ++i)
+        connect(sizeButtons[i], &QRadioButton::clicked, this, [this, i] {
+            ChosenClass_ = i;
+            OptionChange();
+        });
     for (QCheckBox* c : {ckShowStatusbar, ckShowWhoseTurn, ckShowHighscores, ckSaveExit})
         connect(c, &QCheckBox::clicked, this, [this] { OptionChange(); });
     connect(rgDiscard, &TRadioGroup::Click, this, [this] { OptionChange(); });
@@ -241,9 +245,8 @@ TfmCustomize::~TfmCustomize() = default;
 // or the colour chooser must not undo the edits made so far.
 void TfmCustomize::FormActivate()
 {
+    ChosenClass_ = qBound(0, Window_.ScreenClass, 3);
     SetMaxScreenClass(Situation_.MaxScreenClass);
-    QRadioButton* const sizes[] = {rb640, rb800, rb1024, rb1280};
-    sizes[qBound(0, qMin(Window_.ScreenClass, Situation_.MaxScreenClass), 3)]->setChecked(true);
 
     SetBackground(ColorFromRef(Window_.Color));
 
@@ -298,9 +301,7 @@ void TfmCustomize::SetMaxScreenClass(int maxScreenClass)
     QRadioButton* const sizes[] = {rb640, rb800, rb1024, rb1280};
     for (int i = 0; i < 4; ++i)
         sizes[i]->setEnabled(i <= Situation_.MaxScreenClass);
-    for (int i = Situation_.MaxScreenClass + 1; i < 4; ++i)
-        if (sizes[i]->isChecked())
-            sizes[Situation_.MaxScreenClass]->setChecked(true);
+    sizes[qMin(ChosenClass_, Situation_.MaxScreenClass)]->setChecked(true);
 }
 
 void TfmCustomize::OptionChange()
@@ -506,7 +507,7 @@ void TfmCustomize::SaveOptions()
     TStoreBatch batch;
     w.Color = RefFromColor(Background_);
     batch.Write("Settings\\Background Color", static_cast<std::int32_t>(w.Color));
-    w.ScreenClass = rb640->isChecked() ? 0 : rb800->isChecked() ? 1 : rb1024->isChecked() ? 2 : 3;
+    w.ScreenClass = ChosenClass_;
     if (!Situation_.NetworkGame) {
         w.ComputerLevel = static_cast<TComputerLevel>(qBound<int>(clBeginner, rgLevel->ItemIndex(), clExpert));
         batch.Write("Settings\\Level", LevelNames[w.ComputerLevel]);

@@ -27,7 +27,7 @@
 // The main window's options that the dialog edits.
 struct TCustomizeOptions {
     std::uint32_t Color = 0x008000;  // the table colour as a colour reference (red in the low byte)
-    int ScreenClass = 0;
+    int ScreenClass = 0;  // the window size chosen; a small screen may force a smaller one
     TComputerLevel ComputerLevel = clBeginner;  // the configured level
     int Aggression = 50;
     int MouseOptions = 0;
@@ -75,7 +75,8 @@ public:
 
     void FormActivate();
     // The screen changed while the dialog is open: only the sizes that fit now
-    // are offered; a chosen size that no longer fits gives way to the largest that does.
+    // are offered, and the size chosen shows as far as the screen allows. Only a
+    // click on a size changes the choice.
     void SetMaxScreenClass(int maxScreenClass);
     void OptionChange();
     void bnBackgroundClick();
@@ -114,7 +115,7 @@ public:
     QGroupBox* gbCurrentPlayer;
     TElidedLabel* lbCurrentPlayer;
     QGroupBox* gbPlayerList;
-    QListWidget* lbPlayers;
+    TElidedListWidget* lbPlayers;
     QPushButton* bnSetCurrent;
     QPushButton* bnResetStats;
     QPushButton* bnPlayerDelete;
@@ -156,4 +157,5 @@ private:
     // shares, -1 for a name added here.
     std::vector<int> Origins_;
     QColor Background_;
+    int ChosenClass_ = 0;
 };

@@ -1,13 +1,13 @@
 #include "dialogs/game_over.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QLocale>
 #include <QUrlQuery>
 
 #include "support/data_module.h"
+#include "support/plain_text.h"
 #include "dialogs/long_text.h"
 #include "dialogs/scoring.h"
 
@@ -71,7 +71,7 @@ TfmGameOver::TfmGameOver(QWidget* owner)
                                         QString(), &ok);
         return ok;
     };
-    OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    OpenUrl = [this](const QUrl& url) { OpenInBrowser(this, url); };
     StartRequest = [](const QUrl& url) {
         if (!dmMain || !dmMain->HttpClient)
             return;

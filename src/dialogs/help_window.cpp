@@ -1,6 +1,5 @@
 #include "dialogs/help_window.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -10,6 +9,8 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include "support/plain_text.h"
 
 THelpWindow::THelpWindow(const QString& folder, QWidget* parent)
     : QDialog(parent, Qt::Window), Folder_(folder)
@@ -69,7 +70,7 @@ void THelpWindow::Follow(const QUrl& url)
         return;
     }
     if (url.scheme() == "http" || url.scheme() == "https" || url.scheme() == "mailto") {
-        QDesktopServices::openUrl(url);
+        OpenInBrowser(this, url);
         return;
     }
     // Pages of the help folder only.

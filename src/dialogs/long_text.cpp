@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
 #include <QStylePainter>
 #include <QTextLayout>
 #include <QToolTip>
@@ -80,6 +81,61 @@ void TElidedComboBox::paintEvent(QPaintEvent*)
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     option.currentText = ShownText();
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+namespace {
+// Rows as wide as the list at most, so the view cuts a long text; its tooltip is
+// the whole text.
+class TListRowDelegate : public QStyledItemDelegate {
+public:
+    explicit TListRowDelegate(QListWidget* list) : QStyledItemDelegate(list), List_(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(qMin(size.width(), List_->viewport()->width()));
+        return size;
+    }
+
+    bool helpEvent(QHelpEvent* e, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (e->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(e, view, option, index);
+        QToolTip::showText(e->globalPos(), index.data(Qt::DisplayRole).toString(), view->viewport(), option.rect);
+        return true;
+    }
+
+    QString ShownText(const QModelIndex& index) const
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(List_);
+        option.rect = List_->visualRect(index);
+        option.textElideMode = List_->textElideMode();
+        initStyleOption(&option, index);
+        const QStyle* style = List_->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, List_) + 1;
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, List_).adjusted(margin, 0, -margin, 0);
+        return option.fontMetrics.elidedText(option.text, option.textElideMode, text.width());
+    }
+
+private:
+    QListWidget* List_;
+};
+} // namespace
+
+TElidedListWidget::TElidedListWidget(QWidget* parent) : QListWidget(parent)
+{
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideRight);
+    // Laid out again at each resize, with rows of the new width.
+    setResizeMode(QListView::Adjust);
+    setItemDelegate(new TListRowDelegate(this));
+}
+
+QString TElidedListWidget::ShownText(int row) const
+{
+    return static_cast<const TListRowDelegate*>(itemDelegate())->ShownText(model()->index(row, 0));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 
 // A label as wide as its text up to a limit; beyond it the text is cut with
 // "…" and shows whole as the tooltip. text() is always the whole text.
@@ -36,6 +37,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+};
+
+// A list of names whose rows are no wider than the list: a long name is cut
+// with "…" and shows whole as the row's tooltip.
+class TElidedListWidget : public QListWidget {
+public:
+    explicit TElidedListWidget(QWidget* parent);
+    // The row's text as it is drawn now.
+    QString ShownText(int row) const;
 };
 
 // A label of a fixed width that wraps its text onto as many lines as it needs

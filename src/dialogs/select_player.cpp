@@ -7,7 +7,7 @@ TfmSelectPlayer::TfmSelectPlayer(const std::vector<TPlayerProfile>& players, std
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setWindowTitle("Select Player");
-    lbPlayers = new QListWidget(this);
+    lbPlayers = new TElidedListWidget(this);
     for (const TPlayerProfile& p : players)
         lbPlayers->addItem(QString::fromStdString(p.Name));
     if (currentPlayer >= 0 && currentPlayer < lbPlayers->count())

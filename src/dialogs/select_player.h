@@ -2,11 +2,11 @@
 #pragma once
 
 #include <QDialog>
-#include <QListWidget>
 #include <QPushButton>
 
 #include <vector>
 
+#include "dialogs/long_text.h"
 #include "engine/game_state.h"
 
 class TfmSelectPlayer : public QDialog {
@@ -17,6 +17,6 @@ public:
     // The chosen line; -1 when none is selected.
     std::int32_t bnOKClick() const;
 
-    QListWidget* lbPlayers;
+    TElidedListWidget* lbPlayers;
     QPushButton* bnOK;
 };

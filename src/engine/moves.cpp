@@ -409,7 +409,9 @@ void TVelEngine::DiscardFromHand(int index)
     }
 
     ClearUndoStack();
-    SetGameState(gsDraw);
+    // The prompt changes once the card lies on the pile (HandTurnOver): the player
+    // is not to draw while it slides.
+    ClearError();
     Window().SetUndoMenus(false);
     HasDrawn = false;
     MayDraw = true;
@@ -442,7 +444,7 @@ void TVelEngine::DiscardRedThree(int index)
         return;
     }
     HasDrawn = false;
-    SetGameState(gsDraw);
+    ClearError();
     MayDraw = true;
     PileFrozen = true;
 

@@ -1,7 +1,9 @@
 #include "support/plain_text.h"
 
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QUrl>
 
 QString ApplicationTitle()
 {
@@ -30,6 +32,18 @@ void WarnBox(QWidget* owner, const QString& text)
 void ErrorBox(QWidget* owner, const QString& text)
 {
     ShowMessageBox(owner, QMessageBox::Critical, text);
+}
+
+bool OpenInBrowser(QWidget* owner, const QUrl& url)
+{
+    if (QDesktopServices::openUrl(url))
+        return true;
+    WarnBox(owner, url.scheme() == QLatin1String("mailto")
+                       ? QStringLiteral("No e-mail program could be started for the message to %1.")
+                             .arg(url.path())
+                       : QStringLiteral("No web browser could be started. The page is at %1")
+                             .arg(url.toString()));
+    return false;
 }
 
 bool AskBox(QWidget* owner, const QString& text)

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QLabel;
+class QUrl;
 class QWidget;
 
 // The caption of every message box: the application's display name, "Veltora" when
@@ -23,6 +24,10 @@ void WarnBox(QWidget* owner, const QString& text);
 void ErrorBox(QWidget* owner, const QString& text);
 // A question with Yes and No: true for Yes.
 bool AskBox(QWidget* owner, const QString& text);
+
+// Opens a web page or a mail link in the desktop's browser or mail program; when
+// none takes it, a box says so and names the address. False then.
+bool OpenInBrowser(QWidget* owner, const QUrl& url);
 
 // A label that shows whatever text it is given, now and later, as plain text.
 QLabel* NewPlainLabel(const QString& text, QWidget* parent);

@@ -351,8 +351,29 @@ void TfmVelMain::WatchScreen(QScreen* screen)
         ScreenFit_.start();
 }
 
+void TfmVelMain::BringWindowsOnScreen()
+{
+    const QScreen* own = windowHandle() ? windowHandle()->screen() : nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (w == this || !w->isVisible() || w->isMinimized() ||
+            (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool))
+            continue;
+        QRect area(ScreenLeft_, ScreenTop_, ScreenWidth, ScreenHeight);
+        if (w->screen() != own)
+            area = w->screen()->availableGeometry();
+        const QRect frame = w->windowHandle() ? w->windowHandle()->frameGeometry() : w->frameGeometry();
+        const TPoint at = FrameOnArea({area.left(), area.top(), area.width(), area.height()}, frame.left(), frame.top(),
+                                      frame.width(), frame.height());
+        if (at.X != frame.left() || at.Y != frame.top())
+            w->move(at.X, at.Y);
+    }
+}
+
 void TfmVelMain::FitToScreen()
 {
+    ReadScreenArea();
+    BringWindowsOnScreen();
     // A move keeps the layout it started with; the fit follows it.
     if (MoveRunning() || E.Animating) {
         ScreenFit_.start(200);
@@ -360,7 +381,6 @@ void TfmVelMain::FitToScreen()
     }
     if (!isVisible() || isMinimized())
         return;
-    ReadScreenArea();
     MaxScreenClass = MaxScreenClassFor(ScreenWidth, ScreenHeight, Frame_);
     if (!isMaximized()) {
         WindowLeft = x();
@@ -520,8 +540,9 @@ void TfmVelMain::FormDestroy()
     }
     // The settings after the autosave: a store that fails cannot cost the saved game.
     Writer_->WriteString("Settings\\AppFolder", QCoreApplication::applicationDirPath().toStdString() + "/");
+    // The size chosen, not the one a small screen forced for now.
     Writer_->WriteString("Settings\\Resolution", WindowPlacementText(isMaximized() ? 0 : x(), isMaximized() ? 0 : y(),
-                                                                     E.ScreenClass));
+                                                                     ChosenClass_));
     E.Players.clear();
     if (AfterExitWrites)
         AfterExitWrites();
@@ -590,8 +611,7 @@ void TfmVelMain::RelayoutCards()
         return;
     }
     BeginWait();
-    // The class chosen; the screen may allow only a smaller one now.
-    ChosenClass_ = E.ScreenClass;
+    // The screen may allow only a smaller class than the one chosen.
     E.ScreenClass = std::min(ChosenClass_, MaxScreenClass);
     if (E.ScreenClass != E.OldLayout.OldScreenClass) {
         WindowLeft = x();
@@ -601,6 +621,11 @@ void TfmVelMain::RelayoutCards()
     statusBar()->setVisible(ShowStatusbar);
     E.OldLayout = OldLayoutOf(E.ScreenClass, E.Layout);
     EndWait();
+}
+
+void TfmVelMain::ChooseClass(int screenClass)
+{
+    ChosenClass_ = ValidScreenClass(screenClass) ? screenClass : 0;
 }
 
 void TfmVelMain::ApplyDeckBacks(const TCardbackSetting backs[2])

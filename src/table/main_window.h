@@ -32,6 +32,7 @@
 #include "table/table_view.h"
 #include "sound/sound_player.h"
 
+class QKeyEvent;
 class QScreen;
 
 struct TWindowServices {
@@ -78,6 +79,10 @@ public:
     void BuildCardImages(int screenClass);
     void LayoutControls();
     void RelayoutCards();
+    // The window size the player chose (in Customize, or stored); the screen may
+    // force a smaller one for a while, which never changes the choice.
+    int ChosenClass() const { return ChosenClass_; }
+    void ChooseClass(int screenClass);
     void ApplyDeckBacks(const TCardbackSetting backs[2]);
     void SetTableColor(TColorRef color);
     const QVector<QPixmap>& CardImages() const { return Images_; }
@@ -97,6 +102,9 @@ public:
     void FormMouseMove();
     // Returns true when the key was used up.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers, const QString& text = {});
+    // A key pressed on the window or the table, read as the key rather than the
+    // character it types.
+    bool KeyPressed(QKeyEvent* e);
     void DisplayHint(const QString& hint);
     void tmLEDTimer();
     void tmWhoseTurnTimer();
@@ -262,6 +270,9 @@ private:
     // The screen's size or the window's screen changed: the window follows.
     void WatchScreen(QScreen* screen);
     void FitToScreen();
+    // The program's other open windows (dialogs, boxes, the chat) are moved back
+    // onto their screen, at once, even during a move.
+    void BringWindowsOnScreen();
     // The class the player chose applied as far as the screen allows: the
     // window placed, the cards moved, the images rebuilt.
     void ApplyScreenClass();
@@ -320,8 +331,6 @@ private:
     bool FrameCheckPending_ = false;
     int ScreenLeft_ = 0;
     int ScreenTop_ = 0;
-    // The class chosen (stored or in Customize); a smaller screen may give
-    // the window a smaller one for a while.
     int ChosenClass_ = 0;
     QTimer ScreenFit_;
     QMetaObject::Connection ScreenSizeWatch_;

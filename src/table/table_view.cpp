@@ -38,6 +38,6 @@ void TTableView::mouseMoveEvent(QMouseEvent*)
 
 void TTableView::keyPressEvent(QKeyEvent* e)
 {
-    Owner_->FormKeyDown(e->key(), e->modifiers(), e->text());
+    Owner_->KeyPressed(e);
     e->accept();
 }

@@ -5,6 +5,37 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWindow>
+// The keyboard map's keys of a key event (what Qt's shortcuts match against).
+#include <QtGui/private/qkeymapper_p.h>
+
+namespace {
+bool IsRankKey(int key)
+{
+    return key >= 0x20 && key < 0x7F && RankKeyColumn(static_cast<char>(key)) > 0;
+}
+
+// Qt lists the keys as combined numbers, later Qt versions as combinations.
+[[maybe_unused]] int KeyPart(int combined)
+{
+    return combined & ~int(Qt::KeyboardModifierMask);
+}
+[[maybe_unused]] int KeyPart(QKeyCombination combination)
+{
+    return int(combination.key());
+}
+
+// The key pressed rather than the character it typed: with Shift, 9 types "(" on a
+// US keymap, and the keypad's 9 with Shift and Num Lock gives Page Up; both are 9.
+int TableKeyOf(QKeyEvent* e)
+{
+    if (IsRankKey(e->key()))
+        return e->key();
+    for (const auto& possible : QKeyMapper::possibleKeys(e))
+        if (IsRankKey(KeyPart(possible)))
+            return KeyPart(possible);
+    return e->key();
+}
+} // namespace
 
 int TfmVelMain::TableBottom() const
 {
@@ -72,7 +103,7 @@ bool TfmVelMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers, const QSt
     case Qt::Key_Escape: k = TTableKey::Escape; break;
     case Qt::Key_B: k = TTableKey::B; break;
     default:
-        if (key >= 0x20 && key < 0x7F && RankKeyColumn(static_cast<char>(key)) > 0) {
+        if (IsRankKey(key)) {
             k = TTableKey::Rank;
             rank = static_cast<char>(key);
         }
@@ -116,9 +147,14 @@ bool TfmVelMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers, const QSt
     return false;
 }
 
+bool TfmVelMain::KeyPressed(QKeyEvent* e)
+{
+    return FormKeyDown(TableKeyOf(e), e->modifiers(), e->text());
+}
+
 void TfmVelMain::keyPressEvent(QKeyEvent* e)
 {
-    if (!FormKeyDown(e->key(), e->modifiers(), e->text()))
+    if (!KeyPressed(e))
         QMainWindow::keyPressEvent(e);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScreen>
+#include <QWindow>
 #include <QStatusBar>
 #include <QTest>
 
@@ -115,6 +117,42 @@ TEST(CustomizeDialog, EnablingRules)
     EXPECT_EQ(a.tbCardMoves->value(), 4);
     EXPECT_EQ(HelpContextOf(a.ckShowHighscores), 1042);
     EXPECT_EQ(HelpContextOf(a.tbCardMoves), 1040);
+}
+
+// A screen too small for the size chosen shows the largest that fits, but only a
+// click on a size changes the choice: OK keeps it, and the chosen button comes back
+// once the screen is large again.
+TEST(CustomizeDialog, ScreenSizeNeverChangesTheChosenSize)
+{
+    struct TCase {
+        const char* Name;
+        int MaxAtOpen;
+        std::vector<int> ScreenChanges;  // the largest class that fits, after each change
+        int Clicked;                     // the size button clicked last, -1 for none
+        int Shown, Stored;
+    } cases[] = {
+        {"opened on a small screen", 0, {}, -1, 0, 2},
+        {"open across shrink and regrowth", 3, {0, 3}, -1, 2, 2},
+        {"open while the screen shrinks", 3, {1}, -1, 1, 2},
+        {"the forced size clicked", 0, {}, 0, 0, 0},
+        {"a size clicked, then shrink and regrowth", 3, {0, 3}, 1, 1, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCustomizeOptions o;
+        o.ScreenClass = 2;
+        TCustomizeSituation s;
+        s.MaxScreenClass = c.MaxAtOpen;
+        TfmCustomize d(o, s, 3, nullptr);
+        QRadioButton* const sizes[] = {d.rb640, d.rb800, d.rb1024, d.rb1280};
+        if (c.Clicked >= 0)
+            sizes[c.Clicked]->click();
+        for (const int max : c.ScreenChanges)
+            d.SetMaxScreenClass(max);
+        EXPECT_TRUE(sizes[c.Shown]->isChecked());
+        d.bnOk->click();
+        EXPECT_EQ(o.ScreenClass, c.Stored);
+    }
 }
 
 TEST(CustomizeDialog, MeldingPauseSlider)
@@ -470,6 +508,60 @@ TEST(CustomizeInTheWindow, OkChangesTheWindowAndCancelKeepsIt)
 
 namespace {
 // The Customize dialog as the README shows it.
+// The window size chosen comes back once the screen is large again, whatever
+// Customize did on the small screen: OK, Apply, or open across the change.
+TEST(CustomizeInTheWindow, ChosenSizeComesBackAfterASmallScreen)
+{
+    enum TWay { OkWhileSmall, ApplyWhileSmall, OpenAcross };
+    for (const TWay way : {OkWhileSmall, ApplyWhileSmall, OpenAcross}) {
+        SCOPED_TRACE(way);
+        TProgramFixture f;
+        f.S.Store.WriteValue("Settings\\Resolution", std::string("100,100,1024x768"));
+        TfmVelMain& w = f.Start();
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        TVelEngine& e = w.Engine();
+        ASSERT_EQ(e.ScreenClass, 2);
+        QScreen* screen = w.windowHandle()->screen();
+        // The screen's size changes; true once the window has the class expected.
+        auto change = [&](int width, int height, int screenClass) {
+            w.ScreenWidth = width;
+            w.ScreenHeight = height;
+            emit screen->availableGeometryChanged(QRect(0, 0, width, height));
+            return QTest::qWaitFor([&] { return e.ScreenClass == screenClass && w.width() == WindowSizes[screenClass].Width; },
+                                   30000);
+        };
+        if (way != OpenAcross) {
+            ASSERT_TRUE(change(800, 600, 0));
+        }
+        f.Commands.Dialogs.BeforeShow = [&](QWidget* d) {
+            auto* c = static_cast<TfmCustomize*>(d);
+            Answer(d, [&, c] {
+                if (way == ApplyWhileSmall) {
+                    c->ckShowStatusbar->click();
+                    c->bnApply->click();
+                    EXPECT_EQ(e.ScreenClass, 0);
+                }
+                if (way != OkWhileSmall) {
+                    EXPECT_TRUE(change(800, 600, 0));
+                    EXPECT_TRUE(c->rb640->isChecked());
+                    EXPECT_TRUE(change(1280, 1024, 2));
+                    EXPECT_TRUE(c->rb1024->isChecked());
+                }
+                c->bnOk->click();
+            });
+        };
+        w.WndProcCommand(1);  // Customize on its General page
+        EXPECT_EQ(w.ChosenClass(), 2);
+        if (way == OkWhileSmall) {
+            EXPECT_TRUE(change(1280, 1024, 2));
+        }
+        EXPECT_EQ(e.ScreenClass, 2);
+        EXPECT_EQ(e.Layout.WindowWidth, 1024);
+        w.hide();
+    }
+}
+
 TEST(Screenshots, CustomizeDialog)
 {
     const QString folder = qEnvironmentVariable("VELTORA_ARTIFACT_DIR", QDir::tempPath());

@@ -7,12 +7,16 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QToolTip>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -108,6 +112,19 @@ QStringList Misfits(QWidget* dialog, const QRect& area)
         QString why;
         if (const auto* label = qobject_cast<QLabel*>(child); label && !label->text().isEmpty() && !TextShows(label, why))
             misfits << name + ": text cut (" + why + ")";
+        // A list's rows show whole (on more lines if it wraps them), or are cut with "…"
+        // by a list that gives the whole as tooltip.
+        if (const auto* list = qobject_cast<QListWidget*>(child)) {
+            const auto* elided = dynamic_cast<const TElidedListWidget*>(list);
+            for (int row = 0; row < list->count(); ++row) {
+                const int width = list->visualItemRect(list->item(row)).width();
+                if (width > list->viewport()->width())
+                    misfits << name + QString(": row %1 is %2 px wide, the list %3").arg(row).arg(width).arg(list->viewport()->width());
+                else if (!elided && !list->wordWrap() &&
+                         list->fontMetrics().horizontalAdvance(list->item(row)->text()) > width)
+                    misfits << name + QString(": row %1 cut without its tooltip").arg(row);
+            }
+        }
     }
     return misfits;
 }
@@ -242,9 +259,81 @@ TEST(WindowManager, EveryDialogOnTheScreen)
     }
 }
 
+// The lists of player names: a long name is cut with "…" and its tooltip is the
+// whole name; a short one shows whole. Select Player and Customize's player page.
+TEST(NameLists, LongNameCutWithTheWholeAsTooltip)
+{
+    TDialogWorld world;
+    TfmSelectPlayer select(world.Players, 0);
+    TfmCustomize customize(world.Options, TCustomizeSituation{}, 1, &world.S.Store);
+    customize.PageControl1->setCurrentIndex(1);
+    for (QDialog* d : {static_cast<QDialog*>(&select), static_cast<QDialog*>(&customize)}) {
+        SCOPED_TRACE(d->windowTitle().toStdString());
+        d->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        auto* list = d->findChild<TElidedListWidget*>();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->isVisible());
+        EXPECT_TRUE(list->ShownText(0).endsWith(QChar(0x2026))) << list->ShownText(0).toStdString();
+        EXPECT_LT(list->ShownText(0).size(), LongName.size());
+        EXPECT_EQ(list->ShownText(1), "Ann");
+        EXPECT_LE(list->visualItemRect(list->item(0)).width(), list->viewport()->width());
+        const QPoint at = list->visualItemRect(list->item(0)).center();
+        QHelpEvent tip(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &tip);
+        EXPECT_EQ(QToolTip::text(), LongName);
+        QToolTip::hideText();
+        d->hide();
+    }
+}
+
+// The screen shrinks under open dialogs, the modal one and one beside it: each is
+// moved back onto the screen, and stays where it is when the screen grows again.
+TEST(ScreenChange, OpenDialogsComeBackOntoTheScreen)
+{
+    TProgramFixture f;
+    f.S.Store.WriteValue("Settings\\Resolution", std::string("100,100,1024x768"));
+    TfmVelMain& w = f.Start();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QScreen* screen = w.windowHandle()->screen();
+    auto change = [&](int width, int height) {
+        w.ScreenWidth = width;
+        w.ScreenHeight = height;
+        emit screen->availableGeometryChanged(QRect(0, 0, width, height));
+    };
+    TfmSound sound(w.Sound(), f.S.Store, &w);
+    sound.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sound));
+    sound.move(1280 - FrameOf(&sound).width(), 1024 - FrameOf(&sound).height());
+    f.Commands.Dialogs.BeforeShow = [&](QWidget* d) {
+        auto* c = static_cast<TfmCustomize*>(d);
+        Answer(d, [&, c] {
+            c->move(279, 175);
+            const QPoint before = FrameOf(c).topLeft();
+            for (const QSize size : {QSize(640, 480), QSize(800, 600), QSize(1280, 1024)}) {
+                SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+                change(size.width(), size.height());
+                const QRect area(QPoint(0, 0), size);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(FrameOf(c)) && area.contains(FrameOf(&sound)); },
+                                            WindowManagerWaitMs))
+                    << "Customize at " << FrameOf(c).x() << "," << FrameOf(c).y() << ", Sound at "
+                    << FrameOf(&sound).x() << "," << FrameOf(&sound).y();
+            }
+            // Moved only as far as the smallest screen asked.
+            EXPECT_EQ(FrameOf(c).topLeft(), QPoint(std::min(before.x(), 640 - FrameOf(c).width()),
+                                                   std::min(before.y(), 480 - FrameOf(c).height())));
+            c->bnCancel->click();
+        });
+    };
+    w.WndProcCommand(1);
+    w.hide();
+}
+
 // The screen's size changes under the running program (xrandr): the window
-// with its frame follows it, and an open Customize dialog
-// offers only the window sizes that fit the screen as it is now.
+// with its frame follows it, an open Customize dialog offers only the window
+// sizes that fit the screen as it is now, the open dialogs stay on the screen,
+// and once the screen is large again the size chosen comes back, also after OK.
 TEST(WindowManager, WindowFollowsTheScreen)
 {
     if (!UnderWindowManager() || !CanResizeScreen())
@@ -252,7 +341,7 @@ TEST(WindowManager, WindowFollowsTheScreen)
     const QSize start = QGuiApplication::primaryScreen()->geometry().size();
     std::vector<QSize> sizes;
     if (start.width() > 800 && start.height() > 600)
-        sizes.push_back(QSize(800, 600));
+        sizes = {QSize(800, 600), start};
     if (sizes.empty())
         GTEST_SKIP() << "no smaller screen than " << start.width() << "x" << start.height();
 
@@ -263,16 +352,27 @@ TEST(WindowManager, WindowFollowsTheScreen)
     ASSERT_TRUE(WaitForFrame(&w));
     w.tmSplashTimer();
     ASSERT_TRUE(WaitUntilSettled(&w));
-    const int chosen = w.Engine().ScreenClass;
+    const int chosen = w.ChosenClass();
+    ASSERT_EQ(chosen, 3);
     const QString artifacts = qEnvironmentVariable("VELTORA_ARTIFACT_DIR");
+    // A dialog beside the modal one, in the screen's far corner.
+    TfmSound sound(w.Sound(), f.S.Store, &w);
+    sound.show();
+    ASSERT_TRUE(WaitForFrame(&sound));
+    const QRect startArea = QGuiApplication::primaryScreen()->availableGeometry();
+    sound.move(startArea.right() + 1 - FrameOf(&sound).width(), startArea.bottom() + 1 - FrameOf(&sound).height());
+    ASSERT_TRUE(WaitUntilSettled(&sound, 500));
 
     // Checked with the Customize dialog open, as a player may have it.
     f.Commands.Dialogs.BeforeShow = [&](QWidget* d) {
         auto* c = static_cast<TfmCustomize*>(d);
         Answer(d, [&, c] {
             // Closed however the checks end.
-            const std::unique_ptr<QAbstractButton, void (*)(QAbstractButton*)> cancel(
+            std::unique_ptr<QAbstractButton, void (*)(QAbstractButton*)> cancel(
                 c->bnCancel, [](QAbstractButton* b) { b->click(); });
+            ASSERT_TRUE(WaitForFrame(c));
+            c->move(startArea.right() + 1 - FrameOf(c).width(), startArea.bottom() + 1 - FrameOf(c).height());
+            ASSERT_TRUE(WaitUntilSettled(c, 500));
             for (const QSize& size : sizes) {
                 const std::string where = std::to_string(size.width()) + "x" + std::to_string(size.height());
                 SCOPED_TRACE("screen changed to " + where);
@@ -299,15 +399,25 @@ TEST(WindowManager, WindowFollowsTheScreen)
                 // The table is laid out for the class: the hand's row lies on the table.
                 EXPECT_EQ(w.Engine().Layout.WindowHeight, WindowSizes[w.Engine().ScreenClass].Height);
                 QRadioButton* const buttons[] = {c->rb640, c->rb800, c->rb1024, c->rb1280};
-                for (int k = 0; k < 4; ++k)
+                for (int k = 0; k < 4; ++k) {
                     EXPECT_EQ(buttons[k]->isEnabled(), k <= w.MaxScreenClass) << "size button " << k;
+                    EXPECT_EQ(buttons[k]->isChecked(), k == w.Engine().ScreenClass) << "size button " << k;
+                }
+                // The dialogs whole on the screen, OK and Cancel included.
+                for (QWidget* dialog : {static_cast<QWidget*>(c), static_cast<QWidget*>(&sound)})
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(FrameOf(dialog)); }, WindowManagerWaitMs))
+                        << dialog->metaObject()->className() << " at " << FrameOf(dialog).x() << ","
+                        << FrameOf(dialog).y() << " " << FrameOf(dialog).width() << "x" << FrameOf(dialog).height();
                 if (!artifacts.isEmpty() && QDir().mkpath(artifacts))
                     QGuiApplication::primaryScreen()->grabWindow(0).save(
                         artifacts + QString("/screen-changed-to-%1.png").arg(QString::fromStdString(where)));
             }
+            cancel.release();
+            c->bnOk->click();
         });
     };
     w.WndProcCommand(1);  // the help file's command that opens Customize
+    EXPECT_EQ(w.ChosenClass(), chosen);
     EXPECT_EQ(w.Engine().ScreenClass, std::min(chosen, w.MaxScreenClass));
     w.hide();
 }

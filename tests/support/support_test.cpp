@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 
@@ -128,6 +129,38 @@ TEST(GeneralHelpers, MessageBoxesAndLabelsShowMarkupAsText)
     EXPECT_EQ(label->text(), markup);
     label->setText("<i>later</i>");
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
+// Without a browser or mail program on the desktop, a box says so and names the address.
+TEST(GeneralHelpers, NoBrowserIsToldInABox)
+{
+    TTempFolder empty;
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    const QByteArray defaultBrowser = qgetenv("DEFAULT_BROWSER");
+    qputenv("PATH", QByteArray::fromStdString(empty.Path()));
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
+    struct TCase {
+        const char* Url;
+        const char* Told;
+    } cases[] = {
+        {"http://veltora.example/", "http://veltora.example/"},
+        {"mailto:ann@veltora.example?subject=Match", "ann@veltora.example"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Url);
+        TBoxAnswerer boxes;
+        EXPECT_FALSE(OpenInBrowser(nullptr, QUrl(c.Url)));
+        ASSERT_EQ(boxes.Shown.size(), 1u);
+        EXPECT_EQ(boxes.Shown[0].Icon, QMessageBox::Warning);
+        EXPECT_TRUE(boxes.Shown[0].Text.contains(c.Told)) << boxes.Shown[0].Text.toStdString();
+    }
+    qputenv("PATH", path);
+    if (!browser.isNull())
+        qputenv("BROWSER", browser);
+    if (!defaultBrowser.isNull())
+        qputenv("DEFAULT_BROWSER", defaultBrowser);
 }
 
 TEST(GeneralHelpers, BrowseForFolder)

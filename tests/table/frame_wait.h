@@ -69,9 +69,9 @@ inline bool CanResizeScreen()
     return QGuiApplication::platformName() == "xcb" && !QStandardPaths::findExecutable("xrandr").isEmpty();
 }
 
-// Sets the size of the X screen (no larger than the one it started with) and
-// of its one monitor, and waits until the program's screen and its available
-// area have followed.
+// Sets the size of the X screen (smaller than the one it started with, or back
+// to that) and of its one monitor, and waits until the program's screen and
+// its available area have followed.
 inline bool ResizeScreen(const QSize& size)
 {
     auto xrandr = [](const QStringList& args) {
@@ -85,11 +85,12 @@ inline bool ResizeScreen(const QSize& size)
     const QString monitor =
         QString("%1/%2x%3/%4+0+0").arg(size.width()).arg(size.width() / 4).arg(size.height()).arg(size.height() / 4);
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const bool grows = screen && size.width() > screen->geometry().width();
-    // The monitor lies within the screen at every step; the screen's change
-    // of size, last, is what clients hear of.
-    const bool done = (!grows || xrandr({"--fb", fb})) && xrandr({"--setmonitor", "veltora", monitor, "screen"}) &&
-                      xrandr({"--fb", fb});
+    const bool grows = screen && (size.width() > screen->geometry().width() || size.height() > screen->geometry().height());
+    // Xvfb's one output goes off at the first change and does not change its
+    // monitor again: back at its own size, the output comes on again instead.
+    const bool done = grows ? xrandr({"--fb", fb}) && xrandr({"--delmonitor", "veltora"}) &&
+                                  xrandr({"--output", "screen", "--auto"})
+                            : xrandr({"--setmonitor", "veltora", monitor, "screen"}) && xrandr({"--fb", fb});
     return done && QTest::qWaitFor(
                        [&] {
                            const QScreen* s = QGuiApplication::primaryScreen();

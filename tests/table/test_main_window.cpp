@@ -49,21 +49,6 @@ void GiveTheTurnBack(TVelEngine& e)
     e.SetGameState(gsDraw);
 }
 
-void DealPlayerToMove(TVelEngine& e, const std::string& hand, const std::string& stock, const std::string& pile,
-                      bool drawn)
-{
-    ClearTable(e);
-    SetPlayerHand(e, hand);
-    SetStock(e, stock);
-    SetDiscardPile(e, pile);
-    e.OpponentToMove = false;
-    e.TakingPile = false;
-    e.MustMeldTopCard = false;
-    e.HasDrawn = drawn;
-    e.MayDraw = !drawn;
-    e.SetGameState(drawn ? gsMeldOrDiscard : gsDraw);
-}
-
 } // namespace
 
 TEST(WindowCreation, EmptyStoreGivesTheDefaults)
@@ -274,6 +259,40 @@ TEST(WindowKeys, SelectionStatesAndSimulatedClicks)
     EXPECT_EQ(w.StatusPanel(0)->text().toStdString(), GameStateTexts[0]);
 }
 
+// The player's own discard slides to the pile: the prompt to draw comes once the
+// computer has played, never while the card slides. A hand card and a red three.
+TEST(WindowPrompt, NoPromptToDrawWhileTheDiscardSlides)
+{
+    for (const bool redThree : {false, true}) {
+        SCOPED_TRACE(redThree ? "a red three" : "a hand card");
+        TWindowFixture f;
+        struct TSlidePauser : IPauser {
+            std::function<void()> OnPause;
+            void Pause(int) override { OnPause(); }
+        } pauser;
+        TWindowServices services = f.Services();
+        services.Pauser = &pauser;
+        TfmVelMain w(services);
+        w.tmSplashTimer();
+        TVelEngine& e = w.Engine();
+        QStringList prompts;
+        pauser.OnPause = [&] {
+            if (f.Computer.Turns == 0)
+                prompts << w.StatusPanel(0)->text();
+        };
+        DealPlayerToMove(e, "KS 4C 7D", "5S 6S", "9C", true);
+        e.Rules.ThreeBlock = redThree;
+        if (redThree)
+            SetPlayerTable(e, "3: 3D");
+        const TCard& card = redThree ? e.PlayerTable.Cards[0] : e.PlayerHand.Cards[1];
+        w.FormMouseUp(Qt::RightButton, {}, card.X + 5, card.Y + 5);
+        ASSERT_EQ(f.Computer.Turns, 1);
+        ASSERT_FALSE(prompts.isEmpty());  // the card slid
+        EXPECT_FALSE(prompts.contains(QString(GameStateTexts[gsDraw]))) << prompts.join(" / ").toStdString();
+        EXPECT_EQ(w.StatusPanel(0)->text(), QString(GameStateTexts[gsDraw]));
+    }
+}
+
 TEST(WindowKeys, EscapeBeforeDrawingWithTheStockGone)
 {
     TWindowFixture f;
@@ -454,7 +473,7 @@ TEST(WindowLayout, ANewLayoutWaitsForTheEndOfTheComputerTurn)
     const int y = e.PlayerHand.Cards[0].Y;
     int yInTurn = -1;
     f.Computer.Play = [&](TVelEngine& engine) {
-        engine.ScreenClass = 2;
+        w.ChooseClass(2);
         w.RelayoutCards();
         yInTurn = engine.PlayerHand.Cards[0].Y;
         GiveTheTurnBack(engine);
@@ -633,7 +652,7 @@ TEST(WindowLayout, ChangingTheScreenClass)
     EXPECT_EQ(e.PlayerTable.Cards[0].Y, y);
 
     w.show();
-    e.ScreenClass = 2;
+    w.ChooseClass(2);
     w.RelayoutCards();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.size(), QSize(1024, 768));
@@ -646,7 +665,7 @@ TEST(WindowLayout, ChangingTheScreenClass)
     // shown (the offscreen platform gives every window a 2-pixel frame).
     QCoreApplication::processEvents();
     w.ScreenWidth = 1284;
-    e.ScreenClass = 3;
+    w.ChooseClass(3);
     w.RelayoutCards();
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.isVisible());
@@ -741,6 +760,13 @@ TEST(WindowLayout, FollowsTheScreenDownAndBackUp)
     EXPECT_EQ(w.MaxScreenClass, 2);
     EXPECT_EQ(e.PlayerTable.Cards[0].Y, y);
     EXPECT_EQ(w.size(), QSize(1024, 768));
+    // Ended on the small screen, the size chosen is what is stored.
+    change(800, 600);
+    ASSERT_EQ(e.ScreenClass, 0);
+    w.ExitSoundLimitMs = 0;
+    w.FormDestroy();
+    EXPECT_TRUE(f.Writer.Written["Settings\\Resolution"].ends_with(",1024x768"))
+        << f.Writer.Written["Settings\\Resolution"];
     w.hide();
 }
 

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "fakes.h"
+#include "notation.h"
 #include "sound/fake_audio.h"
 #include "table/main_window.h"
 
@@ -189,4 +190,20 @@ inline bool WholeTextShows(const QLabel* label)
         return fm.horizontalAdvance(label->text()) <= room.width();
     return fm.boundingRect(QRect(0, 0, room.width(), 1 << 16), Qt::TextWordWrap, label->text()).height() <=
            room.height();
+}
+
+// The player to move with this hand, stock and pile, drawn or not yet.
+inline void DealPlayerToMove(TVelEngine& e, const std::string& hand, const std::string& stock, const std::string& pile,
+                             bool drawn)
+{
+    ClearTable(e);
+    SetPlayerHand(e, hand);
+    SetStock(e, stock);
+    SetDiscardPile(e, pile);
+    e.OpponentToMove = false;
+    e.TakingPile = false;
+    e.MustMeldTopCard = false;
+    e.HasDrawn = drawn;
+    e.MayDraw = !drawn;
+    e.SetGameState(drawn ? gsMeldOrDiscard : gsDraw);
 }

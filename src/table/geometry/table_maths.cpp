@@ -249,10 +249,16 @@ TWindowFit FitWindow(const TScreenArea& area, const TFrameMargins& frame, int sc
     fit.Width = std::max(std::min(size.Width, area.Width - frameWidth), SmallestInside);
     fit.Height = std::max(std::min(size.Height, area.Height - frameHeight), SmallestInside);
     fit.Maximised = size.Width + frameWidth >= area.Width;
-    auto inside = [](int at, int low, int room) { return std::max(low, std::min(at, low + room)); };
-    fit.Left = inside(left, area.Left, area.Width - fit.Width - frameWidth);
-    fit.Top = inside(top, area.Top, area.Height - fit.Height - frameHeight);
+    const TPoint at = FrameOnArea(area, left, top, fit.Width + frameWidth, fit.Height + frameHeight);
+    fit.Left = at.X;
+    fit.Top = at.Y;
     return fit;
+}
+
+TPoint FrameOnArea(const TScreenArea& area, int left, int top, int width, int height)
+{
+    auto inside = [](int at, int low, int room) { return std::max(low, std::min(at, low + room)); };
+    return {inside(left, area.Left, area.Width - width), inside(top, area.Top, area.Height - height)};
 }
 
 bool ParseWholeNumber(const std::string& text, int& value)

@@ -115,6 +115,9 @@ struct TWindowFit {
     bool Maximised = false;
 };
 TWindowFit FitWindow(const TScreenArea& area, const TFrameMargins& frame, int screenClass, int left, int top);
+// Where a frame of this size asked for at (left, top) lies wholly on the area; one
+// larger than the area keeps its top-left corner on it.
+TPoint FrameOnArea(const TScreenArea& area, int left, int top, int width, int height);
 struct TWindowPlacement {
     int Left = 0;
     int Top = 0;
