@@ -105,7 +105,13 @@ public:
     void UpdateBlackThreesAllowed();
     // The cards a pending take's rest brings into the hand: all but red
     // threes, which go to the table. Nothing when no take is pending.
-    void AddPileRestToHand(TPile& hand) const;
+    void AddPileRestToHand(TPile& hand) const
+    {
+        if (TakingPile)
+            AddPileRest(DiscardPile, hand);
+    }
+    // The same for any side's take: the rest of the pile once its top card is taken.
+    static void AddPileRest(const TPile& rest, TPile& hand);
     bool MustPassDiscard();
     // A side's melds reach its first-meld minimum: by their points, or by a
     // canasta where the bonus counts.

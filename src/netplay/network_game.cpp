@@ -84,6 +84,8 @@ void TNetworkGame::SendGameCommand(TNetToken token, const std::string& payload)
     // a pile take of that turn is over too.
     if (TOpponentReplay::Handles(token) || token == ntLoadGame)
         Replay_.Reset();
+    if (token == ntDeal || token == ntLoadGame)
+        Replay_.HandBegins();
     if (token == ntNewGame || token == ntLoadGame)
         Refused_ = 0;
     Host_.SendPrivateCommand(E.OpponentName, BuildFrame(token, payload));
@@ -233,7 +235,7 @@ bool TNetworkGame::CheckCommand(const TGameCommand& c, std::string& reason)
             reason = "a game before the handshake";
             return false;
         }
-        return ParseLoadGame(c.Payload, E.Layout.ColumnStride, PendingLoad_, reason);
+        return ParseLoadGame(c.Payload, E.Layout.ColumnStride, E.Rules, PendingLoad_, reason);
     default:
         if (!HandshakeDone_) {
             reason = "a move before the handshake";
@@ -278,7 +280,7 @@ bool TNetworkGame::PartnerTakesWholeGame(const std::string& payload, std::string
     }
     // The partner's copy runs this check on the same text.
     TSavedGame mirrored;
-    return ParseLoadGame(payload, E.Layout.ColumnStride, mirrored, reason);
+    return ParseLoadGame(payload, E.Layout.ColumnStride, E.Rules, mirrored, reason);
 }
 
 void TNetworkGame::ApplyPlayerId(const TGameCommand& c)

@@ -108,6 +108,40 @@ void ForcedFive(TGuestFixture& f)
     e.SetStockExhausted(true);
 }
 
+// Three nines and three aces on the partner's table, a pair of nines in its
+// hand and one nine on the pile: the take waits for the pair, which empties
+// the hand, and a one-card pile has no rest to fill it again.
+void OneNinePile(TGuestFixture& f, const std::string& canasta = "", const std::string& pile = "9H")
+{
+    f.E.Rules.NaturalPair = true;
+    f.E.Rules.AddExistingMeld = true;
+    SetPartnerTurn(f, "9C 9D", pile, "", "9: 9S 9H' 9D' | A: AS AH AD" + canasta);
+}
+
+// Seven wild cards in the partner's hand.
+void SevenWildCards(TGuestFixture& f, bool allowed)
+{
+    f.E.Rules.WildcardCanasta = allowed;
+    SetPartnerTurn(f, "JK JK' 2C 2D 2H 2S 2C' 4D 6D", "10C", "8H", "9: 9D 9S 9H");
+}
+
+std::vector<std::string> SevenWildMelds()
+{
+    std::vector<std::string> frames{Frame("DRAWNEW")};
+    for (const char* w : {"JK", "JK'", "2C", "2D", "2H", "2S", "2C'"})
+        frames.push_back(Wild(w, 1));
+    return frames;
+}
+
+// 1520 points: the partner's first meld needs 90 all hand long, also after the
+// 50 an undone take costs.
+void FirstMeldAt1520(TGuestFixture& f)
+{
+    SetPartnerTurn(f, "9S 9H 4D 6D AH AD AS KH KD KC", "5C 7H 9C", "8H");
+    f.E.PileFrozen = true;
+    f.E.OpponentTotal = 1520;
+}
+
 } // namespace
 
 // Each sequence is what no player could do in the same spot: its last command
@@ -187,6 +221,17 @@ TEST(PartnerTurnRules, HostileTurnSequencesAreRefusedWithTheTableUnchanged)
              f.E.PileFrozen = true;
          },
          {Frame("DRAWPILETOP"), Frame("MELD", Id("9S")), Wild("JK", Col("9C"))}, Frame("DRAWPILEREST")},
+        {"the last card melded during the take of a one-card pile, without a canasta",
+         [](TGuestFixture& f) { OneNinePile(f); }, {Frame("DRAWPILETOP"), Frame("MELD", Id("9C"))},
+         Frame("MELD", Id("9D"))},
+        {"a wild-card canasta the rules do not allow", [](TGuestFixture& f) { SevenWildCards(f, false); },
+         {Frame("DRAWNEW")}, Wild("JK", 1)},
+        {"after an undone take, a first meld short of the minimum at the deal", FirstMeldAt1520,
+         {Frame("DRAWPILETOP"), Frame("UNDOPILE"), Frame("DRAWNEW"), Frame("MELD", Id("AH")), Frame("MELD", Id("AD")),
+          Frame("MELD", Id("AS"))},
+         Frame("DISCARD", Id("4D"))},
+        {"an undo of a take whose rest joined the hand at once", MeldedNines, {Frame("DRAWPILETOP")},
+         Frame("UNDOPILE")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -206,9 +251,53 @@ TEST(PartnerTurnRules, HostileTurnSequencesAreRefusedWithTheTableUnchanged)
 
 // The honest turns beside them go through: a whole draw of two cards, a
 // pending take completed by a natural pair, with the top card counted toward
-// the first meld, a pass with one card left, going out by melding the last card.
+// the first meld, a pass with one card left, going out by melding the last card
+// (also during the take of a one-card pile), a hand emptied during a take whose
+// rest fills it again, a wild-card canasta the rules allow, a first meld of the
+// minimum at the deal after an undone take.
 TEST(PartnerTurnRules, HonestTurnsGoThrough)
 {
+    struct TCase {
+        const char* Name;
+        std::function<void(TGuestFixture&)> Position;
+        std::vector<std::string> Frames;
+        bool HandEnds;
+    };
+    const TCase cases[] = {
+        {"out with the last card during the take of a one-card pile",
+         [](TGuestFixture& f) { OneNinePile(f, " | J: JS JH JD JC JS' JH' JD'"); },
+         {Frame("DRAWPILETOP"), Frame("MELD", Id("9C")), Frame("MELD", Id("9D")), Frame("DRAWPILEREST")}, true},
+        {"a hand emptied during a take whose rest fills it",
+         [](TGuestFixture& f) { OneNinePile(f, "", "5C 5S 9H"); },
+         {Frame("DRAWPILETOP"), Frame("MELD", Id("9C")), Frame("MELD", Id("9D")), Frame("DRAWPILEREST"),
+          Frame("DISCARD", Id("5S"))},
+         false},
+        {"a wild-card canasta the rules allow", [](TGuestFixture& f) { SevenWildCards(f, true); },
+         [] {
+             std::vector<std::string> frames = SevenWildMelds();
+             frames.push_back(Frame("DISCARD", Id("4D")));
+             return frames;
+         }(),
+         false},
+        {"after an undone take, a first meld of the minimum at the deal", FirstMeldAt1520,
+         {Frame("DRAWPILETOP"), Frame("UNDOPILE"), Frame("DRAWNEW"), Frame("MELD", Id("AH")), Frame("MELD", Id("AD")),
+          Frame("MELD", Id("AS")), Frame("MELD", Id("KH")), Frame("MELD", Id("KD")), Frame("MELD", Id("KC")),
+          Frame("DISCARD", Id("4D"))},
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGuestFixture f('1');
+        c.Position(f);
+        ASSERT_TRUE(GameProblems(f.E).empty()) << Problems(GameProblems(f.E));
+        for (const std::string& frame : c.Frames)
+            f.Feed(frame);
+        EXPECT_TRUE(f.Host.Warnings.empty()) << f.Host.Warnings.front();
+        EXPECT_EQ(f.E.GameState == gsHandEnded, c.HandEnds);
+        EXPECT_TRUE(c.HandEnds || !f.E.OpponentToMove);
+        EXPECT_TRUE(GameProblems(f.E).empty()) << Problems(GameProblems(f.E));
+    }
+
     {
         TGuestFixture f('1');
         f.E.Rules.NumberOfCards = 2;
