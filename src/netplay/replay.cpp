@@ -105,10 +105,6 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
         break;
     }
     switch (c.Token) {
-    case ntDeal:
-        if (E.Link().IsNetworkHost())
-            return fail("a deal sent to the dealer");
-        return true;
     case ntMeld: {
         const int i = FindInOpponentHand(c.Id);
         if (i < 0)
@@ -350,6 +346,7 @@ bool TOpponentReplay::PendingTakeComplete(const TGameState& g, std::string& reas
 
 void TOpponentReplay::Apply(const TGameCommand& c)
 {
+    NewGameArrived_ = c.Token == ntNewGame;
     if (IsMoveToken(c.Token) && !Start_.Valid)
         CaptureTurnStart();
     switch (c.Token) {

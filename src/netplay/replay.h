@@ -18,8 +18,8 @@ public:
 
     // True for the tokens handled here (the deal and the moves).
     static bool Handles(TNetToken token);
-    // Whether the command fits the table as it stands: the partner's turn,
-    // the card where the command says it is, the deal only from the host.
+    // Whether a move fits the table as it stands: the partner's turn, the card
+    // where the command says it is. Who may deal is the network game's question.
     bool Check(const TGameCommand& command, std::string& reason) const;
     // Applies a command that passed Check.
     void Apply(const TGameCommand& command);
@@ -29,6 +29,8 @@ public:
     bool OpponentHasGoneOut();
     // A pile take of the partner's turn that waits for DRAWPILEREST or UNDOPILE.
     bool OpponentTakingPile() const { return Take_ == TTake::Pending || Take_ == TTake::Loaded; }
+    // The last command applied was the partner's NEWGAME: its deal follows.
+    bool NewGameArrived() const { return NewGameArrived_; }
     // The partner's turn is over (this side moves, deals or loads): nothing of it is kept.
     void Reset();
     // A hand begins (dealt or loaded on either side): the partner's first-meld
@@ -94,6 +96,7 @@ private:
 
     TVelEngine& E;
     TTake Take_ = TTake::None;
+    bool NewGameArrived_ = false;
     TDraw Draw_ = TDraw::None;
     int ToDraw_ = 0;               // stock cards still to come in this draw
     bool LastDrawRedThree_ = false;

@@ -46,6 +46,20 @@ std::vector<std::string> SortedCodes(const TPile& p)
     return codes;
 }
 
+// The game that goes on is the one a saved file holds.
+void ExpectSameGameAsFile(const TVelEngine& game, const TVelEngine& file)
+{
+    EXPECT_EQ(Ids(game.Stock), Ids(file.Stock));
+    EXPECT_EQ(Ids(game.DiscardPile), Ids(file.DiscardPile));
+    EXPECT_EQ(SortedIds(game.PlayerHand), SortedIds(file.PlayerHand));
+    EXPECT_EQ(SortedIds(game.OpponentHand), SortedIds(file.OpponentHand));
+    EXPECT_EQ(Columns(game, game.PlayerTable), Columns(file, file.PlayerTable));
+    EXPECT_EQ(Columns(game, game.OpponentTable), Columns(file, file.OpponentTable));
+    EXPECT_EQ(game.PlayerTotal, file.PlayerTotal);
+    EXPECT_EQ(game.OpponentTotal, file.OpponentTotal);
+    EXPECT_EQ(game.OpponentToMove, file.OpponentToMove);
+}
+
 std::string Problems(const std::vector<std::string>& p)
 {
     std::string s;
@@ -391,9 +405,11 @@ TEST(PartnerLeaves, TheComputerPlaysTheTurnFromItsStartAndTheSavesLoadAgain)
             ASSERT_TRUE(f.Host.Warnings.empty()) << f.Host.Warnings.front();
             ASSERT_EQ(f.E.GameState == gsHandEnded, p.HandEnds);
 
-            // What the dropped connection does: save, then end the game.
-            f.Game.SaveNetworkGame();
-            f.Game.EndNetworkGame();
+            // What the dropped connection does: save and end the game, then tell.
+            std::vector<std::string> told;
+            f.Game.EndWithoutPartner([&told](const std::string& path) { told.push_back(path); });
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_FALSE(told[0].empty());
             EXPECT_TRUE(GameProblems(f.E).empty()) << Problems(GameProblems(f.E));
             EXPECT_NE(f.E.GameState, gsHandEnded);
             EXPECT_FALSE(f.E.OpponentToMove);
@@ -413,6 +429,8 @@ TEST(PartnerLeaves, TheComputerPlaysTheTurnFromItsStartAndTheSavesLoadAgain)
                 EXPECT_TRUE(resumed.E.OpponentToMove);
                 EXPECT_EQ(resumed.E.OpponentState, gsDraw);
             }
+            if (p.HandEnds)
+                ExpectSameGameAsFile(f.E, resumed.E);  // the next hand, dealt here
             if (resumed.E.OpponentToMove)
                 resumed.E.ComputerPlayTurn();
             EXPECT_TRUE(GameProblems(resumed.E).empty()) << Problems(GameProblems(resumed.E));
@@ -424,6 +442,66 @@ TEST(PartnerLeaves, TheComputerPlaysTheTurnFromItsStartAndTheSavesLoadAgain)
                 EXPECT_TRUE(WriteLoadableGame(*g->CopyToSave(), keys, bytes, &why)) << why;
             }
         }
+    }
+}
+
+// The partner leaves while this side's Scoring or Game Over box is open: the
+// next hand is dealt once, after the boxes, and the file saved is the game that
+// goes on (none at the end of a match). The guest's boxes and the host's alike.
+TEST(PartnerLeaves, DuringTheBoxesOfAHandsEndOneHandIsDealtAfterThem)
+{
+    struct TCase {
+        const char* Name;
+        bool HostsBoxes;
+        bool MatchEnds;
+    };
+    const TCase cases[] = {
+        {"the guest's Scoring box", false, false},
+        {"the guest's Game Over box", false, true},
+        {"the host's Scoring box", true, false},
+        {"the host's Game Over box", true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The other side ends the hand; the boxes open when this side reads it.
+        TLinkedPair p(!c.HostsBoxes);
+        TLinkedSide& s = c.HostsBoxes ? p.B : p.A;
+        TLinkedSide& partner = c.HostsBoxes ? p.A : p.B;
+        if (c.MatchEnds)
+            s.E.PlayerTotal = partner.E.OpponentTotal = 6000;
+        const auto deals = [&s] { return std::count(s.Window.Sounds.begin(), s.Window.Sounds.end(), seDeal); };
+        const auto dealsBefore = deals();
+        std::vector<std::string> told;
+        bool endedInTheBox = false;
+        auto dealsInTheBox = dealsBefore - 1;
+        (c.MatchEnds ? s.Dialogs.DuringGameOver : s.Dialogs.DuringScoring) = [&] {
+            s.Game.EndWithoutPartner([&told](const std::string& path) { told.push_back(path); });
+            endedInTheBox = !s.Game.NetworkGameActive();
+            dealsInTheBox = deals();
+            EXPECT_TRUE(told.empty());
+        };
+        EndHandWithExhaustedStock(p);
+        if (c.HostsBoxes)
+            p.DeliverOne(p.B);
+
+        EXPECT_TRUE(endedInTheBox);
+        EXPECT_EQ(dealsInTheBox, dealsBefore);
+        EXPECT_EQ(deals(), dealsBefore + 1);
+        EXPECT_NE(s.E.GameState, gsHandEnded);
+        EXPECT_TRUE(GameProblems(s.E).empty()) << Problems(GameProblems(s.E));
+        ASSERT_EQ(told.size(), 1u);
+        if (c.MatchEnds) {
+            EXPECT_EQ(told[0], "");
+            EXPECT_TRUE(s.Host.SavedFiles.empty());
+            EXPECT_EQ(s.E.PlayerTotal, 0);
+            continue;
+        }
+        EXPECT_FALSE(told[0].empty());
+        ASSERT_EQ(s.Host.SavedFiles.size(), 1u);
+        TEngineFixture resumed;
+        std::string why;
+        ASSERT_EQ(LoadSavedGame(resumed.E, s.Host.SavedFiles[0], nullptr, &why), TSavedGameError::None) << why;
+        ExpectSameGameAsFile(s.E, resumed.E);
     }
 }
 
