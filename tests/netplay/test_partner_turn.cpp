@@ -156,6 +156,17 @@ void FirstMeldAt1520(TGuestFixture& f)
     f.E.OpponentTotal = 1520;
 }
 
+// The position, judged sound, then the frames, each accepted.
+void PlayFrom(TGuestFixture& f, const std::function<void(TGuestFixture&)>& position,
+              const std::vector<std::string>& frames)
+{
+    position(f);
+    ASSERT_TRUE(GameProblems(f.E).empty()) << Problems(GameProblems(f.E));
+    for (const std::string& frame : frames)
+        f.Feed(frame);
+    ASSERT_TRUE(f.Host.Warnings.empty()) << f.Host.Warnings.front();
+}
+
 } // namespace
 
 // Each sequence is what no player could do in the same spot: its last command
@@ -250,11 +261,7 @@ TEST(PartnerTurnRules, HostileTurnSequencesAreRefusedWithTheTableUnchanged)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TGuestFixture f('1');
-        c.Position(f);
-        ASSERT_TRUE(GameProblems(f.E).empty()) << Problems(GameProblems(f.E));
-        for (const std::string& frame : c.Before)
-            f.Feed(frame);
-        ASSERT_TRUE(f.Host.Warnings.empty()) << f.Host.Warnings.front();
+        PlayFrom(f, c.Position, c.Before);
         const std::string before = StateText(f.E);
         f.Feed(c.Refused);
         EXPECT_EQ(f.Host.Warnings.size(), 1u);
@@ -302,11 +309,7 @@ TEST(PartnerTurnRules, HonestTurnsGoThrough)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TGuestFixture f('1');
-        c.Position(f);
-        ASSERT_TRUE(GameProblems(f.E).empty()) << Problems(GameProblems(f.E));
-        for (const std::string& frame : c.Frames)
-            f.Feed(frame);
-        EXPECT_TRUE(f.Host.Warnings.empty()) << f.Host.Warnings.front();
+        PlayFrom(f, c.Position, c.Frames);
         EXPECT_EQ(f.E.GameState == gsHandEnded, c.HandEnds);
         EXPECT_TRUE(c.HandEnds || !f.E.OpponentToMove);
         EXPECT_TRUE(GameProblems(f.E).empty()) << Problems(GameProblems(f.E));
