@@ -11,6 +11,7 @@
 #include "auto_player.h"
 #include "engine/consistency.h"
 #include "engine/saved_game.h"
+#include "engine/saved_game_file.h"
 #include "players/computer_players.h"
 
 namespace SelfPlay {

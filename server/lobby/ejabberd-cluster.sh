@@ -8,6 +8,9 @@
 #
 #   server/lobby/ejabberd-cluster.sh start|stop|status|pids
 #
+# start starts the nodes that are not running, so after a node failed it
+# brings that node back into the cluster and leaves the others alone.
+#
 # Settings (environment):
 #   VELTORA_CLUSTER_DIR      folder of configs, databases, logs, certificates
 #                            (default: $XDG_DATA_HOME/Veltora/lobby-cluster)
@@ -148,23 +151,33 @@ start() {
   if [ "$(id -u)" -eq 0 ] && [ "${VELTORA_LOBBY_ALLOW_ROOT:-}" != 1 ]; then
     die "refusing to run the lobby as root; start it as an ordinary user (or set VELTORA_LOBBY_ALLOW_ROOT=1)"
   fi
-  if node_pid 1 >/dev/null; then echo "lobby-cluster: already running"; return 0; fi
+  local k j running=() started=()
+  for k in $(seq 1 "$nodes"); do node_pid "$k" >/dev/null && running+=("$k"); done
+  if [ "${#running[@]}" -eq "$nodes" ]; then echo "lobby-cluster: already running"; return 0; fi
   [ -d "$dir" ] || mkdir -p -m 700 "$dir"
   [ -f "$dir/.erlang.cookie" ] || { head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$dir/.erlang.cookie"; chmod 400 "$dir/.erlang.cookie"; }
   VELTORA_LOBBY_DIR=$dir VELTORA_LOBBY_DOMAIN=$domain VELTORA_LOBBY_ALLOW_ROOT=1 "$root/scripts/lobby-server.sh" certs >/dev/null
-  local k
   for k in $(seq 1 "$nodes"); do
+    [[ " ${running[*]} " == *" $k "* ]] && continue
     start_node "$k"
-    # A node that was in the cluster before finds it again by itself.
-    if [ "$k" -gt 1 ] && [[ $(rpc "$(node_name "$k")" "ejabberd_admin, list_cluster, []") != *"$(node_name 1)"* ]]; then
+    # A node that was in the cluster before finds it again by itself; a new
+    # one joins a node that runs.
+    j=${running[0]:-}
+    if [ -n "$j" ] && [[ $(rpc "$(node_name "$k")" "ejabberd_admin, list_cluster, []") != *"$(node_name "$j")"* ]]; then
       local joined
-      joined=$(rpc "$(node_name "$k")" "ejabberd_admin, join_cluster, [<<\"$(node_name 1)\">>]")
+      joined=$(rpc "$(node_name "$k")" "ejabberd_admin, join_cluster, [<<\"$(node_name "$j")\">>]")
       [[ $joined == *ok* ]] || die "node $k did not join the cluster: $joined"
     fi
+    running+=("$k")
+    started+=("$k")
   done
   make_lobby_rooms
-  echo "lobby-cluster: $nodes node(s) for $domain on 127.0.0.1 ports ${ports[*]};" \
-       "players trust the CA file $dir/certs/ca.pem"
+  if [ "${#started[@]}" -lt "$nodes" ]; then
+    echo "lobby-cluster: started node(s) ${started[*]} again; all $nodes run"
+  else
+    echo "lobby-cluster: $nodes node(s) for $domain on 127.0.0.1 ports ${ports[*]};" \
+         "players trust the CA file $dir/certs/ca.pem"
+  fi
 }
 
 stop() {

@@ -6,8 +6,8 @@
 --    the sign-up accepts and the other player's account exists, since every
 --    player's list shows the two names; it is never persistent and goes when
 --    its last player leaves; the server sets it up, and its players change
---    neither its configuration nor its subject; any other name that the
---    clients would read as a game (one holding "Veltora#") is refused;
+--    neither its configuration nor its subject; any other name that reads
+--    as a game (one holding "Veltora#" in any case) is refused;
 --  * every other room is a lobby room and belongs to the server: its creator
 --    gets no affiliation, the server sets its configuration, and no player
 --    changes affiliations or configuration there; it is kept on disk, so a
@@ -15,8 +15,10 @@
 --  * limits: rooms one session sits in, rooms an account creates, and room
 --    messages per session.
 -- Room addresses are "<game>.<name>" with every byte other than a-z, 0-9,
--- '-' and '_' written as '=' and two hex digits; a nickname's account is its
--- bytes as Latin-1 (control bytes as U+E000..U+E01F), escaped as in XEP-0106.
+-- '-' and '_' written as '=' and two hex digits, and in no other spelling (a
+-- raw '#', a needless "=65" for 'e'): one name, one address; a nickname's
+-- account is its bytes as Latin-1 (control bytes as U+E000..U+E01F), escaped
+-- as in XEP-0106.
 local st = require "util.stanza";
 local jid_util = require "util.jid";
 local nodeprep = require "util.encodings".stringprep.nodeprep;
@@ -50,17 +52,27 @@ local function account_of(nickname_bytes)
 	return nodeprep(jid_util.escape(utf8_of_bytes(nickname_bytes)));
 end
 
--- The room name behind a room address, or nil.
-local function room_name(room_jid)
-	local node = jid_util.node(room_jid);
-	local escaped = node and node:match("^[^.]*%.(.*)$");
-	if not escaped then return nil; end
-	return (escaped:gsub("=(%x%x)", function (hex) return string.char(tonumber(hex, 16)); end));
+local function escape_part(part)
+	return (part:gsub("[^a-z0-9_%-]", function (c) return ("=%02x"):format(c:byte()); end));
 end
 
--- Clients list every room whose name holds "Veltora#" as a game.
+local function unescape_part(part)
+	return (part:gsub("=(%x%x)", function (hex) return string.char(tonumber(hex, 16)); end));
+end
+
+-- The room name behind a room address in the clients' own spelling, or nil.
+local function room_name(room_jid)
+	local node = jid_util.node(room_jid);
+	local game, escaped = (node or ""):match("^([^.]*)%.(.*)$");
+	if not escaped then return nil; end
+	local name = unescape_part(escaped);
+	if escape_part(unescape_part(game)) ~= game or escape_part(name) ~= escaped then return nil; end
+	return name;
+end
+
+-- A name that holds "Veltora#", in any case, reads as a game.
 local function reads_as_game(name)
-	return name:find(game_room_prefix, 1, true) ~= nil;
+	return name:lower():find(game_room_prefix:lower(), 1, true) ~= nil;
 end
 
 -- The two players of a well-formed game room name, or nil.
@@ -97,7 +109,10 @@ local function check(event, occupant_jid)
 		return refuse(event, "Your room nickname must be your own name");
 	end
 	local name = room_name(event.room.jid);
-	if name and reads_as_game(name) then
+	if not name then
+		return refuse(event, "A room's address is <game>.<name>, every byte but a-z, 0-9, '-' and '_' as =XX");
+	end
+	if reads_as_game(name) then
 		local players = game_room_players(name);
 		if not players or not rules.valid_nickname(players[1]) or not rules.valid_nickname(players[2])
 			or account_of(players[1]) == account_of(players[2]) then
@@ -236,11 +251,11 @@ module:hook("muc-room-pre-create", function (event)
 	room:set_persistent(true);
 end, -2);
 
--- Game rooms kept from before these rules are deleted, not restored; so is
--- a lobby room whose files could not be written.
+-- Game rooms and rooms of other spellings kept from before these rules are
+-- deleted, not restored; so is a lobby room whose files could not be written.
 module:hook("muc-room-pre-restore", function (event)
 	local name = room_name(event.jid);
-	if not (name and reads_as_game(name)) and keepable(event.jid) then return; end
+	if name and not reads_as_game(name) and keepable(event.jid) then return; end
 	local node = jid_util.node(event.jid);
 	module:open_store("persistent", "map"):set(nil, event.jid, nil);
 	if keepable(event.jid) then

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "engine/saved_game.h"
+#include "engine/saved_game_file.h"
 #include "support/plain_text.h"
 #include "table/main_window.h"
 

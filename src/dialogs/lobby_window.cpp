@@ -12,6 +12,7 @@
 
 #include "support/font_settings.h"
 #include "support/general_helpers.h"
+#include "support/http_client.h"
 #include "support/online_module.h"
 #include "support/plain_text.h"
 #include "net/lobby/lobby_codec.h"
@@ -345,6 +346,9 @@ void TfmLobbyKR::Login()
             Connect();
         }
         UpdateControls();
+    } catch (const EHttpException& e) {
+        // The web site that names the lobby server: the client says what went wrong.
+        AddLine(QString::fromUtf8(e.what()));
     } catch (...) {
         AddLine(QStringLiteral("Could not establish a connection."));
     }

@@ -246,6 +246,10 @@ std::string PendingTakeProblem(const TGameState& s, TTableSide side, int top)
     const TCard taken = s.TableUndo.At(top);
     if (taken.Rank < 3 || TableColumn(s, taken) != taken.Rank)
         return "a pending pile take of a wild card or a three";
+    // The take put its card last; squaring the canasta it completed may have
+    // moved another natural of its rank there, never a card of another rank.
+    if (s.TableUndo.At(s.TableUndo.Count - 1).Rank != taken.Rank)
+        return "a pending pile take whose card is not of the rank its snapshot ends with";
     if (s.DiscardUndo.Count != s.DiscardPile.Count)
         return "a pending pile take with another discard pile";
     for (int i = 0; i < s.DiscardPile.Count; ++i)
@@ -353,9 +357,12 @@ std::vector<std::string> GameProblems(const TGameState& s, TJudgedGame judged)
             const int top = IndexOfCard(s.TableUndo, s.PileTopCard);
             std::string problem = PendingTakeProblem(s, TTableSide::Player, top);
             if (problem.empty()) {
-                const int column = ShapeOf(s, s.TableUndo).Cards[s.TableUndo.At(top).Rank];
-                if (s.PendingColumnBefore != column - 1)
+                const TShape shape = ShapeOf(s, s.TableUndo);
+                const int rank = s.TableUndo.At(top).Rank;
+                if (s.PendingColumnBefore != shape.Cards[static_cast<std::size_t>(rank)] - 1)
                     problem = "a pending pile take with another column before it";
+                else if (s.PendingNaturalsBefore != shape.Naturals(rank) - 1)
+                    problem = "a pending pile take with another count of naturals before it";
             }
             if (!problem.empty())
                 problems.push_back(problem);

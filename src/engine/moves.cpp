@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/game_judge.h"
 
 namespace {
 const char* const RulesLockedHint = " Changing the rules is only possible when starting a new game";
@@ -58,65 +59,53 @@ void TVelEngine::FormMouseUp(TMouseButton button, TShiftState shift, int x, int 
 
 void TVelEngine::DrawClick()
 {
-    // Each pass draws one card; a second card of two, or the replacement of a
-    // red three, takes another pass.
-    for (;;) {
-        if (HasDrawn) {
-            SetError(ecAlreadyDrawn);
-            return;
-        }
-        if (Stock.Count == 0)
-            return;
-        Window().SetRulesHint(RulesLockedHint);
+    if (HasDrawn) {
+        SetError(ecAlreadyDrawn);
+        return;
+    }
+    if (Stock.Count == 0)
+        return;
+    Window().SetRulesHint(RulesLockedHint);
 
+    const auto endDraw = [this] {
+        SetGameState(gsMeldOrDiscard);
+        MustMeldTopCard = false;
+        HasDrawn = true;
+        TakingPile = false;
+        DrawCount = 0;
+        SaveUndoSnapshot();
+    };
+    // One click draws the rules' whole count, as the computer does; a pass is
+    // judged on the hand that the last card leaves.
+    const int cards = StockDrawCount(Stock, Rules);
+    bool lastRedThree = false;
+    for (int drawn = 1; drawn <= cards; ++drawn) {
         TCard card = DrawFromStock();
         MayDraw = false;
-        ++DrawCount;
         card.FaceUp = true;
         SendGameCommand(ntDrawNew);
         const int fromX = card.X;
         const int fromY = card.Y;
-
+        const bool last = drawn == cards;
         const bool redThree = card.IsRedThree();
-        if (!redThree) {
-            PilePlaceInColumn(PlayerHand, TDirection::Down, TOriginUpdate::Move, card);
-            PilePush(PlayerHand, card);
-        } else {
-            PilePlaceInColumn(PlayerTable, TDirection::Down, TOriginUpdate::Move, card);
-            PilePush(PlayerTable, card);
-            if (Rules.DrawExtra && Stock.Count > 0) {
-                --DrawCount;
-                Window().AnimateCardMove(card, fromX, fromY, card.X, card.Y, true);
-                Window().InvalidateArea(card.X, card.Y, Layout.CardWidth, Layout.CardHeight);
-                Animating = false;
-                continue;
-            }
-            Window().AnimateCardMove(card, fromX, fromY, card.X, card.Y, false);
-            Window().InvalidateArea(card.X, card.Y, Layout.CardWidth, Layout.CardHeight);
-            if (CheckPassDiscard())
-                return;
-        }
-
-        if (DrawCount >= OneOrTwo(Rules.NumberOfCards) || Stock.Count == 0) {
-            SetGameState(gsMeldOrDiscard);
-            MustMeldTopCard = false;
-            HasDrawn = true;
-            TakingPile = false;
-            DrawCount = 0;
-            SaveUndoSnapshot();
-            if (!redThree) {
-                Window().AnimateCardMove(card, fromX, fromY, card.X, card.Y, true);
-                Window().InvalidateArea(card.X, card.Y, Layout.CardWidth, Layout.CardHeight);
-            }
-            return;
-        }
-        SetGameState(gsSecondDraw);
-        if (!redThree) {
-            Window().AnimateCardMove(card, fromX, fromY, card.X, card.Y, false);
-            Window().InvalidateArea(card.X, card.Y, Layout.CardWidth, Layout.CardHeight);
-        }
+        // A red three with a card drawn in its place is not one of two.
+        const bool replaced = redThree && Rules.DrawExtra && !last;
+        TPile& to = redThree ? PlayerTable : PlayerHand;
+        PilePlaceInColumn(to, TDirection::Down, TOriginUpdate::Move, card);
+        PilePush(to, card);
+        if (!replaced)
+            ++DrawCount;
+        if (!last && !replaced)
+            SetGameState(gsSecondDraw);
+        if (last && !redThree)
+            endDraw();
+        Window().AnimateCardMove(card, fromX, fromY, card.X, card.Y, redThree ? replaced : last);
+        Window().InvalidateArea(card.X, card.Y, Layout.CardWidth, Layout.CardHeight);
         Animating = false;
+        lastRedThree = last && redThree;
     }
+    if (lastRedThree && !CheckPassDiscard())
+        endDraw();
 }
 
 void TVelEngine::PlaceInPlayerTable(TCard& card, int column)

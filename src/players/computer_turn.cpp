@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/game_judge.h"
+
 namespace {
 
 bool RestToCome = false;
@@ -207,17 +209,11 @@ bool ComputerForcedTake(TVelEngine& e)
 
 void DrawForComputer(TVelEngine& e)
 {
-    const int cards = OneOrTwo(e.Rules.NumberOfCards);
-    for (int i = 0; i < cards && e.Stock.Count > 0; ++i) {
+    // The count the player's draw takes, by the same judge.
+    const int cards = StockDrawCount(e.Stock, e.Rules);
+    for (int i = 0; i < cards; ++i) {
         TCard card = e.DrawFromStock();
-        const bool redThree = card.IsRedThree();
         AddToOpponentHand(e, card, true);
-        bool extra = redThree;
-        while (e.Rules.DrawExtra && extra && e.Stock.Count > 0) {
-            TCard more = e.DrawFromStock();
-            extra = more.IsRedThree();
-            AddToOpponentHand(e, more, true);
-        }
     }
 }
 

@@ -94,7 +94,7 @@ int THttpClient::Finish(QString& message)
     StatusCode_ = reply.StatusCode();
     ReasonPhrase_ = reply.ReasonPhrase();
     if (StatusCode_ >= 400) {
-        message = QString::number(StatusCode_) + QLatin1Char(' ') + ReasonPhrase_;
+        message = QStringLiteral("%1 answered with the error %2.").arg(reply.Host()).arg(StatusCode_);
         return StatusCode_;
     }
     if (reply.Failed() || StatusCode_ == 0) {

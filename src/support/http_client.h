@@ -18,6 +18,7 @@
 #include "support/http_transport.h"
 
 // A failed request: no connection, or an HTTP status of 400 or more (StatusCode, else 0).
+// Its message is one plain sentence for the player that says what went wrong.
 class EHttpException : public std::runtime_error {
 public:
     EHttpException(const QString& msg, int statusCode)

@@ -10,6 +10,14 @@
 #include <memory>
 #include <utility>
 
+#if defined(__linux__)
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // Redirections followed per request, as a browser would, but never from https to http.
@@ -27,6 +35,46 @@ QByteArray HeaderValue(QByteArray value)
 bool IsRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// A chunk size: hexadecimal digits only (no sign, no "0x"), optionally followed by
+// blanks. -1 when it is not one.
+qint64 ChunkSize(QByteArray line)
+{
+    while (line.endsWith(' ') || line.endsWith('\t'))
+        line.chop(1);
+    if (line.isEmpty() || line.size() > kMaxChunkSizeDigits)
+        return -1;
+    for (char c : std::as_const(line))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return -1;
+    return line.toLongLong(nullptr, 16);
+}
+
+// The player's sentence for a certificate the site's name was not proved by.
+QString CertificateRefused(const QString& host, const QList<QSslError>& errors)
+{
+    auto any = [&errors](std::initializer_list<QSslError::SslError> kinds) {
+        for (const QSslError& e : errors)
+            for (QSslError::SslError k : kinds)
+                if (e.error() == k)
+                    return true;
+        return false;
+    };
+    if (any({QSslError::SelfSignedCertificate, QSslError::SelfSignedCertificateInChain,
+             QSslError::UnableToGetLocalIssuerCertificate, QSslError::UnableToGetIssuerCertificate,
+             QSslError::UnableToVerifyFirstCertificate, QSslError::CertificateUntrusted,
+             QSslError::CertificateRejected, QSslError::InvalidCaCertificate}))
+        return QStringLiteral("The certificate of %1 is not signed by a trusted authority.").arg(host);
+    if (any({QSslError::CertificateRevoked}))
+        return QStringLiteral("The certificate of %1 has been revoked.").arg(host);
+    if (any({QSslError::CertificateExpired}))
+        return QStringLiteral("The certificate of %1 has expired.").arg(host);
+    if (any({QSslError::CertificateNotYetValid}))
+        return QStringLiteral("The certificate of %1 is not valid yet.").arg(host);
+    if (any({QSslError::HostNameMismatch}))
+        return QStringLiteral("The certificate that %1 showed is for another name.").arg(host);
+    return QStringLiteral("A secure connection to %1 could not be made.").arg(host);
 }
 
 // One GET over a socket of its own: HTTP/1.1 with "Connection: close", through an
@@ -80,33 +128,87 @@ private:
         QPointer<QTcpSocket> socket;
         if (Secure()) {
             auto* ssl = new QSslSocket(this);
-            // https goes through the proxy as a tunnel that the socket asks for.
-            ssl->setProxy(ThroughProxy() ? QNetworkProxy(QNetworkProxy::HttpProxy, Request_.Proxy, Request_.ProxyPort,
-                                                         Request_.ProxyUsername, Request_.ProxyPassword)
-                                         : QNetworkProxy(QNetworkProxy::NoProxy));
+            // Through a proxy TLS starts on the socket to the proxy once the tunnel stands.
+            ssl->setPeerVerifyName(Url_.host());
             connect(ssl, &QSslSocket::encrypted, this, [this] { SendRequest(); });
+            connect(ssl, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) { SslErrors_ = errors; });
             socket = ssl;
         } else {
             socket = new QTcpSocket(this);
-            socket->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-            connect(socket, &QTcpSocket::connected, this, [this] { SendRequest(); });
         }
+        // The tunnel's answer is read here, within the owner's bounds, never by Qt's proxy code.
+        socket->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
         Socket_ = socket;
         Socket_->setReadBufferSize(Request_.ReadBufferSize);
+        connect(Socket_, &QTcpSocket::connected, this, [this] { Connected(); });
         connect(Socket_, &QTcpSocket::readyRead, this, [this] { ReadSocket(); });
         connect(Socket_, &QTcpSocket::disconnected, this, [this] { Closed(); });
         connect(Socket_, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
             if (error == QAbstractSocket::RemoteHostClosedError)
                 Closed();
             else if (Socket_)
-                Finish(Socket_->errorString());
+                Finish(SocketFailure(error));
         });
-        if (Secure())
-            static_cast<QSslSocket*>(Socket_.data())->connectToHostEncrypted(Url_.host(), port);
-        else if (ThroughProxy())
+        if (ThroughProxy())
             Socket_->connectToHost(Request_.Proxy, Request_.ProxyPort);
+        else if (Secure())
+            static_cast<QSslSocket*>(Socket_.data())->connectToHostEncrypted(Url_.host(), port);
         else
             Socket_->connectToHost(Url_.host(), port);
+    }
+
+    void Connected()
+    {
+        if (!Socket_ || Finished_)
+            return;
+        Connected_ = true;
+#if defined(__linux__)
+        // A second handle on the connection outlives Qt's own, so that how it ended can be asked.
+        if (const qintptr fd = Socket_->socketDescriptor(); fd >= 0)
+            Watch_ = ::fcntl(int(fd), F_DUPFD_CLOEXEC, 0);
+#endif
+        if (Secure() && ThroughProxy())
+            SendConnect();
+        else if (!Secure())
+            SendRequest();
+    }
+
+    // The site's host and port as a request names them.
+    QByteArray Authority() const
+    {
+        QByteArray host = Url_.host(QUrl::FullyEncoded).toLatin1();
+        if (host.contains(':'))
+            host = '[' + host + ']';
+        return host;
+    }
+
+    QByteArray ProxyAuthorization() const
+    {
+        if (Request_.ProxyUsername.isEmpty())
+            return {};
+        return "Proxy-Authorization: Basic " +
+               (Request_.ProxyUsername + QLatin1Char(':') + Request_.ProxyPassword).toUtf8().toBase64() + "\r\n";
+    }
+
+    // Asks the proxy for a tunnel to the site; its answer is read as any head is.
+    void SendConnect()
+    {
+        Tunnel_ = true;
+        const QByteArray target = HeaderValue(Authority() + ':' + QByteArray::number(Url_.port(443)));
+        QByteArray head = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
+        head += "User-Agent: " + HeaderValue(Request_.Agent.toLatin1()) + "\r\n";
+        head += ProxyAuthorization() + "\r\n";
+        Socket_->write(head);
+    }
+
+    // The player's sentence for a socket that failed.
+    QString SocketFailure(QAbstractSocket::SocketError error) const
+    {
+        if (error == QAbstractSocket::SslHandshakeFailedError)
+            return CertificateRefused(Url_.host(), SslErrors_);
+        if (!Connected_)
+            return QStringLiteral("Could not establish a connection.");
+        return QStringLiteral("The connection to %1 broke before the answer was complete.").arg(Url_.host());
     }
 
     void SendRequest()
@@ -118,9 +220,7 @@ private:
                                      : Url_.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
         if (target.isEmpty())
             target = "/";
-        QByteArray host = Url_.host(QUrl::FullyEncoded).toLatin1();
-        if (host.contains(':'))
-            host = '[' + host + ']';
+        QByteArray host = Authority();
         if (const int port = Url_.port(); port != -1 && port != (Secure() ? 443 : 80))
             host += ':' + QByteArray::number(port);
         QByteArray head = "GET " + target + " HTTP/1.1\r\nHost: " + HeaderValue(host) + "\r\n";
@@ -128,9 +228,8 @@ private:
         head += "Accept: " + HeaderValue(Request_.Accept) + "\r\n";
         if (Request_.NoCache)
             head += "Pragma: no-cache\r\nCache-Control: no-cache\r\n";
-        if (absolute && !Request_.ProxyUsername.isEmpty())
-            head += "Proxy-Authorization: Basic " +
-                    (Request_.ProxyUsername + QLatin1Char(':') + Request_.ProxyPassword).toUtf8().toBase64() + "\r\n";
+        if (absolute)
+            head += ProxyAuthorization();
         head += "Connection: close\r\n\r\n";
         Socket_->write(head);
     }
@@ -165,10 +264,25 @@ private:
         ReadSocket();
         if (alive.expired() || Finished_)
             return;
-        if (Part_ == TPart::UntilClose || Part_ == TPart::Done)
+        if (Part_ == TPart::Done || (Part_ == TPart::UntilClose && !WasReset()))
             Finish(QString());
+        else if (Part_ == TPart::UntilClose)
+            Finish(QStringLiteral("The connection to %1 broke before the answer was complete.").arg(Url_.host()));
         else
             Finish(QStringLiteral("The connection to %1 closed before the answer was complete.").arg(Url_.host()));
+    }
+
+    // Whether the site reset the connection rather than closing it: only a close
+    // (or the end that TLS announces) ends an answer that runs until the connection ends.
+    bool WasReset() const
+    {
+#if defined(__linux__)
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        if (Watch_ >= 0 && ::getsockopt(Watch_, IPPROTO_TCP, TCP_INFO, &info, &size) == 0)
+            return info.tcpi_state == TCP_CLOSE;
+#endif
+        return false;
     }
 
     // The next line of In_ without its end, when a whole one is there.
@@ -195,6 +309,14 @@ private:
     }
 
     void NotHttp() { Finish(QStringLiteral("The answer from %1 is not HTTP.").arg(Url_.host())); }
+    void ProxyRefusedLogin()
+    {
+        Finish(QStringLiteral("The proxy %1 did not accept the user name and password.").arg(Request_.Proxy));
+    }
+    void Broken(const QString& reason)
+    {
+        Finish(QStringLiteral("The answer from %1 is broken: %2.").arg(Url_.host(), reason));
+    }
 
     // Takes what it can from In_: heads, then the body into Body_.
     void Parse()
@@ -205,6 +327,10 @@ private:
             case TPart::Head:
                 if (!TakeLine(line))
                     return;
+                if (!line.isEmpty() && !HeadLines_.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
+                    Broken(QStringLiteral("a header is folded onto the next line"));
+                    return;
+                }
                 if (!line.isEmpty())
                     HeadLines_.append(line);
                 else if (!HeadLines_.isEmpty() && !EndOfHead())  // blank lines before a head are skipped
@@ -230,11 +356,9 @@ private:
                     return;
                 if (const qsizetype ext = line.indexOf(';'); ext >= 0)
                     line.truncate(ext);
-                line = line.trimmed();
-                bool ok = false;
-                const qint64 size = line.size() <= kMaxChunkSizeDigits ? line.toLongLong(&ok, 16) : -1;
-                if (!ok || size < 0) {
-                    NotHttp();
+                const qint64 size = ChunkSize(line);
+                if (size < 0) {
+                    Broken(QStringLiteral("a chunk size is not a hexadecimal number"));
                     return;
                 }
                 Remaining_ = size;
@@ -249,6 +373,10 @@ private:
             case TPart::ChunkEnd:
                 if (!TakeLine(line))
                     return;
+                if (!line.isEmpty()) {
+                    Broken(QStringLiteral("a chunk is longer than its size says"));
+                    return;
+                }
                 Part_ = TPart::ChunkSize;
                 continue;
             case TPart::Done:
@@ -272,8 +400,9 @@ private:
         }
         QByteArray location;
         QList<QByteArray> lengths;
+        QList<QByteArray> codings;
+        QByteArray contentCoding;
         bool encoded = false;
-        bool chunked = false;
         for (const QByteArray& line : std::as_const(HeadLines_)) {
             const qsizetype colon = line.indexOf(':');
             if (colon <= 0)
@@ -284,21 +413,44 @@ private:
                 lengths.append(value);
             else if (name == "transfer-encoding") {
                 encoded = true;
-                chunked = value.toLower().split(',').last().trimmed() == "chunked";
-            }
-            else if (name == "location")
+                for (const QByteArray& coding : value.toLower().split(','))
+                    if (!coding.trimmed().isEmpty())
+                        codings.append(coding.trimmed());
+            } else if (name == "content-encoding") {
+                for (const QByteArray& coding : value.toLower().split(','))
+                    if (const QByteArray c = coding.trimmed(); !c.isEmpty() && c != "identity" && contentCoding.isEmpty())
+                        contentCoding = c;
+            } else if (name == "location")
                 location = value;
         }
         HeadLines_.clear();
         if (code < 200)
             return true;  // an interim answer; the real one follows
+        if (Tunnel_)
+            return TunnelAnswered(code);
+        if (code == 407 && ThroughProxy() && !Secure()) {
+            ProxyRefusedLogin();
+            return false;
+        }
         Status_ = code;
         Reason_ = QString::fromLatin1(status.mid(13));
         if (IsRedirect(code) && !location.isEmpty())
             return !Redirect(location);
 
         ContentLength_ = -1;
-        // A transfer coding overrides any length; one other than chunked ends with the connection.
+        // Nothing but plain bytes was asked for: chunks are the one coding read.
+        if (encoded && codings != QList<QByteArray>{"chunked"}) {
+            Broken(QStringLiteral("it is sent in a coding that was not asked for (%1)")
+                       .arg(QString::fromLatin1(codings.join(", ").left(40))));
+            return false;
+        }
+        // An error's body is never read.
+        if (!contentCoding.isEmpty() && code < 400 && code != 204 && code != 304) {
+            Broken(QStringLiteral("it is compressed (%1), which was not asked for")
+                       .arg(QString::fromLatin1(contentCoding.left(40))));
+            return false;
+        }
+        // A transfer coding overrides any length.
         if (!encoded && !lengths.isEmpty()) {
             bool valid = true;
             for (const QByteArray& l : lengths) {
@@ -315,10 +467,8 @@ private:
         }
         if (code == 204 || code == 304)
             Part_ = TPart::Done;
-        else if (chunked)
-            Part_ = TPart::ChunkSize;
         else if (encoded)
-            Part_ = TPart::UntilClose;
+            Part_ = TPart::ChunkSize;
         else if (ContentLength_ >= 0)
             Part_ = ContentLength_ == 0 ? TPart::Done : TPart::Length;
         else
@@ -331,6 +481,29 @@ private:
                 return false;
         }
         return true;
+    }
+
+    // The proxy's answer to CONNECT: TLS starts on the tunnel, or the request ends. False either way.
+    bool TunnelAnswered(int code)
+    {
+        Tunnel_ = false;
+        if (code == 407) {
+            ProxyRefusedLogin();
+            return false;
+        }
+        if (code < 200 || code > 299) {
+            Finish(QStringLiteral("The proxy %1 refused the connection to %2 (error %3).")
+                       .arg(Request_.Proxy, Url_.host())
+                       .arg(code));
+            return false;
+        }
+        // The site speaks first only after TLS has started.
+        if (!In_.isEmpty()) {
+            Finish(QStringLiteral("The answer from the proxy %1 is not HTTP.").arg(Request_.Proxy));
+            return false;
+        }
+        static_cast<QSslSocket*>(Socket_.data())->startClientEncryption();
+        return false;
     }
 
     // Follows a redirection; false when it is not followed (and the request ended).
@@ -364,10 +537,18 @@ private:
         Reason_.clear();
         ContentLength_ = -1;
         Remaining_ = 0;
+        Tunnel_ = false;
+        Connected_ = false;
+        SslErrors_.clear();
     }
 
     void CloseSocket()
     {
+#if defined(__linux__)
+        if (Watch_ >= 0)
+            ::close(Watch_);
+#endif
+        Watch_ = -1;
         if (!Socket_)
             return;
         Socket_->disconnect(this);
@@ -401,6 +582,12 @@ private:
     QString Error_;
     qint64 BytesReceived_ = 0;
     int Redirects_ = 0;
+    // A duplicate of the socket's descriptor, or -1.
+    int Watch_ = -1;
+    bool Connected_ = false;
+    // The CONNECT to the proxy is under way.
+    bool Tunnel_ = false;
+    QList<QSslError> SslErrors_;
 
     TPart Part_ = TPart::Head;
     QByteArray In_;

@@ -15,6 +15,7 @@
 
 #include "engine/engine.h"
 #include "engine/saved_game.h"
+#include "engine/saved_game_file.h"
 #include "program_games.h"
 #include "program_process.h"
 #include "storage/registry_veltora.h"

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "engine/saved_game.h"
+#include "engine/saved_game_file.h"
 #include "lobby_server.h"
 #include "program_process.h"
 #include "storage/registry_veltora.h"

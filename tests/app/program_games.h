@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/saved_game.h"
+#include "engine/saved_game_file.h"
 #include "notation.h"
 #include "program_process.h"
 #include "storage/registry_veltora.h"

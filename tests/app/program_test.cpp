@@ -24,7 +24,7 @@
 #include <fstream>
 
 #include "app/program.h"
-#include "engine/saved_game.h"
+#include "engine/saved_game_file.h"
 #include "storage/registry_veltora.h"
 #include "support/data_module.h"
 #include "dialogs/net_settings.h"

@@ -16,6 +16,7 @@
 
 #include "app/saved_game_commands.h"
 #include "engine/saved_game.h"
+#include "engine/saved_game_file.h"
 #include "fakes.h"
 #include "move_helpers.h"
 #include "notation.h"

@@ -260,6 +260,8 @@ TEST(LobbyWindow, PlayerAndRoomLists)
         "Veltora#Mal#mAL#",
         "Veltora#Mal#" + QByteArray(17, 'n') + "#",
         "VELTORA#Mal#Ann#",
+        "veltora#Mal#Ann#",
+        "VeLtOrA#Mal#Ann#",
         "LobbyVeltora#Mal#Ann#",
         "Veltora#Cid#Dan#\r",
         "Veltora#Eve#bob#",

@@ -11,6 +11,7 @@
 #include "dialogs/rule_differences.h"
 #include "dialogs/rules.h"
 #include "engine/saved_game.h"
+#include "engine/saved_game_file.h"
 #include "net/lobby/fake_lobby.h"
 #include "program_fixture.h"
 #include "support/fakes.h"

@@ -371,8 +371,9 @@ TEST_F(ProxySettings, LobbyOpenedOfflineAsksForItsServerThroughTheStoredProxy)
     EXPECT_EQ(online.Lobby->Lobby.Port, 5333);
 }
 
-// A web site that cannot be reached, or answers without end, is a failed
-// connection; a site that answers with an empty file has no lobby to name.
+// A web site that cannot be reached is a failed connection; one that answers
+// without end, with an error or broken is said to; a site that answers with an
+// empty file has no lobby to name.
 TEST_F(ProxySettings, AnUnreachableWebSiteIsAFailedConnection)
 {
     QTcpServer closed; // a port that nobody listens on any more
@@ -389,8 +390,10 @@ TEST_F(ProxySettings, AnUnreachableWebSiteIsAFailedConnection)
     };
     const TCase cases[] = {
         {"unreachable", closedSite, {}, "Could not establish a connection."},
-        {"endless", liveSite, {200, {}, TLocalHttpServer::Endless}, "Could not establish a connection."},
-        {"missing file", liveSite, {404, "<html/>"}, "Could not establish a connection."},
+        {"endless", liveSite, {200, {}, TLocalHttpServer::Endless}, "The answer from 127.0.0.1 is too long."},
+        {"missing file", liveSite, {404, "<html/>"}, "127.0.0.1 answered with the error 404."},
+        {"reset without a length", liveSite, {200, "HTTP/1.0 200 OK\r\n\r\nserver=good.exa", TLocalHttpServer::Reset},
+         "The connection to 127.0.0.1 broke before the answer was complete."},
         {"empty file", liveSite, {200, ""}, "Sorry, cannot find gameserver data."},
     };
     TOnline online(*this);

@@ -516,20 +516,59 @@ TEST_F(Moves, ForcedPassAfterAMeld)
     EXPECT_EQ(Describe(e.HandUndo), "5C");
 }
 
-TEST_F(Moves, PassAfterARedThreeDrawEndsTheMove)
+// One card in hand and too few canastas: a red three drawn does not end the
+// draw early; the pass is judged on the hand that the last card leaves.
+TEST_F(Moves, PassAfterARedThreeDrawComesAfterTheLastCard)
 {
-    f.Link.Active = true;
-    e.Rules.DrawExtra = false;
-    SetStock(e, "4C 3D");
-    SetPlayerTable(e, "A: AS AH AD");
-    SetPlayerHand(e, "5C");
-    ClickStock(e);
-    EXPECT_EQ(SentTokens(f.Link), "DRAWNEW PASSDISCARD");
-    EXPECT_EQ(e.GameState, gsOtherToMove);  // the partner moves; nothing of the draw carries on
-    EXPECT_FALSE(e.HasDrawn);
-    EXPECT_TRUE(e.MayDraw);
-    EXPECT_EQ(e.DrawCount, 0);
-    EXPECT_EQ(e.Stock.Count, 1);
+    struct Case {
+        const char* name;
+        int cards;           // NumberOfCards
+        bool drawExtra;
+        const char* stock;   // last card is the top
+        const char* table;
+        const char* sent;
+        const char* hand;    // after the click
+        int stockLeft;
+    } cases[] = {
+        {"one card, a red three", 1, false, "4C 3D", "A: AS AH AD", "DRAWNEW PASSDISCARD", "5C", 1},
+        {"two cards, a red three first", 2, false, "6S 4C 3D", "A: AS AH AD", "DRAWNEW DRAWNEW", "5C 4C", 1},
+        {"two cards, a red three second", 2, false, "6S 3D 4C", "A: AS AH AD", "DRAWNEW DRAWNEW", "5C 4C", 1},
+        {"two cards, two red threes", 2, false, "6S 3H 3D", "A: AS AH AD", "DRAWNEW DRAWNEW PASSDISCARD", "5C", 1},
+        {"two cards, the stock ends with a red three", 2, false, "3D", "A: AS AH AD", "DRAWNEW PASSDISCARD", "5C",
+         0},
+        {"two cards with replacement", 2, true, "6S 4C 3D", "A: AS AH AD", "DRAWNEW DRAWNEW DRAWNEW", "5C 4C 6S",
+         0},
+        {"two cards, a canasta on the table", 2, false, "6S 4C 3D", "A: AS AH AD AC AS' AH' AD'", "DRAWNEW DRAWNEW",
+         "5C 4C", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartPlayerTurn(f);
+        f.Link.Sent.clear();
+        f.Window.Infos.clear();
+        e.Rules.NumberOfCards = c.cards;
+        e.Rules.DrawExtra = c.drawExtra;
+        SetStock(e, c.stock);
+        SetPlayerTable(e, c.table);
+        RecordPlayerCanastas(e);
+        SetPlayerHand(e, "5C");
+        ClickStock(e);
+        EXPECT_EQ(SentTokens(f.Link), c.sent);
+        EXPECT_EQ(Describe(e.PlayerHand), c.hand);
+        EXPECT_EQ(e.Stock.Count, c.stockLeft);
+        EXPECT_EQ(e.DrawCount, 0);
+        const bool passed = std::string(c.sent).ends_with("PASSDISCARD");
+        EXPECT_EQ(f.Window.Infos.size(), passed ? 1u : 0u);
+        if (passed) {
+            EXPECT_EQ(e.GameState, gsOtherToMove);  // the partner moves; nothing of the draw carries on
+            EXPECT_FALSE(e.HasDrawn);
+            EXPECT_TRUE(e.MayDraw);
+        } else {
+            EXPECT_EQ(e.GameState, gsMeldOrDiscard);
+            EXPECT_TRUE(e.HasDrawn);
+            EXPECT_EQ(Describe(e.HandUndo), c.hand);
+        }
+    }
 }
 
 TEST_F(Moves, PassInAMultiCardAdditionEndsTheMove)

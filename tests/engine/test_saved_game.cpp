@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/saved_game.h"
+#include "engine/saved_game_file.h"
 #include "move_helpers.h"
 
 namespace {
@@ -236,11 +237,15 @@ TEST_F(SavedGame, UndoingALoadedTakeReturnsTheCardTakenFromThePile)
 }
 
 // A file without the taken card's place (every file written before it was
-// kept) reads its snapshot's last card as the card taken.
-TEST_F(SavedGame, ATakeSavedWithoutItsCardsPlaceTakesTheSnapshotsLastCard)
+// kept) reads its snapshot's last card as the card taken. The place and the
+// counts before the take must fit the snapshot: a king of the other canasta
+// named as the card taken, with the counts edited to match, would go back to
+// the pile on Undo All and break that canasta.
+TEST_F(SavedGame, APendingTakeIsCheckedAgainstItsSnapshot)
 {
     StartPlayerTurn(f);
-    SetPlayerTable(e, "Q: QS QH QC QD' JK 2S");
+    SetPlayerTable(e, "Q: QS QH QC QD' JK 2S | K: KS KH KD KC KS' KH' KD'");
+    RecordPlayerCanastas(e);
     SetPlayerHand(e, "QC' QH' 5S 6S 7S");
     SetOpponentHand(e, "4H 4D 6H");
     SetDiscardPile(e, "9C 8C QD");
@@ -248,19 +253,44 @@ TEST_F(SavedGame, ATakeSavedWithoutItsCardsPlaceTakesTheSnapshotsLastCard)
     e.PileFrozen = true;
     ClickDiscardPile(e);
     ASSERT_EQ(e.GameState, gsPileTakePending);
-    auto t = Tokens(Save(e));
-    ASSERT_EQ(t[12].size(), 18u);  // the taken card's place in the snapshot follows the states
+    const auto t = Tokens(Save(e));
+    // Record 13: the pending take's column and naturals before it at 7 and 8,
+    // the taken card's place in the snapshot after the states at 17.
+    ASSERT_EQ(t[12].size(), 18u);
     EXPECT_EQ(t[12][17], std::to_string(IndexOf(e.TableUndo, "QD")));
-    for (const char* bad : {"7", "99", "-1", "x"}) {
+    ASSERT_EQ(t[12][7], "6");
+    ASSERT_EQ(t[12][8], "4");
+    const std::string king = std::to_string(IndexOf(e.TableUndo, "KS"));
+    using TLines = std::vector<std::vector<std::string>>;
+    const struct {
+        const char* name;
+        std::function<void(TLines&)> edit;
+    } refused[] = {
+        {"a place past the snapshot", [](TLines& l) { l[12][17] = "99"; }},
+        {"a negative place", [](TLines& l) { l[12][17] = "-1"; }},
+        {"a place that is no number", [](TLines& l) { l[12][17] = "x"; }},
+        {"a king of the other canasta", [&](TLines& l) { l[12][17] = king, l[12][8] = "6"; }},
+        {"naturals before the take -1", [](TLines& l) { l[12][8] = "-1"; }},
+        {"naturals before the take 3", [](TLines& l) { l[12][8] = "3"; }},
+        {"naturals -1 in a file without the place", [](TLines& l) { l[12].pop_back(), l[12][8] = "-1"; }},
+        {"a number after the place", [](TLines& l) { l[12].push_back("4711"); }},
+        {"a word after the place", [](TLines& l) { l[12].push_back("x"); }},
+    };
+    for (const auto& c : refused) {
         auto broken = t;
-        broken[12][17] = bad;
+        c.edit(broken);
         TEngineFixture g;
-        EXPECT_EQ(LoadSavedGame(g.E, Join(broken)), TSavedGameError::Unreadable) << bad;
+        std::string why;
+        EXPECT_EQ(LoadSavedGame(g.E, Join(broken), nullptr, &why), TSavedGameError::Unreadable) << c.name;
     }
-    t[12].pop_back();
+    auto old = t;
+    old[12].pop_back();
     TEngineFixture g;
-    ASSERT_EQ(LoadSavedGame(g.E, Join(t)), TSavedGameError::None);
+    ASSERT_EQ(LoadSavedGame(g.E, Join(old)), TSavedGameError::None);
     EXPECT_TRUE(SameCard(g.E.PileTopCard, e.TableUndo.Top()));
+    TEngineFixture whole;
+    ASSERT_EQ(LoadSavedGame(whole.E, Join(t)), TSavedGameError::None);
+    EXPECT_TRUE(SameCard(whole.E.PileTopCard, Card("QD")));
 }
 
 TEST_F(SavedGame, OtherScreenClassIsLaidOutAgain)

@@ -85,6 +85,13 @@ TEST(LobbyCodec, RoomNamesSurviveCaseFoldingAndAreKeptPerGame)
     EXPECT_NE(RoomNode("Veltora501", "Room"), RoomNode("Veltora501", "room"));
     EXPECT_EQ(RoomNameFromNode("=56eltora501.x=4", "Veltora501"), std::nullopt);
     EXPECT_EQ(RoomNameFromNode("=56eltora501.x=zz", "Veltora501"), std::nullopt);
+    // Other spellings of "Veltora#bob#zed7#" are other addresses: none is read.
+    EXPECT_EQ(RoomNode("Veltora501", "Veltora#bob#zed7#"), "=56eltora501.=56eltora=23bob=23zed7=23");
+    for (const char* other : {"=56eltora501.=56eltora#bob#zed7#", "=56eltora501.=56eltora=23bob#zed7=23",
+                              "=56eltora501.=56=65ltora=23bob=23zed7=23", "=56eltora501.=56eltor=61=23bob=23zed7=23",
+                              "=56eltora501.=56eltora=23bob=23zed=37=23", "=56=65ltora501.=56eltora=23bob=23zed7=23",
+                              "=56eltora501.=56eltora=23b=6fb=23zed7=23"})
+        EXPECT_EQ(RoomNameFromNode(other, "Veltora501"), std::nullopt) << other;
     // An address part holds 1023 bytes: "=56eltora501." and three per capital.
     EXPECT_TRUE(RoomNameFits("Veltora501", std::string(336, 'A')));
     EXPECT_FALSE(RoomNameFits("Veltora501", std::string(337, 'A')));
@@ -136,8 +143,9 @@ TEST(LobbyCodec, GameRoomPlayersAndLines)
 {
     using V = std::vector<std::string>;
     EXPECT_EQ(GameRoomPlayers("Veltora#Bob#Ann#"), (V{"Bob", "Ann"}));
-    EXPECT_EQ(GameRoomPlayers("Veltora##Ann"), (V{"Ann"}));
-    EXPECT_EQ(GameRoomPlayers("LobbyVeltora"), V{});
+    for (const char* other : {"Veltora##Ann#", "Veltora#Bob#Ann#Cid#", "Veltora#Bob#bob#", "VELTORA#Bob#Ann#",
+                              "LobbyVeltora#Bob#Ann#", "LobbyVeltora"})
+        EXPECT_EQ(GameRoomPlayers(other), V{}) << other;
     EXPECT_EQ(SplitLines("one\r\ntwo\n\nthree\n"), (V{"one", "two", "", "three"}));
     EXPECT_EQ(SplitLines(""), V{});
 }

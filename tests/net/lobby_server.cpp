@@ -169,6 +169,24 @@ void TestLobbyCluster::Stop()
     running_ = false;
 }
 
+void TestLobbyCluster::Kill(int node)
+{
+    QFile pidFile(dir_.filePath(QStringLiteral("cluster/node%1/pid").arg(node)));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return;
+    const pid_t pid = pidFile.readAll().trimmed().toInt();
+    if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
+        return;
+    // Gone, or a zombie nobody has reaped yet: no command line either way.
+    const QString cmdline = QStringLiteral("/proc/%1/cmdline").arg(pid);
+    (void)QTest::qWaitFor(
+        [&] {
+            QFile file(cmdline);
+            return !file.open(QIODevice::ReadOnly) || file.readAll().isEmpty();
+        },
+        kPatienceMs);
+}
+
 TcpRelay::TcpRelay(quint16 target) : target_(target)
 {
     server_.listen(QHostAddress::LocalHost, 0);

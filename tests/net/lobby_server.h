@@ -54,7 +54,11 @@ public:
     // Logins one account may have at once (the shipped configuration: one).
     void SetSessions(int sessions) { sessions_ = sessions; }
     bool Start(int nodes = 2);
+    // The script's start once more: starts the nodes that are not running.
+    bool StartAgain() { return RunScript("start"); }
     void Stop();
+    // Node k dies at once, as in a crash.
+    void Kill(int node);
     // The client port of node k (from 1).
     quint16 Port(int node) const { return ports_.value(node - 1); }
     QString CaFile() const { return dir_.filePath("cluster/certs/ca.pem"); }

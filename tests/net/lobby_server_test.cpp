@@ -400,12 +400,16 @@ public:
         server.setServer("localhost");
         return Answered(Iq(gloox::IQ::Get, server, new gloox::Tag("ping", "xmlns", "urn:xmpp:ping")));
     }
-    // Enters a lobby room under any room nickname and says something there.
+    // Enters a room under any room nickname, at the program's address of its name or at any.
     void JoinRoom(const QByteArray& room, const QByteArray& roomNick)
+    {
+        JoinAt(RoomNode("Veltora501", room.toStdString()), roomNick);
+    }
+    void JoinAt(const std::string& node, const QByteArray& roomNick)
     {
         gloox::JID to;
         to.setServer("rooms.localhost");
-        to.setUsername(RoomNode("Veltora501", room.toStdString()));
+        to.setUsername(node);
         to.setResource(BytesToWire(roomNick.toStdString()));
         gloox::Presence join(gloox::Presence::Available, to);
         join.addExtension(new Carrier(new gloox::Tag("x", "xmlns", "http://jabber.org/protocol/muc")));
@@ -446,9 +450,10 @@ public:
         to.setUsername(RoomNode("Veltora501", room.toStdString()));
         return to;
     }
-    // Room presences as seen: room, nickname, error or not, and for our own the affiliation.
+    // Room presences as seen: room (its address), nickname, error or not, and for our own the affiliation.
     struct Seen {
         QByteArray room;
+        std::string node;
         QByteArray nick;
         bool error;
         bool self;
@@ -484,7 +489,7 @@ private:
     void handlePresence(const gloox::Presence& presence) override
     {
         Seen entry{QByteArray::fromStdString(RoomNameFromNode(presence.from().username(), "Veltora501").value_or("")),
-                   QByteArray::fromStdString(WireToBytes(presence.from().resource())),
+                   presence.from().username(), QByteArray::fromStdString(WireToBytes(presence.from().resource())),
                    presence.subtype() == gloox::Presence::Error, false, {}, {}};
         if (const auto* x = presence.findExtension<Reader>(gloox::ExtUser + 901); x && x->raw()) {
             for (const gloox::Tag* status : x->raw()->findChildren("status"))
@@ -725,16 +730,18 @@ std::unique_ptr<ForgingClient> NewForger(const lobbytest::TestLobbyServer& serve
     return forger;
 }
 
-// Waits for the room's answer to a join: our own presence, or an error.
-const ForgingClient::Seen* JoinAndWait(ForgingClient& forger, const QByteArray& room, const QByteArray& nick)
+// Waits for the answer to a join at a room's address: our own presence, or an error.
+const ForgingClient::Seen* JoinAtAndWait(ForgingClient& forger, const std::string& node, const QByteArray& nick)
 {
     const int mark = forger.seen.size();
-    forger.JoinRoom(room, nick);
+    forger.JoinAt(node, nick);
+    gloox::JID prepped;
+    prepped.setUsername(node);
     const ForgingClient::Seen* answer = nullptr;
     (void)QTest::qWaitFor(
         [&] {
             for (int i = mark; i < forger.seen.size(); ++i)
-                if (forger.seen[i].room == room && (forger.seen[i].self || forger.seen[i].error)) {
+                if (forger.seen[i].node == prepped.username() && (forger.seen[i].self || forger.seen[i].error)) {
                     answer = &forger.seen[i];
                     return true;
                 }
@@ -744,9 +751,78 @@ const ForgingClient::Seen* JoinAndWait(ForgingClient& forger, const QByteArray& 
     return answer;
 }
 
+// The same at the address the program writes for a room name.
+const ForgingClient::Seen* JoinAndWait(ForgingClient& forger, const QByteArray& room, const QByteArray& nick)
+{
+    return JoinAtAndWait(forger, RoomNode("Veltora501", room.toStdString()), nick);
+}
+
+// Addresses of the game room of two players in spellings other than the
+// program's: the server makes no room there, and no program would list one.
+std::vector<std::pair<const char*, std::string>> OtherSpellings(const QByteArray& first, const QByteArray& second)
+{
+    const QByteArray names = "#" + first + "#" + second + "#";
+    const std::string canonical = RoomNode("Veltora501", ("Veltora" + names).toStdString());
+    const auto replaced = [&](const std::string& from, const std::string& to, bool all) {
+        std::string out = canonical;
+        for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size())) {
+            out.replace(at, from.size(), to);
+            if (!all)
+                break;
+        }
+        return out;
+    };
+    // The first name's first byte that needs no escape, escaped.
+    std::string needless = canonical;
+    for (std::size_t i = needless.find("=23") + 3; i < needless.size(); i += needless[i] == '=' ? 3 : 1)
+        if (needless[i] != '=') {
+            needless.replace(i, 1, "=" + QByteArray(1, needless[i]).toHex().toStdString());
+            break;
+        }
+    return {
+        {"raw '#'", replaced("=23", "#", true)},
+        {"one raw '#'", replaced("=23", "#", false)},
+        {"'e' escaped", replaced("=56eltora=23", "=56=65ltora=23", false)},
+        {"'a' escaped", replaced("=56eltora=23", "=56eltor=61=23", false)},
+        {"a name's letter escaped", needless},
+        {"the game's 'e' escaped", replaced("=56eltora501.", "=56=65ltora501.", false)},
+        {"the prefix in small letters", RoomNode("Veltora501", ("veltora" + names).toStdString())},
+        {"the prefix in capitals", RoomNode("Veltora501", ("VELTORA" + names).toStdString())},
+        {"the prefix in mixed case", RoomNode("Veltora501", ("VeLtOrA" + names).toStdString())},
+    };
+}
+
+// The forger's game with another player at each other spelling: refused.
+void ExpectOtherSpellingsRefused(ForgingClient& forger, const QByteArray& other)
+{
+    for (const auto& [what, node] : OtherSpellings(other, forger.nick)) {
+        const ForgingClient::Seen* answer = JoinAtAndWait(forger, node, forger.nick);
+        ASSERT_TRUE(answer) << what;
+        EXPECT_TRUE(answer->error) << what << " " << node;
+    }
+}
+
 gloox::Tag* Query(const char* ns)
 {
     return new gloox::Tag("query", "xmlns", std::string("http://jabber.org/protocol/") + ns);
+}
+
+// A room configuration an owner submits: these fields of muc#roomconfig.
+gloox::Tag* RoomConfigForm(const std::vector<std::pair<std::string, std::string>>& fields)
+{
+    gloox::Tag* query = Query("muc#owner");
+    auto* form = new gloox::Tag(query, "x", "xmlns", "jabber:x:data");
+    form->addAttribute("type", "submit");
+    AddField(form, "FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig");
+    for (const auto& [name, value] : fields)
+        AddField(form, "muc#roomconfig_" + name, value);
+    return query;
+}
+
+// What an older program asked of a room it made: to be kept.
+gloox::Tag* KeepRoomForm()
+{
+    return RoomConfigForm({{"publicroom", "1"}, {"persistentroom", "1"}});
 }
 
 gloox::Tag* Item(const char* ns, const char* key, const std::string& value, const char* attribute, const char* level)
@@ -780,11 +856,7 @@ TEST_F(LobbyServerTest, LobbyRoomsBelongToTheServer)
     }
     for (const QByteArray& name : {room, kDefaultRoom}) {
         const gloox::JID to = ForgingClient::Room(name);
-        gloox::Tag* hide = Query("muc#owner");
-        auto* form = new gloox::Tag(hide, "x", "xmlns", "jabber:x:data");
-        form->addAttribute("type", "submit");
-        AddField(form, "FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig");
-        AddField(form, "muc#roomconfig_whois", "moderators");
+        gloox::Tag* hide = RoomConfigForm({{"whois", "moderators"}});
         gloox::Tag* destroy = Query("muc#owner");
         new gloox::Tag(destroy, "destroy");
         const struct {
@@ -931,28 +1003,22 @@ TEST_F(LobbyServerTest, GameRoomsNameTheirPlayersAndGoWithThem)
         ASSERT_TRUE(answer) << fake.what;
         EXPECT_TRUE(answer->error) << fake.what;
     }
+    // Nor under another spelling of a game of Bob's, who plays nobody.
+    ExpectOtherSpellingsRefused(*forger, bobNick);
+    if (HasFatalFailure())
+        return;
 
     // An older client asks to keep its game room: the request is answered and the room works...
     const QByteArray room = "Veltora#" + malloryNick + "#" + annNick + "#";
     const ForgingClient::Seen* made = JoinAndWait(*forger, room, malloryNick);
     ASSERT_TRUE(made && !made->error);
-    gloox::Tag* keep = Query("muc#owner");
-    auto* form = new gloox::Tag(keep, "x", "xmlns", "jabber:x:data");
-    form->addAttribute("type", "submit");
-    AddField(form, "FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig");
-    AddField(form, "muc#roomconfig_publicroom", "1");
-    AddField(form, "muc#roomconfig_persistentroom", "1");
-    EXPECT_TRUE(forger->Answered(forger->Iq(gloox::IQ::Set, ForgingClient::Room(room), keep)));
+    EXPECT_TRUE(forger->Answered(forger->Iq(gloox::IQ::Set, ForgingClient::Room(room), KeepRoomForm())));
     // Nor do its settings change: it stays listed, its players' addresses
     // shown, and it has no subject.
-    gloox::Tag* hide = Query("muc#owner");
-    auto* hideForm = new gloox::Tag(hide, "x", "xmlns", "jabber:x:data");
-    hideForm->addAttribute("type", "submit");
-    AddField(hideForm, "FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig");
-    AddField(hideForm, "muc#roomconfig_roomname", "FREE CHIPS at evil.example");
-    AddField(hideForm, "muc#roomconfig_publicroom", "0");
-    AddField(hideForm, "muc#roomconfig_whois", "moderators");
-    AddField(hideForm, "muc#roomconfig_membersonly", "1");
+    gloox::Tag* hide = RoomConfigForm({{"roomname", "FREE CHIPS at evil.example"},
+                                       {"publicroom", "0"},
+                                       {"whois", "moderators"},
+                                       {"membersonly", "1"}});
     EXPECT_TRUE(forger->Answered(forger->Iq(gloox::IQ::Set, ForgingClient::Room(room), hide)));
     auto* subject = new gloox::Tag("message");
     subject->addAttribute("to", ForgingClient::Room(room).bare());
@@ -968,6 +1034,8 @@ TEST_F(LobbyServerTest, GameRoomsNameTheirPlayersAndGoWithThem)
     EXPECT_TRUE(listed.contains(room)) << bob.log.Dump().toStdString();
     for (const auto& fake : fakes)
         EXPECT_FALSE(listed.contains(fake.room)) << fake.what;
+    for (const QByteArray& name : listed)
+        EXPECT_FALSE(name.toLower().contains(bobNick.toLower())) << name.toStdString();
 
     // ...and goes when its players have left, the one who asked to keep it last.
     ann.client.KR_JoinRoom(kDefaultRoom);
@@ -1579,10 +1647,49 @@ TEST(LobbyCluster, TheShippedConfigurationServesTheProgramOnTwoNodes)
         ann.client.KR_CreateRoom(bad, "2");
         EXPECT_TRUE(ann.log.WaitFor(kJoinFailed, bad + "\r" + kRoomRefused)) << ann.log.Dump().toStdString();
     }
+    // A game's address has one spelling: the program's.
+    ExpectOtherSpellingsRefused(mallory, annNick);
+    if (HasFatalFailure())
+        return;
+    // Players' rooms are not kept: a game room asked to be kept is not, and
+    // goes with its maker; a private lobby room of the program is made all the same.
+    const QByteArray kept = "Veltora#" + malloryNick + "#" + annNick + "#";
+    const ForgingClient::Seen* made = JoinAndWait(mallory, kept, malloryNick);
+    ASSERT_TRUE(made && !made->error);
+    EXPECT_FALSE(mallory.Answered(mallory.Iq(gloox::IQ::Set, ForgingClient::Room(kept), KeepRoomForm())));
+    EXPECT_TRUE(RoomList(ann).contains(kept)) << ann.log.Dump().toStdString();
+    mallory.Leave(kept);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !RoomList(ann).contains(kept); }, lobbytest::kPatienceMs));
+    const QByteArray privateRoom = "LobbyVeltora" + UniqueName("Club");
+    ann.client.KR_CreateRoom(privateRoom, "0");
+    EXPECT_TRUE(ann.log.WaitFor(kJoinedNewRoom, privateRoom)) << ann.log.Dump().toStdString();
 
     // Bob logs in again on the other node: the first login ends and says why.
     Peer again(cluster.CaFile(), cluster.Port(1));
     ASSERT_TRUE(again.Enter(bobNick));
     ASSERT_TRUE(bob.log.WaitFor(kError, GlooxLobbyClient::LoggedInElsewhere)) << bob.log.Dump().toStdString();
     ASSERT_TRUE(bob.log.WaitFor(kConnectionClosed));
+}
+
+// After a node fails, the script's start brings it back and leaves the
+// running node alone, whichever node failed; the node rejoins the cluster:
+// players on both nodes meet in the lobby room and reach each other.
+TEST(LobbyCluster, StartBringsAFailedNodeBack)
+{
+    lobbytest::TestLobbyCluster cluster;
+    ASSERT_TRUE(cluster.Start(2)) << cluster.Error().toStdString();
+    for (const int failed : {1, 2}) {
+        cluster.Kill(failed);
+        ASSERT_TRUE(cluster.StartAgain()) << "node " << failed << ": " << cluster.Error().toStdString();
+        const QByteArray annNick = UniqueName("Ann");
+        const QByteArray bobNick = UniqueName("Bob");
+        Peer bob(cluster.CaFile(), cluster.Port(3 - failed)), ann(cluster.CaFile(), cluster.Port(failed));
+        ASSERT_TRUE(bob.Enter(bobNick)) << "node " << failed;
+        ASSERT_TRUE(ann.Enter(annNick)) << "node " << failed;
+        EXPECT_TRUE(bob.log.WaitFor(kUserEntered, annNick)) << "node " << failed << "\n" << bob.log.Dump().toStdString();
+        ann.client.KR_PrivateGameCommand(bobNick, "PING\xFE\xFF");
+        EXPECT_TRUE(bob.log.WaitFor(kPrivateCommand, annNick + " PING\xFE\xFF")) << "node " << failed;
+    }
+    // With every node running, start changes nothing.
+    EXPECT_TRUE(cluster.StartAgain()) << cluster.Error().toStdString();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "engine/saved_game.h"
+#include "engine/saved_game_file.h"
 #include "net_fixture.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "engine/consistency.h"
 #include "engine/saved_game.h"
+#include "engine/saved_game_file.h"
 #include "net_fixture.h"
 #include "notation.h"
 

@@ -192,6 +192,7 @@ TEST(ComputerTurn, DrawsFromTheStockDiscardsAndHandsTheTurnBack)
         {"3D", 1, true, "4C 3D"},           // a red three as the last card brings none
         {"5S 3H 3D", 1, true, "4C 3D 3H 5S"},
         {"5S 3D", 1, false, "4C 3D"},
+        {"6S 5S 3D", 2, false, "4C 3D 5S"},  // a red three is one of two
         {"7S 5S 3D", 2, true, "4C 3D 5S 7S"},
     };
     for (const Case& c : cases) {

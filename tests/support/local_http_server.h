@@ -1,9 +1,10 @@
 // A one-thread HTTP server on 127.0.0.1 for tests of the program's HTTP client: it
 // answers each request from a table of pages by path (404 for others) and keeps the
 // request heads. As a proxy it takes absolute URLs too and, when given credentials,
-// answers 407 until a request carries them. A page may also misbehave: answer without
-// end, send headers without end, drip one byte at a time, or never answer. Given a
-// certificate it speaks https. It runs only while the event loop runs.
+// answers 407 until a request carries them, and it opens tunnels (CONNECT) to
+// 127.0.0.1. A page or a tunnel's answer may also misbehave: answer without end, send
+// headers without end, drip one byte at a time, never answer, or end with a reset.
+// Given a certificate it speaks https. It runs only while the event loop runs.
 #pragma once
 
 #include <QByteArray>
@@ -18,6 +19,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <sys/socket.h>
+
 class TLocalHttpServer : public QObject {
 public:
     enum TManner {
@@ -27,6 +30,7 @@ public:
         Dripping,  // one byte every DripInterval, without end
         Silent,    // no answer at all
         Raw,       // Body is the whole answer, head and all, then the connection closes
+        Reset,     // as Raw, but the connection ends with a reset
     };
     struct TPage {
         int Status = 200;
@@ -38,6 +42,11 @@ public:
     QMap<QByteArray, TPage> Pages;
     // "user:password" a proxy asks for; empty: none.
     QByteArray ProxyCredentials;
+    // How a CONNECT is answered: Whole opens the tunnel; after "200 Connection
+    // established" EndlessHeaders sends headers without end, Endless one header line
+    // without end, Silent nothing more; Raw sends TunnelAnswer.
+    TManner Tunnel = Whole;
+    QByteArray TunnelAnswer;
     // Heads of every request, in order; the last one that was answered with a page.
     QList<QByteArray> Requests;
     QByteArray LastRequest;
@@ -96,6 +105,10 @@ private:
             return;
         }
         LastRequest = head;
+        if (words.value(0) == "CONNECT") {
+            OpenTunnel(s, words.value(1));
+            return;
+        }
         const TPage page = Pages.value(target, TPage{404, "<html>not here</html>"});
         switch (page.Manner) {
         case Whole:
@@ -122,7 +135,50 @@ private:
             s->write(page.Body);
             s->disconnectFromHost();
             break;
+        case Reset:
+            s->write(page.Body);
+            s->flush();
+            // Not from inside the socket's own signal: abort ends the connection's state at once.
+            QTimer::singleShot(0, s, [s] {
+                linger hard{1, 0};
+                setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                s->abort();
+            });
+            break;
         }
+    }
+    void OpenTunnel(QTcpSocket* s, const QByteArray& target)
+    {
+        const QByteArray established = "HTTP/1.1 200 Connection established\r\n";
+        switch (Tunnel) {
+        case Whole:
+            break;
+        case Endless:  // one line without end
+            s->write(established + "X-More: ");
+            WriteWithoutEnd(s, QByteArray(16 * 1024, 'x'));
+            return;
+        case EndlessHeaders:
+            s->write(established);
+            WriteWithoutEnd(s, QByteArray("X-More: ").append(QByteArray(1000, 'x')).append("\r\n").repeated(16));
+            return;
+        case Raw:
+        case Reset:
+        case Dripping:
+            s->write(TunnelAnswer);
+            s->disconnectFromHost();
+            return;
+        case Silent:
+            return;
+        }
+        // Bytes both ways from here on, no more heads.
+        disconnect(s, &QTcpSocket::readyRead, s, nullptr);
+        auto* site = new QTcpSocket(s);
+        connect(site, &QTcpSocket::connected, s, [s, established] { s->write(established + "\r\n"); });
+        connect(site, &QTcpSocket::readyRead, s, [s, site] { s->write(site->readAll()); });
+        connect(s, &QTcpSocket::readyRead, site, [s, site] { site->write(s->readAll()); });
+        connect(site, &QTcpSocket::disconnected, s, [s] { s->disconnectFromHost(); });
+        connect(site, &QAbstractSocket::errorOccurred, s, [s] { s->disconnectFromHost(); });
+        site->connectToHost(QHostAddress::LocalHost, quint16(target.mid(target.lastIndexOf(':') + 1).toUInt()));
     }
     // Writes chunk again and again, as fast as the client takes it.
     static void WriteWithoutEnd(QTcpSocket* s, const QByteArray& chunk)

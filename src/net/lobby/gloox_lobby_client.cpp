@@ -665,9 +665,7 @@ void GlooxLobbyClient::Configure(const std::string& room, JoinMode mode)
     AddField(form, "FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig");
     AddField(form, "muc#roomconfig_roomname", BytesToWire(room));
     AddField(form, "muc#roomconfig_publicroom", "1");
-    // A game room goes with its players: the server decides, so it is not asked.
-    if (!game)
-        AddField(form, "muc#roomconfig_persistentroom", "1");
+    // Whether a room outlives its players is the server's to say: not asked.
     AddField(form, "muc#roomconfig_membersonly", game ? "1" : "0");
     AddField(form, "muc#roomconfig_whois", "anyone");
     iq.addExtension(Outgoing(query));

@@ -178,22 +178,9 @@ std::optional<std::string> RoomNameFromNode(std::string_view node, std::string_v
         name += static_cast<char>(hi * 16 + lo);
         i += 2;
     }
+    if (RoomNode(gameId, name) != node)
+        return std::nullopt;
     return name;
-}
-
-std::vector<std::string> GameRoomPlayers(std::string_view roomName)
-{
-    std::vector<std::string> players;
-    std::size_t start = roomName.find('#');
-    while (start != std::string_view::npos) {
-        const std::size_t end = roomName.find('#', start + 1);
-        const std::string_view part =
-            roomName.substr(start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
-        if (!part.empty())
-            players.emplace_back(part);
-        start = end;
-    }
-    return players;
 }
 
 std::optional<std::pair<std::string, std::string>> GameRoomNicknames(std::string_view roomName)
@@ -215,6 +202,14 @@ std::optional<std::pair<std::string, std::string>> GameRoomNicknames(std::string
     if (fold(first) == fold(second))
         return std::nullopt;
     return std::make_pair(std::move(first), std::move(second));
+}
+
+std::vector<std::string> GameRoomPlayers(std::string_view roomName)
+{
+    auto players = GameRoomNicknames(roomName);
+    if (!players)
+        return {};
+    return {std::move(players->first), std::move(players->second)};
 }
 
 std::vector<std::string> SplitLines(std::string_view text)

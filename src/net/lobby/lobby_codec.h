@@ -41,7 +41,9 @@ std::string NicknameToNode(std::string_view nickname);
 std::string RoomNode(std::string_view gameId, std::string_view roomName);
 // Whether a room name fits an address: its localpart has at most 1023 bytes.
 bool RoomNameFits(std::string_view gameId, std::string_view roomName);
-// The room name of a localpart made by RoomNode for this game, or nothing.
+// The room name of a localpart made by RoomNode for this game, or nothing:
+// another spelling of a name (a raw '#', a needless escape such as "=65" for
+// 'e') is another address, and no room the program reads.
 std::optional<std::string> RoomNameFromNode(std::string_view node, std::string_view gameId);
 
 // A private lobby room's name (what follows "LobbyVeltora"): 1 to 40
@@ -55,14 +57,12 @@ bool IsValidPrivateRoomName(std::string_view name);
 inline constexpr std::string_view kGameRoomPrefix = "Veltora#";
 inline bool IsGameRoom(std::string_view roomName) { return roomName.substr(0, kGameRoomPrefix.size()) == kGameRoomPrefix; }
 
-// The two accounts of a game room named "<prefix>#<nick>#<nick>#": every
-// non-empty '#'-separated part after the first.
-std::vector<std::string> GameRoomPlayers(std::string_view roomName);
-
 // The two nicknames of a game as the players' lists show it: a room named
 // exactly "Veltora#<nick>#<nick>#" whose two names are valid nicknames of two
 // accounts (the lobby server makes no other game room); nothing otherwise.
 std::optional<std::pair<std::string, std::string>> GameRoomNicknames(std::string_view roomName);
+// The same two as a list; none for any other name.
+std::vector<std::string> GameRoomPlayers(std::string_view roomName);
 
 // Lines of a text split at LF (a CR before it is dropped); a final empty line is not returned.
 std::vector<std::string> SplitLines(std::string_view text);
