@@ -297,16 +297,10 @@ bool TNetworkGame::CheckCommand(const TGameCommand& c, std::string& reason)
 
 // The host deals the first hand and every hand after one that ended. Either
 // side deals after its New (NEWGAME, then DEAL) and after its undo of a pile
-// take that failed and dealt anew. A New of this side that crossed the
-// partner's deal or New stands: the partner takes this side's game (the
-// host takes the guest's when both pressed New at once).
+// take that failed and dealt anew. The host's deal of the next hand that
+// crossed the guest's New is dropped: the host takes the guest's game.
 bool TNetworkGame::CheckNewDeal(const TGameCommand& c, std::string& reason)
 {
-    if (Role_ == nrGuest && OwnNewDeal_) {
-        QuietRefusal_ = true;
-        reason = "a deal that crossed this side's new game";
-        return false;
-    }
     if (c.Token == ntNewGame || Replay_.NewGameArrived() || Replay_.OpponentTakingPile())
         return true;
     if (Role_ != nrGuest) {
@@ -314,6 +308,7 @@ bool TNetworkGame::CheckNewDeal(const TGameCommand& c, std::string& reason)
         return false;
     }
     if (HandDealt_ && E.GameState != gsHandEnded) {
+        QuietRefusal_ = OwnNewDeal_;
         reason = "a deal in the middle of a hand";
         return false;
     }

@@ -161,7 +161,7 @@ private:
     bool HandDealt_ = false;      // a hand of this game was dealt or loaded
     bool NewGameSent_ = false;    // the last command sent was NEWGAME
     bool OwnNewDeal_ = false;     // this side's New dealt, and the partner has not moved in it yet
-    bool QuietRefusal_ = false;   // the command refused crossed this side's New: no warning
+    bool QuietRefusal_ = false;   // the command refused was sent before this side's New arrived: no warning
     // Told once the hand's end under way has finished, when the partner left during it.
     std::function<void(const std::string&)> Departure_;
     bool SaveAtDeparture_ = false;

@@ -12,20 +12,20 @@ TEST(NetworkNewGame, WhoPressesNewWhen)
     struct TCase {
         const char* Name;
         TWhen When;
-        bool HostPresses;
-        bool GuestPresses;
+        std::vector<bool> Presses;  // who presses, in turn (true: the host), each New read by the other
     };
     const TCase cases[] = {
-        {"the host, in a hand", MidHand, true, false},
-        {"the guest, in a hand", MidHand, false, true},
-        {"the host, after a hand ended, its next deal on its way", AfterHandEnded, true, false},
-        {"the guest, after a hand ended, before the host's next deal", AfterHandEnded, false, true},
-        {"both at once, in a hand: the guest's game", MidHand, true, true},
+        {"the host, in a hand", MidHand, {true}},
+        {"the guest, in a hand", MidHand, {false}},
+        {"the host, after a hand ended, its next deal on its way", AfterHandEnded, {true}},
+        {"the guest, after a hand ended, before the host's next deal", AfterHandEnded, {false}},
+        {"the guest, then the host before its first move", MidHand, {false, true}},
+        {"the host, then the guest before its first move", MidHand, {true, false}},
     };
     for (const TCase& c : cases) {
-        for (const bool hostEndsHand : {true, false}) {
-            SCOPED_TRACE(std::string(c.Name) + (hostEndsHand ? ", the host draws first" : ", the guest draws first"));
-            TLinkedPair p(hostEndsHand);
+        for (const bool hostDrawsFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (hostDrawsFirst ? ", the host draws first" : ", the guest draws first"));
+            TLinkedPair p(hostDrawsFirst);
             p.A.E.PlayerTotal = p.B.E.OpponentTotal = 700;
             p.B.E.PlayerTotal = p.A.E.OpponentTotal = 900;
             if (c.When == AfterHandEnded) {
@@ -36,12 +36,13 @@ TEST(NetworkNewGame, WhoPressesNewWhen)
                     p.DeliverOne(p.B);
                 ASSERT_NE(p.B.E.GameState, gsHandEnded);
             }
-            if (c.HostPresses)
-                p.B.E.NewGame();
-            if (c.GuestPresses)
-                p.A.E.NewGame();
-            const TPile dealt = (c.GuestPresses ? p.A : p.B).E.Stock;
-            p.Pump();
+            TPile dealt;
+            for (const bool host : c.Presses) {
+                TLinkedSide& presser = host ? p.B : p.A;
+                presser.E.NewGame();
+                dealt = presser.E.Stock;
+                p.Pump();
+            }
 
             ExpectSameGame(p.A.E, p.B.E);
             EXPECT_EQ(Ids(p.A.E.Stock), Ids(dealt));
