@@ -24,7 +24,7 @@ void Usage()
                  "             (25 hands each, or --hands N, or --matches N matches each)\n"
                  "  --toggles  as --sweep, with the default rules and one of the thirteen fields turned\n"
                  "             the other way, field by field\n"
-                 "  --combos   as --sweep, with fourteen combinations of two to four of those toggles;\n"
+                 "  --combos   as --sweep, with twenty combinations of two to four of those toggles;\n"
                  "             --sweep, --toggles and --combos together sweep every set they name\n"
                  "  --positions N  the position fuzzer: N random positions at the start of a computer\n"
                  "             turn under random rule toggles, one turn of each level from each, judged\n"
@@ -35,7 +35,8 @@ void Usage()
                  "             is played twice with the levels swapped (--matches counts games)\n"
                  "  --network   two engines play each other through the game command link, both seats by\n"
                  "             the automatic player; the tables are compared after every move; with --sweep\n"
-                 "             every preset and the default rules with each rule changed in turn\n"
+                 "             every preset and the default rules with each rule changed in turn (100 hands\n"
+                 "             each, or --hands N, or --matches N matches each); --policy applies to both seats\n"
                  "  --saves saves every position, loads it into a fresh game and compares;\n"
                  "  --write-saves writes every N-th position (default 50) as a saved-game file\n");
 }
@@ -168,6 +169,7 @@ int main(int argc, char** argv)
         n.Seed = o.Seed;
         n.MaxTurnsPerHand = o.MaxTurnsPerHand;
         n.MaxReports = o.MaxReports;
+        n.Policy = o.Policy;
         std::vector<std::string> sets{rules};
         if (sweep) {
             // The sets named (each rule changed in turn always among them), and the separate
@@ -177,9 +179,11 @@ int main(int argc, char** argv)
                 for (const std::string& toggle : SelfPlay::RuleToggleNames())
                     sets.push_back(toggle);
             sets.push_back("default,NaturalPair=0,InitialBlockForBoth=0");
-            if (!handsGiven)
-                n.MaxHands = 100;
-            n.Matches = 1000000;
+            if (!matchesGiven) {
+                if (!handsGiven)
+                    n.MaxHands = 100;
+                n.Matches = 1000000;
+            }
         }
         int status = 0;
         for (const std::string& preset : sets) {
@@ -187,7 +191,7 @@ int main(int argc, char** argv)
             const SelfPlay::TNetworkResult r = SelfPlay::RunNetwork(n);
             for (const std::string& line : r.Reports)
                 std::printf("%s\n", line.c_str());
-            std::printf("rules=%s %s\n", preset.c_str(), SelfPlay::NetworkSummary(r).c_str());
+            std::printf("rules=%s %s\n", preset.c_str(), SelfPlay::NetworkSummary(n, r).c_str());
             if (r.Desyncs > 0 || r.Refused > 0 || r.Violations > 0 || r.Crashes > 0)
                 status = 1;
         }

@@ -306,6 +306,7 @@ void TNetRunner::PlayTurn(TTableSide& s)
     };
     TAutoPlayer player(s.E, s.Policy, h);
     player.Explore = true;
+    player.RandomClicks = O.Policy == TPolicy::RandomClicks;
     for (const std::string& p : TurnBoundaryProblems(s.E))
         Report(R.Violations, std::string(s.Name) + " at its turn: " + p);
     player.PlayTurn();
@@ -371,14 +372,14 @@ TNetworkResult RunNetwork(const TNetworkOptions& options)
     return runner->Run();
 }
 
-std::string NetworkSummary(const TNetworkResult& r)
+std::string NetworkSummary(const TNetworkOptions& o, const TNetworkResult& r)
 {
     char line[512];
     const double speed = r.Seconds > 0 ? r.Hands / r.Seconds : 0.0;
     std::snprintf(line, sizeof line,
-                  "network matches=%d hands=%d wins host=%d guest=%d draws=%d commands=%ld compares=%ld desyncs=%d "
+                  "network%s matches=%d hands=%d wins host=%d guest=%d draws=%d commands=%ld compares=%ld desyncs=%d "
                   "refused=%d violations=%d crashes=%d stuck=%d stalls=%d hands/s=%.0f",
-                  r.Matches, r.Hands, r.HostWins, r.GuestWins, r.Draws, r.Commands, r.Compares, r.Desyncs, r.Refused,
+                  o.Policy == TPolicy::RandomClicks ? " policy=random" : "", r.Matches, r.Hands, r.HostWins, r.GuestWins, r.Draws, r.Commands, r.Compares, r.Desyncs, r.Refused,
                   r.Violations, r.Crashes, r.PolicyStuck, r.Stalls, speed);
     std::string text = line;
     for (int t = 0; t < NetTokenCount; ++t)

@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "engine/net_tokens.h"
+#include "harness.h"
 
 namespace SelfPlay {
 
@@ -18,6 +19,7 @@ struct TNetworkOptions {
     int MaxHands = 0;          // stop after this many hands in all (0: no limit)
     std::uint64_t Seed = 1;
     TRuleSettings Rules;
+    TPolicy Policy = TPolicy::Planned;  // how the automatic player of both seats moves
     int MaxTurnsPerHand = 250;
     int MaxReports = 20;
 };
@@ -42,6 +44,6 @@ struct TNetworkResult {
 };
 
 TNetworkResult RunNetwork(const TNetworkOptions& options);
-std::string NetworkSummary(const TNetworkResult& result);
+std::string NetworkSummary(const TNetworkOptions& options, const TNetworkResult& result);
 
 } // namespace SelfPlay

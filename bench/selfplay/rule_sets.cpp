@@ -147,6 +147,12 @@ std::vector<std::string> RuleComboNames()
         "default,NaturalPair=0,InitialBlock=0,DrawExtra=0,BonusCounts=1",
         "default,ThreeBlock=1,AddToCanasta=0,NumberOfCanastas=2,NumberOfCards=2",
         "default,AddExistingMeld=1,NaturalPair=0,ThreeBlock=1,WildcardCanasta=0",
+        "default,WildcardCanasta=0,NumberOfCards=2",
+        "default,DrawExtra=0,ThreeBlock=1",
+        "default,InitialBlockForBoth=0,BonusCounts=1",
+        "default,InitialBlock=0,AddToCanasta=0,TopCardCounts=0",
+        "default,CanastaRequired=1,NaturalPair=0,WildcardCanasta=0",
+        "default,AddExistingMeld=1,NumberOfCards=2,NumberOfCanastas=2,TopCardCounts=0",
     };
 }
 

@@ -74,6 +74,15 @@ void TVelEngine::DealCards(bool toPlayer)
     }
 }
 
+void TVelEngine::NewGame()
+{
+    PlayerTotal = 0;
+    OpponentTotal = 0;
+    SendGameCommand(ntNewGame);
+    GameInProgress = false;
+    NewHand(false);
+}
+
 void TVelEngine::NewHand(bool startSound)
 {
     IGameWindow& w = Window();

@@ -40,9 +40,15 @@ std::string MatchResultText(std::int32_t d, const std::string& player, const std
 }
 } // namespace
 
+bool TVelEngine::MatchOver() const
+{
+    return PlayerTotal >= MatchEnd || OpponentTotal >= MatchEnd;
+}
+
 bool TVelEngine::EndOfHand()
 {
     DeferGameData = true;
+    ++HandEnding_;
     bool result = false;
 
     const int noc = OneOrTwo(Rules.NumberOfCanastas);
@@ -68,7 +74,7 @@ bool TVelEngine::EndOfHand()
         const bool hasProfile = CurrentPlayer >= 0 && CurrentPlayer < static_cast<std::int32_t>(Players.size());
         context.PlayerName = hasProfile ? Players[static_cast<std::size_t>(CurrentPlayer)].Name : "Player";
         Dialogs().UpdateHighScores(hlHand, handDifference, context);
-        const bool matchOver = PlayerTotal >= MatchEnd || OpponentTotal >= MatchEnd;
+        const bool matchOver = MatchOver();
         if (!matchOver)
             Dialogs().CommitStatistics();
 
@@ -105,6 +111,7 @@ bool TVelEngine::EndOfHand()
                 Dialogs().DeleteAutoSave();
                 AutoSave = false;
                 Dialogs().TerminateApplication();
+                --HandEnding_;
                 return true;
             }
             OpponentTotal = 0;
@@ -114,11 +121,14 @@ bool TVelEngine::EndOfHand()
                 SendGameCommand(ntNewGame);
         }
 
-        if (!network || Link().IsNetworkHost())
+        // The network game may have ended while the boxes were open: this side deals then.
+        if (!NetworkGameActive() || Link().IsNetworkHost())
             NewHand(false);
     }
 
+    --HandEnding_;
     DeferGameData = false;
     Link().PostGameData();
+    Link().HandEnded();
     return result;
 }

@@ -91,6 +91,9 @@ public:
 
     // Dealing
     void NewHand(bool startSound);
+    // Game > New: both totals start again and a hand is dealt; in a network
+    // game the partner starts the same game.
+    void NewGame();
     void SaveUndoSnapshot();
     static std::int32_t FirstMeldMinimum(std::int32_t total);
     std::int32_t MeldPoints(bool allColumns) const;
@@ -105,7 +108,13 @@ public:
     void UpdateBlackThreesAllowed();
     // The cards a pending take's rest brings into the hand: all but red
     // threes, which go to the table. Nothing when no take is pending.
-    void AddPileRestToHand(TPile& hand) const;
+    void AddPileRestToHand(TPile& hand) const
+    {
+        if (TakingPile)
+            AddPileRest(DiscardPile, hand);
+    }
+    // The same for any side's take: the rest of the pile once its top card is taken.
+    static void AddPileRest(const TPile& rest, TPile& hand);
     bool MustPassDiscard();
     // A side's melds reach its first-meld minimum: by their points, or by a
     // canasta where the bonus counts.
@@ -195,6 +204,10 @@ public:
     // the IComputerPlayer service.
     void ComputerPlayTurn();
     bool EndOfHand();
+    // The end of a hand is under way: its result boxes may be open.
+    bool HandEnding() const { return HandEnding_ > 0; }
+    // A total has reached the end of the match.
+    bool MatchOver() const;
     TCard DrawFromStock();
 
 private:
@@ -221,6 +234,7 @@ private:
     IGameDialogs* Dialogs_;
     std::vector<TUndoEntry> UndoStack_;  // newest last
     std::string LastDealText_;
+    int HandEnding_ = 0;
 
     IGameWindow NullWindow_;
     IGameLink NullLink_;

@@ -87,13 +87,11 @@ void TVelEngine::UpdateBlackThreesAllowed()
                          hand.Count - threes <= 1;
 }
 
-void TVelEngine::AddPileRestToHand(TPile& hand) const
+void TVelEngine::AddPileRest(const TPile& rest, TPile& hand)
 {
-    if (!TakingPile)
-        return;
-    for (int i = 0; i < DiscardPile.Count; ++i)
-        if (!DiscardPile.Cards[i].IsRedThree())
-            PilePush(hand, DiscardPile.Cards[i]);
+    for (int i = 0; i < rest.Count; ++i)
+        if (!rest.Cards[i].IsRedThree())
+            PilePush(hand, rest.Cards[i]);
 }
 
 bool TVelEngine::MustPassDiscard()

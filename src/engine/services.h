@@ -79,6 +79,9 @@ struct IGameLink {
     virtual bool IsNetworkHost() const { return true; }
     // Posts the dispatch of received game commands (WM_GAMEDATA).
     virtual void PostGameData() {}
+    // The end of a hand has finished: its boxes closed and, where this side
+    // deals, the next hand dealt.
+    virtual void HandEnded() {}
     // Shows the rule-differences window while the rules are not agreed yet.
     virtual void ShowRuleDifferences() {}
     // A copy of the game that a save keeps, made while the partner's turn is

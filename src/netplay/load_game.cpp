@@ -59,9 +59,19 @@ bool ParseSummary(const std::string& s, TMeldSummary& m)
     return at == s.size();
 }
 
+// Cards in the wild-card canasta's column of a table laid out by ParseCards.
+bool HasWildCanastaColumn(const TPile& table, int stride)
+{
+    for (int i = 0; i < table.Count; ++i)
+        if (table.At(i).X == LeftMargin + stride)
+            return true;
+    return false;
+}
+
 } // namespace
 
-bool ParseLoadGame(const std::string& payload, int stride, TSavedGame& mirrored, std::string& reason)
+bool ParseLoadGame(const std::string& payload, int stride, const TRuleSettings& rules, TSavedGame& mirrored,
+                   std::string& reason)
 {
     auto fail = [&](const std::string& why) {
         reason = why;
@@ -111,6 +121,9 @@ bool ParseLoadGame(const std::string& payload, int stride, TSavedGame& mirrored,
     std::vector<std::string> problems;
     if (!CheckSavedGame(g, stride, &problems, TJudgedGame::Received))
         return fail("not a possible game: " + problems.front());
+    if (!rules.WildcardCanasta && (HasWildCanastaColumn(g.OpponentTable, stride) ||
+                                   HasWildCanastaColumn(g.PlayerTable, stride) || HasWildCanastaColumn(g.TableUndo, stride)))
+        return fail("a wild-card canasta the rules do not allow");
     mirrored = g;
     return true;
 }

@@ -16,9 +16,11 @@ class TOpponentReplay;
 // and the other way round). Table cards lie on their columns in a layout of
 // the given column stride. The undo fields are the partner's snapshot of its
 // pending pile take, if any. False, with the reason, when a field is
-// malformed, the mirrored game fails CheckSavedGame, or a pending take of the
-// partner's does not fit its snapshot.
-bool ParseLoadGame(const std::string& payload, int columnStride, TSavedGame& mirrored, std::string& reason);
+// malformed, the mirrored game fails CheckSavedGame, a pending take of the
+// partner's does not fit its snapshot, or a table holds a wild-card canasta
+// the rules do not allow.
+bool ParseLoadGame(const std::string& payload, int columnStride, const TRuleSettings& rules, TSavedGame& mirrored,
+                   std::string& reason);
 
 // Replaces this side's hand by the game that ParseLoadGame accepted (with the
 // engine's current column stride). The undo copies keep what they held; the

@@ -84,6 +84,13 @@ void TNetworkGame::SendGameCommand(TNetToken token, const std::string& payload)
     // a pile take of that turn is over too.
     if (TOpponentReplay::Handles(token) || token == ntLoadGame)
         Replay_.Reset();
+    if (token == ntDeal || token == ntLoadGame) {
+        Replay_.HandBegins();
+        HandDealt_ = true;
+    }
+    if (token == ntDeal)
+        OwnNewDeal_ = NewGameSent_;
+    NewGameSent_ = token == ntNewGame;
     if (token == ntNewGame || token == ntLoadGame)
         Refused_ = 0;
     Host_.SendPrivateCommand(E.OpponentName, BuildFrame(token, payload));
@@ -120,6 +127,10 @@ void TNetworkGame::StartNetworkGame(TNetworkRole role, const std::string& ownNic
     HandshakeDone_ = false;
     RulesReceived_ = false;
     Refused_ = 0;
+    HandDealt_ = false;
+    NewGameSent_ = false;
+    OwnNewDeal_ = false;
+    Departure_ = nullptr;
     OpponentRules_ = {};
     E.RuleDifferencesPending = false;
 
@@ -163,8 +174,9 @@ void TNetworkGame::EndNetworkGame()
     if (!wasActive)
         return;
     if (E.GameState == gsHandEnded) {
-        // The partner would have dealt the next hand.
-        if (guest)
+        // The partner would have dealt the next hand; a hand's end under way
+        // deals it itself once its boxes close.
+        if (guest && !E.HandEnding())
             E.NewHand(false);
     } else if (E.OpponentToMove && E.Computer()) {
         E.ComputerPlayTurn();
@@ -185,16 +197,50 @@ void TNetworkGame::Receive(const std::string& bytes)
 
 void TNetworkGame::EndForPartnersFault(const std::string& why)
 {
-    std::string text = E.OpponentName + why;
-    const std::string path = SaveNetworkGame();
-    if (!path.empty())
-        text += "\rThe game has been saved as\r" + path;
-    EndNetworkGame();
-    Host_.ShowInfo(text);
+    EndWithoutPartner([this, text = E.OpponentName + why](const std::string& path) {
+        Host_.ShowInfo(path.empty() ? text : text + "\rThe game has been saved as\r" + path);
+    });
+}
+
+void TNetworkGame::EndWithoutPartner(std::function<void(const std::string& path)> tell)
+{
+    if (!Active_)
+        return;
+    if (E.HandEnding()) {
+        // The hand's end deals the next hand when its boxes close, as the game
+        // without a partner; the file is saved then.
+        SaveAtDeparture_ = !E.MatchOver();
+        Departure_ = std::move(tell);
+        EndNetworkGame();
+        return;
+    }
+    std::string path;
+    if (E.GameState == gsHandEnded) {
+        // The next hand is dealt here: the file holds it.
+        EndNetworkGame();
+        path = SaveNetworkGame();
+    } else {
+        path = SaveNetworkGame();
+        EndNetworkGame();
+    }
+    tell(path);
+}
+
+void TNetworkGame::HandEnded()
+{
+    if (!Departure_ || E.HandEnding())
+        return;
+    const auto tell = std::move(Departure_);
+    Departure_ = nullptr;
+    tell(SaveAtDeparture_ ? SaveNetworkGame() : std::string());
 }
 
 void TNetworkGame::CommandRefused(const std::string& text)
 {
+    if (QuietRefusal_) {
+        QuietRefusal_ = false;
+        return;
+    }
     if (++Refused_ < RefusedCommandLimit) {
         Host_.ShowWarning(text);
         return;
@@ -233,14 +279,40 @@ bool TNetworkGame::CheckCommand(const TGameCommand& c, std::string& reason)
             reason = "a game before the handshake";
             return false;
         }
-        return ParseLoadGame(c.Payload, E.Layout.ColumnStride, PendingLoad_, reason);
+        return ParseLoadGame(c.Payload, E.Layout.ColumnStride, E.Rules, PendingLoad_, reason);
     default:
         if (!HandshakeDone_) {
             reason = "a move before the handshake";
             return false;
         }
-        return Replay_.Check(c, reason);
+        if (c.Token == ntNewGame || c.Token == ntDeal)
+            return CheckNewDeal(c, reason);
+        if (Replay_.Check(c, reason))
+            return true;
+        // A command of the hand this side's New ended.
+        QuietRefusal_ = OwnNewDeal_;
+        return false;
     }
+}
+
+// The host deals the first hand and every hand after one that ended. Either
+// side deals after its New (NEWGAME, then DEAL) and after its undo of a pile
+// take that failed and dealt anew. The host's deal of the next hand that
+// crossed the guest's New is dropped: the host takes the guest's game.
+bool TNetworkGame::CheckNewDeal(const TGameCommand& c, std::string& reason)
+{
+    if (c.Token == ntNewGame || Replay_.NewGameArrived() || Replay_.OpponentTakingPile())
+        return true;
+    if (Role_ != nrGuest) {
+        reason = "a deal sent to the dealer";
+        return false;
+    }
+    if (HandDealt_ && E.GameState != gsHandEnded) {
+        QuietRefusal_ = OwnNewDeal_;
+        reason = "a deal in the middle of a hand";
+        return false;
+    }
+    return true;
 }
 
 void TNetworkGame::ApplyCommand(const TGameCommand& c)
@@ -258,10 +330,15 @@ void TNetworkGame::ApplyCommand(const TGameCommand& c)
     case ntLoadGame:
         ApplyLoadGame(E, Replay_, PendingLoad_);
         Refused_ = 0;
+        HandDealt_ = true;
+        OwnNewDeal_ = false;
         break;
     default:
         if (TOpponentReplay::Handles(c.Token))
             Replay_.Apply(c);
+        if (c.Token == ntDeal)
+            HandDealt_ = true;
+        OwnNewDeal_ = false;
         if (c.Token == ntNewGame)
             Refused_ = 0;
         break;
@@ -278,7 +355,7 @@ bool TNetworkGame::PartnerTakesWholeGame(const std::string& payload, std::string
     }
     // The partner's copy runs this check on the same text.
     TSavedGame mirrored;
-    return ParseLoadGame(payload, E.Layout.ColumnStride, mirrored, reason);
+    return ParseLoadGame(payload, E.Layout.ColumnStride, E.Rules, mirrored, reason);
 }
 
 void TNetworkGame::ApplyPlayerId(const TGameCommand& c)

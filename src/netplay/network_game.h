@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ public:
     void ReassertConnectionStatus() override;
     bool IsNetworkHost() const override { return Role_ != nrGuest; }
     void PostGameData() override { Host_.PostDispatch(); }
+    void HandEnded() override;
     void ShowRuleDifferences() override { Host_.BringRuleDifferencesForward(); }
     void RollBackPartnersTurn(TVelEngine& copy) const override { Replay_.RollBackTurn(copy); }
     bool PartnerTakesWholeGame(const std::string& payload, std::string& reason) const override;
@@ -87,6 +89,13 @@ public:
     // its start and the computer plays it, and a hand that ended waiting for
     // the partner's deal is followed by this side's.
     void EndNetworkGame();
+    // The partner is gone (it left, the connection dropped, or it sent what
+    // ends the game): the game is saved and ends, and tell gets the saved
+    // file's path (empty when nothing was saved). The file holds the game that
+    // goes on: after a hand that ended, the next hand; while a hand's end is
+    // under way, the hand it deals once its boxes close, and nothing at the end
+    // of a match (tell is called then).
+    void EndWithoutPartner(std::function<void(const std::string& path)> tell);
     // Bytes of a private command from the opponent. Past the buffer's cap
     // the game is saved and ended.
     void Receive(const std::string& bytes);
@@ -131,6 +140,8 @@ private:
     void AfterCommand(const std::string& frame) override { Host_.AfterCommand(frame); }
 
     void SetConnectionStatus(TConnectionStatus status);
+    // Whether a received NEWGAME or DEAL fits: see the definition.
+    bool CheckNewDeal(const TGameCommand& command, std::string& reason);
     // Saves the game, ends it and tells the player: the partner's name, then why.
     void EndForPartnersFault(const std::string& why);
     void SendPlayerId();
@@ -147,6 +158,13 @@ private:
     bool HandshakeDone_ = false;
     bool RulesReceived_ = false;
     int Refused_ = 0;
+    bool HandDealt_ = false;      // a hand of this game was dealt or loaded
+    bool NewGameSent_ = false;    // the last command sent was NEWGAME
+    bool OwnNewDeal_ = false;     // this side's New dealt, and the partner has not moved in it yet
+    bool QuietRefusal_ = false;   // the command refused was sent before this side's New arrived: no warning
+    // Told once the hand's end under way has finished, when the partner left during it.
+    std::function<void(const std::string&)> Departure_;
+    bool SaveAtDeparture_ = false;
     std::array<std::string, RuleFieldCount> OpponentRules_{};
     TComputerLevel SavedComputerLevel_ = clBeginner;
     TSavedGame PendingLoad_;  // the whole game that passed its check, applied next

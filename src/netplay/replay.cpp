@@ -8,6 +8,7 @@
 namespace {
 constexpr int EndTurnSound = 14;  // "End Turn (network games)"
 constexpr int HugePile = 12;
+constexpr std::int32_t UndoTakeCost = 50;
 
 bool IsMoveToken(TNetToken t)
 {
@@ -104,10 +105,6 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
         break;
     }
     switch (c.Token) {
-    case ntDeal:
-        if (E.Link().IsNetworkHost())
-            return fail("a deal sent to the dealer");
-        return true;
     case ntMeld: {
         const int i = FindInOpponentHand(c.Id);
         if (i < 0)
@@ -129,6 +126,8 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
             return fail("a natural card as a wild card");
         if (c.Column == 0 || c.Column == 2)
             return fail("a wild card in a column that takes none");
+        if (c.Column == 1 && !E.Rules.WildcardCanasta)
+            return fail("a wild-card canasta the rules do not allow");
         if (c.Column >= 3 && NaturalsInColumn(c.Column) == 0)
             return fail("a wild card in a meld without a natural card");
         return CheckEmptyingMeld(i, c.Column, reason);
@@ -179,10 +178,12 @@ bool TOpponentReplay::Check(const TGameCommand& c, std::string& reason) const
     case ntDrawPileRest:
         if (!OpponentTakingPile())
             return fail("no pile take is pending");
-        return PendingTakeComplete(reason);
+        return PendingTakeComplete(E, reason);
     case ntUndoPile:
         if (Take_ != TTake::Pending && Take_ != TTake::Loaded)
             return fail("no pile take of this turn is pending");
+        if (TakeImmediate_)
+            return fail("an undo of a take whose rest joins the hand at once");
         return true;
     case ntHandOver:
         if (!E.StockExhausted)
@@ -225,13 +226,14 @@ bool TOpponentReplay::CheckTurnEnd(TNetToken token, std::string& reason) const
     // As the local player's discard and pass: a table with melds reaches the
     // first-meld minimum unless the hand goes out.
     const int handAfter = token == ntDiscard ? hand - 1 : hand;
-    return handAfter == 0 || TableMeldPoints(E.OpponentTable) == 0 || FirstMeldReached(0, reason);
+    return handAfter == 0 || TableMeldPoints(E.OpponentTable) == 0 || FirstMeldReached(E.OpponentTable, 0, reason);
 }
 
-bool TOpponentReplay::FirstMeldReached(std::int32_t extra, std::string& reason) const
+bool TOpponentReplay::FirstMeldReached(const TPile& table, std::int32_t extra, std::string& reason) const
 {
-    const std::int32_t points = TableMeldPoints(E.OpponentTable);
-    const std::int32_t needed = TVelEngine::FirstMeldMinimum(E.OpponentTotal) + extra;
+    const std::int32_t points = TableMeldPoints(table);
+    // The minimum of the score at the deal: the cost of an undone take does not lower it.
+    const std::int32_t needed = TVelEngine::FirstMeldMinimum(E.OpponentTotal + UndoCosts_) + extra;
     if (E.FirstMeldReached(points, needed, E.OpponentMelds))
         return true;
     reason = "melds of " + std::to_string(points) + " points where the first meld needs " + std::to_string(needed);
@@ -240,23 +242,34 @@ bool TOpponentReplay::FirstMeldReached(std::int32_t extra, std::string& reason) 
 
 bool TOpponentReplay::CheckEmptyingMeld(int index, int column, std::string& reason) const
 {
-    // A pending take's rest refills the hand.
-    if (E.OpponentHand.Count != 1 || OpponentTakingPile())
+    if (E.OpponentHand.Count != 1)
         return true;
     TGameState after = E;
     TCard card = after.OpponentHand.At(index);
     after.OpponentHand.Count = 0;
     card.X = E.ColumnX(column);
     PilePush(after.OpponentTable, card);
+    // A pending take's rest refills the hand, unless the pile had no rest (or
+    // red threes only): then the hand stays empty.
+    if (OpponentTakingPile())
+        TVelEngine::AddPileRest(E.DiscardPile, after.OpponentHand);
+    if (after.OpponentHand.Count > 0)
+        return true;
     if (E.CanastasWith(after.OpponentTable, E.OpponentMelds) < OneOrTwo(E.Rules.NumberOfCanastas)) {
         reason = "the last card melded without the canastas to go out";
         return false;
     }
     const std::vector<std::string> problems = TurnEndProblems(after, TTableSide::Opponent, true);
-    if (problems.empty())
-        return true;
-    reason = "a hand that goes out with a " + problems.front();
-    return false;
+    if (!problems.empty()) {
+        reason = "a hand that goes out with a " + problems.front();
+        return false;
+    }
+    // The take completes with this meld: its rest, if any, follows at once.
+    if (OpponentTakingPile() && !PendingTakeComplete(after, reason)) {
+        reason = "the last card melded before the take is complete: " + reason;
+        return false;
+    }
+    return true;
 }
 
 bool TOpponentReplay::PartnerPileFrozen(const TPile& table) const
@@ -304,28 +317,28 @@ TOpponentReplay::TTakeKind TOpponentReplay::PartnerTakeKind() const
 }
 
 // What completes the local player's pending take, but the first meld's points.
-bool TOpponentReplay::PendingTakeComplete(std::string& reason) const
+bool TOpponentReplay::PendingTakeComplete(const TGameState& g, std::string& reason) const
 {
     if (TakeImmediate_)
         return true;
     const auto r = static_cast<std::size_t>(TakeRank_);
-    if (E.ColumnCounts(E.OpponentTable)[r] < TakeColumnBefore_ + 3) {
+    if (E.ColumnCounts(g.OpponentTable)[r] < TakeColumnBefore_ + 3) {
         reason = "the rest of a pile taken without two more cards of its top card's rank";
         return false;
     }
-    if (TakeNeedsPair_ && RankCounts(E.OpponentTable)[r] < TakeNaturalsBefore_ + 3) {
+    if (TakeNeedsPair_ && RankCounts(g.OpponentTable)[r] < TakeNaturalsBefore_ + 3) {
         reason = "the rest of a pile taken without a natural pair";
         return false;
     }
     const std::vector<std::string> problems =
-        TurnEndProblems(E, TTableSide::Opponent, E.OpponentHand.Count == 0);
+        TurnEndProblems(g, TTableSide::Opponent, g.OpponentHand.Count == 0);
     if (!problems.empty()) {
         reason = "the rest of a pile taken with a " + problems.front();
         return false;
     }
     // As the local player's take (PileTakeComplete): the top card does not
     // count toward the first meld where the rules say so.
-    if (FirstMeldReached(E.Rules.TopCardCounts ? 0 : TakeTopPoints_, reason))
+    if (FirstMeldReached(g.OpponentTable, E.Rules.TopCardCounts ? 0 : TakeTopPoints_, reason))
         return true;
     reason = "the rest of a pile taken with " + reason;
     return false;
@@ -333,6 +346,7 @@ bool TOpponentReplay::PendingTakeComplete(std::string& reason) const
 
 void TOpponentReplay::Apply(const TGameCommand& c)
 {
+    NewGameArrived_ = c.Token == ntNewGame;
     if (IsMoveToken(c.Token) && !Start_.Valid)
         CaptureTurnStart();
     switch (c.Token) {
@@ -402,6 +416,7 @@ void TOpponentReplay::ResetHandState()
         p->Count = 0;
     E.SetStockExhausted(false);
     E.HandOverRequested = false;
+    HandBegins();
     for (int k = 0; k < RankColumns; ++k) {
         const int x = E.ColumnX(k);
         E.PlayerHand.Columns[static_cast<std::size_t>(k)] = {x, E.Layout.PlayerHandY};
@@ -721,7 +736,8 @@ void TOpponentReplay::ApplyUndoPile()
     E.OpponentTable = TableUndo_;
     E.OpponentMelds = MeldsUndo_;
     E.DiscardPile = DiscardUndo_;
-    E.OpponentTotal -= 50;
+    E.OpponentTotal -= UndoTakeCost;
+    UndoCosts_ += UndoTakeCost;
     if (Take_ == TTake::Loaded)
         ReturnLoadedTopCard(E);
     else

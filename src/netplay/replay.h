@@ -18,8 +18,8 @@ public:
 
     // True for the tokens handled here (the deal and the moves).
     static bool Handles(TNetToken token);
-    // Whether the command fits the table as it stands: the partner's turn,
-    // the card where the command says it is, the deal only from the host.
+    // Whether a move fits the table as it stands: the partner's turn, the card
+    // where the command says it is. Who may deal is the network game's question.
     bool Check(const TGameCommand& command, std::string& reason) const;
     // Applies a command that passed Check.
     void Apply(const TGameCommand& command);
@@ -29,8 +29,13 @@ public:
     bool OpponentHasGoneOut();
     // A pile take of the partner's turn that waits for DRAWPILEREST or UNDOPILE.
     bool OpponentTakingPile() const { return Take_ == TTake::Pending || Take_ == TTake::Loaded; }
+    // The last command applied was the partner's NEWGAME: its deal follows.
+    bool NewGameArrived() const { return NewGameArrived_; }
     // The partner's turn is over (this side moves, deals or loads): nothing of it is kept.
     void Reset();
+    // A hand begins (dealt or loaded on either side): the partner's first-meld
+    // minimum is that of its score now.
+    void HandBegins() { UndoCosts_ = 0; }
     // A whole game arrived in which the partner's take waits, with the
     // partner's own snapshot of it (the top card last on its table).
     void PendingTakeLoaded(const TPile& hand, const TPile& table, const TMeldSummary& melds, const TPile& discard);
@@ -71,14 +76,15 @@ private:
     // the partner (whose melds lie on this table) while the initial freeze holds.
     bool PartnerPileFrozen(const TPile& table) const;
     // Whether the melds complete a take that waits: its rank, its naturals, a sound table.
-    bool PendingTakeComplete(std::string& reason) const;
+    // g: the game as it stands, or as a meld would leave it.
+    bool PendingTakeComplete(const TGameState& g, std::string& reason) const;
     bool CheckTurnEnd(TNetToken token, std::string& reason) const;
     // A meld of the partner's last card ends the hand: only with the canastas and
     // melds that go out, as the local player's.
     bool CheckEmptyingMeld(int index, int column, std::string& reason) const;
-    // The first-meld minimum of the partner's score, raised by extra, reached
-    // by the points on its table (or a canasta where the bonus counts).
-    bool FirstMeldReached(std::int32_t extra, std::string& reason) const;
+    // The first-meld minimum of the partner's score at the hand's start, raised
+    // by extra, reached by the points on the table (or a canasta where the bonus counts).
+    bool FirstMeldReached(const TPile& table, std::int32_t extra, std::string& reason) const;
     void CaptureTurnStart();
 
     // The partner's pile take in the turn under way: none, one that waits for
@@ -90,6 +96,7 @@ private:
 
     TVelEngine& E;
     TTake Take_ = TTake::None;
+    bool NewGameArrived_ = false;
     TDraw Draw_ = TDraw::None;
     int ToDraw_ = 0;               // stock cards still to come in this draw
     bool LastDrawRedThree_ = false;
@@ -100,6 +107,8 @@ private:
     int TakeColumnBefore_ = 0;
     int TakeNaturalsBefore_ = 0;
     bool TakeNeedsPair_ = false;
+    // What the partner's undone takes of this hand cost its score.
+    std::int32_t UndoCosts_ = 0;
     // The partner's melds of this turn that it may still take back, newest last: id and column.
     std::vector<std::pair<int, int>> Melds_;
     // The game at the start of the partner's turn, taken before its first move.

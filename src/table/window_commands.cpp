@@ -97,11 +97,7 @@ void TfmVelMain::miNewClick()
     if (E.NetworkGameActive() && E.GameInProgress &&
         !AskBox(this, "You have a network game running. Are you sure you want to start a new game?"))
         return;
-    E.PlayerTotal = 0;
-    E.OpponentTotal = 0;
-    E.SendGameCommand(ntNewGame);
-    E.GameInProgress = false;
-    E.NewHand(false);
+    E.NewGame();
 }
 
 void TfmVelMain::miExitClick()

@@ -1,13 +1,17 @@
-// A guest side of a network game wired to recording fakes: handshake done,
-// a hand dealt by the partner.
+// One side of a network game wired to recording fakes, handshake done and a
+// hand dealt (a guest by the partner, a host by itself); and both sides of
+// one game linked to each other.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <algorithm>
-
+#include "engine/consistency.h"
 #include "engine/random.h"
 #include "engine/saved_game.h"
 #include "fakes.h"
@@ -84,14 +88,19 @@ struct TGuestFixture : TEngineFixture {
     TFakeNetHost Host;
     TNetworkGame Game{E, Host};
 
-    explicit TGuestFixture(char starter = '1', TComputerLevel level = clBeginner)
+    explicit TGuestFixture(char starter = '1', TComputerLevel level = clBeginner, TNetworkRole role = nrGuest)
     {
         Host.Game = &E;
         E.ComputerLevel = level;
-        Game.StartNetworkGame(nrGuest, "bob", "alice");
-        Feed(Frame("PLAYERID", std::string("alice") + '\xFE' + '\xFE' + "501"));
-        if (starter)
-            Feed(Frame("DEAL", IdentityDeal(starter)));
+        if (role == nrHost) {
+            Game.StartNetworkGame(nrHost, "alice", "bob");
+            Feed(Frame("PLAYERID", std::string("bob") + '\xFE' + '\xFE' + "501"));
+        } else {
+            Game.StartNetworkGame(nrGuest, "bob", "alice");
+            Feed(Frame("PLAYERID", std::string("alice") + '\xFE' + '\xFE' + "501"));
+            if (starter)
+                Feed(Frame("DEAL", IdentityDeal(starter)));
+        }
         Host.Sent.clear();
         Host.Warnings.clear();
     }
@@ -129,3 +138,132 @@ inline void SetPartnerTurn(TGuestFixture& f, const std::string& partnerHand, con
 
 // Everything a command can change, as text: equal texts, equal games.
 std::string StateText(const TVelEngine& e);
+
+// Both sides of one network game, each frame delivered to the other side.
+struct TLinkedSide : TEngineFixture {
+    struct THost : TFakeNetHost {
+        std::deque<std::string>* To = nullptr;
+        void SendPrivateCommand(const std::string& to, const std::string& frame) override
+        {
+            TFakeNetHost::SendPrivateCommand(to, frame);
+            To->push_back(frame);
+        }
+    } Host;
+    TNetworkGame Game{E, Host};
+    std::deque<std::string> Inbox;
+    TLinkedSide() { Host.Game = &E; }
+};
+
+struct TLinkedPair {
+    TLinkedSide A;  // the guest
+    TLinkedSide B;  // the host
+
+    explicit TLinkedPair(bool hostDrawsFirst = true)
+    {
+        A.Host.To = &B.Inbox;
+        B.Host.To = &A.Inbox;
+        B.E.PlayerDrawsFirst = hostDrawsFirst;
+        A.Game.StartNetworkGame(nrGuest, "bob", "alice");
+        B.Game.StartNetworkGame(nrHost, "alice", "bob");
+        Pump();
+    }
+    // The next frame on its way to the side, if any.
+    void DeliverOne(TLinkedSide& s)
+    {
+        if (s.Inbox.empty())
+            return;
+        const std::string frame = s.Inbox.front();
+        s.Inbox.pop_front();
+        s.Game.Receive(frame);
+        s.Game.Dispatch();
+    }
+    void Pump()
+    {
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (TLinkedSide* s : {&A, &B}) {
+                if (s->Inbox.empty())
+                    continue;
+                DeliverOne(*s);
+                moved = true;
+            }
+        }
+    }
+    // What the main window does on Open: load the bytes, send the game.
+    void LoadOnA(const std::string& bytes)
+    {
+        TLoadedGame transfer;
+        ASSERT_EQ(LoadSavedGame(A.E, bytes, &transfer), TSavedGameError::None);
+        A.E.SendGameCommand(ntLoadGame, transfer.TransferText);
+        Pump();
+    }
+};
+
+inline std::vector<int> Ids(const TPile& p)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < p.Count; ++i)
+        ids.push_back(p.At(i).Id + 64 * p.At(i).Deck);
+    return ids;
+}
+
+inline std::vector<int> SortedIds(const TPile& p)
+{
+    std::vector<int> ids = Ids(p);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+inline std::vector<std::vector<int>> Columns(const TVelEngine& e, const TPile& table)
+{
+    std::vector<std::vector<int>> cols(RankColumns);
+    for (int i = 0; i < table.Count; ++i)
+        cols[static_cast<std::size_t>(e.MeldColumn(table.At(i)))].push_back(table.At(i).Id + 64 * table.At(i).Deck);
+    for (auto& c : cols)
+        std::sort(c.begin(), c.end());
+    return cols;
+}
+
+// The two copies show one game: each side's hand, table, canastas and total
+// as the other sees them, one stock, one discard pile.
+inline void ExpectSameGame(const TVelEngine& a, const TVelEngine& b)
+{
+    for (const auto& [x, y] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+        EXPECT_EQ(SortedIds(x->PlayerHand), SortedIds(y->OpponentHand));
+        EXPECT_EQ(Columns(*x, x->PlayerTable), Columns(*y, y->OpponentTable));
+        EXPECT_EQ(x->PlayerMelds, y->OpponentMelds);
+        EXPECT_EQ(x->PlayerTotal, y->OpponentTotal);
+        EXPECT_EQ(CheckConsistency(*x), "");
+    }
+    EXPECT_EQ(Ids(a.Stock), Ids(b.Stock));
+    EXPECT_EQ(Ids(a.DiscardPile), Ids(b.DiscardPile));
+    EXPECT_EQ(a.PileFrozen, b.PileFrozen);
+    EXPECT_NE(a.OpponentToMove, b.OpponentToMove);
+}
+
+// The stock goes under the discard pile on both copies alike and the side to
+// draw presses End Hand; the other side reads the end of the hand, and a guest
+// reads nothing after it (the host's next deal stays on its way).
+inline void EndHandWithExhaustedStock(TLinkedPair& p)
+{
+    for (TLinkedSide* s : {&p.A, &p.B}) {
+        TPile pile = s->E.Stock;
+        for (int i = 0; i < s->E.DiscardPile.Count; ++i)
+            PilePush(pile, s->E.DiscardPile.At(i));
+        for (int i = 0; i < pile.Count; ++i) {
+            pile.Cards[i].X = LeftMargin;
+            pile.Cards[i].Y = s->E.Layout.DiscardY;
+            pile.Cards[i].FaceUp = true;
+        }
+        s->E.DiscardPile = pile;
+        s->E.Stock.Count = 0;
+        s->E.SetStockExhausted(true);
+    }
+    TLinkedSide& mover = p.A.E.OpponentToMove ? p.B : p.A;
+    TLinkedSide& other = &mover == &p.A ? p.B : p.A;
+    mover.E.SendGameCommand(ntHandOver);
+    mover.E.HandOverRequested = true;
+    mover.E.EndOfHand();
+    if (&other == &p.A)
+        p.DeliverOne(other);
+}

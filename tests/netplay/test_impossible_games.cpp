@@ -240,7 +240,8 @@ void PendingTake(TSenderGame& s, const char* before, const char* taken, const ch
 
 // Whole games crafted to pass every check but one: canasta records that do
 // not fit their cards (read from a file too), a pending take whose snapshot
-// shows a table no turn starts from, and states from which no game goes on.
+// shows a table no turn starts from, states from which no game goes on, and a
+// wild-card canasta where the agreed rules allow none.
 TEST(ImpossibleGames, CraftedTransfersAreRefusedWhole)
 {
     struct TCase {
@@ -248,6 +249,7 @@ TEST(ImpossibleGames, CraftedTransfersAreRefusedWhole)
         std::function<TSavedGame()> Game;
         bool Refused;
         bool FileToo;  // the same game from a file is refused as well
+        bool NoWildCanasta = false;  // the rules agreed: no wild-card canasta
     };
     const TCase cases[] = {
         {"a natural canasta of five naturals and two jokers",
@@ -324,12 +326,17 @@ TEST(ImpossibleGames, CraftedTransfersAreRefusedWhole)
              return g;
          },
          true, true},
+        {"a wild-card canasta where the rules allow none",
+         [] { return TSenderGame("W: JK JK' 2C 2D 2H 2S 2C'", "5C 5D 9S").Saved(); }, true, false, true},
+        {"a wild-card canasta where the rules allow it",
+         [] { return TSenderGame("W: JK JK' 2C 2D 2H 2S 2C'", "5C 5D 9S").Saved(); }, false, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const TSavedGame g = c.Game();
         TSenderGame layout("", "");
         TGuestFixture f('0');
+        f.E.Rules.WildcardCanasta = !c.NoWildCanasta;
         const std::string before = StateText(f.E);
         f.Feed(Frame("LOADGAME", layout.Transfer(g)));
         EXPECT_EQ(f.Host.Warnings.size(), c.Refused ? 1u : 0u)

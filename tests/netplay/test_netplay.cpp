@@ -338,15 +338,6 @@ TEST(Hostile, TheInterruptedGameIsSavedUnderTheSafeNameRules)
 // ---------------------------------------------------------------- whole-game transfer
 
 namespace {
-std::vector<int> SortedIds(const TPile& p)
-{
-    std::vector<int> ids;
-    for (int i = 0; i < p.Count; ++i)
-        ids.push_back(p.Cards[static_cast<std::size_t>(i)].Id * 2 + p.Cards[static_cast<std::size_t>(i)].Deck);
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
-
 // Each table card as (column, id, deck), sorted: the table whatever the layout.
 std::vector<std::array<int, 3>> TableCards(const TVelEngine& e, const TPile& table)
 {

@@ -46,6 +46,20 @@ std::vector<std::string> SortedCodes(const TPile& p)
     return codes;
 }
 
+// The game that goes on is the one a saved file holds.
+void ExpectSameGameAsFile(const TVelEngine& game, const TVelEngine& file)
+{
+    EXPECT_EQ(Ids(game.Stock), Ids(file.Stock));
+    EXPECT_EQ(Ids(game.DiscardPile), Ids(file.DiscardPile));
+    EXPECT_EQ(SortedIds(game.PlayerHand), SortedIds(file.PlayerHand));
+    EXPECT_EQ(SortedIds(game.OpponentHand), SortedIds(file.OpponentHand));
+    EXPECT_EQ(Columns(game, game.PlayerTable), Columns(file, file.PlayerTable));
+    EXPECT_EQ(Columns(game, game.OpponentTable), Columns(file, file.OpponentTable));
+    EXPECT_EQ(game.PlayerTotal, file.PlayerTotal);
+    EXPECT_EQ(game.OpponentTotal, file.OpponentTotal);
+    EXPECT_EQ(game.OpponentToMove, file.OpponentToMove);
+}
+
 std::string Problems(const std::vector<std::string>& p)
 {
     std::string s;
@@ -106,6 +120,51 @@ void ForcedFive(TGuestFixture& f)
     e.DiscardPile = pile;
     e.Stock.Count = 0;
     e.SetStockExhausted(true);
+}
+
+// Three nines and three aces on the partner's table, a pair of nines in its
+// hand and one nine on the pile: the take waits for the pair, which empties
+// the hand, and a one-card pile has no rest to fill it again.
+void OneNinePile(TGuestFixture& f, const std::string& canasta = "", const std::string& pile = "9H")
+{
+    f.E.Rules.NaturalPair = true;
+    f.E.Rules.AddExistingMeld = true;
+    SetPartnerTurn(f, "9C 9D", pile, "", "9: 9S 9H' 9D' | A: AS AH AD" + canasta);
+}
+
+// Seven wild cards in the partner's hand.
+void SevenWildCards(TGuestFixture& f, bool allowed)
+{
+    f.E.Rules.WildcardCanasta = allowed;
+    SetPartnerTurn(f, "JK JK' 2C 2D 2H 2S 2C' 4D 6D", "10C", "8H", "9: 9D 9S 9H");
+}
+
+std::vector<std::string> SevenWildMelds()
+{
+    std::vector<std::string> frames{Frame("DRAWNEW")};
+    for (const char* w : {"JK", "JK'", "2C", "2D", "2H", "2S", "2C'"})
+        frames.push_back(Wild(w, 1));
+    return frames;
+}
+
+// 1520 points: the partner's first meld needs 90 all hand long, also after the
+// 50 an undone take costs.
+void FirstMeldAt1520(TGuestFixture& f)
+{
+    SetPartnerTurn(f, "9S 9H 4D 6D AH AD AS KH KD KC", "5C 7H 9C", "8H");
+    f.E.PileFrozen = true;
+    f.E.OpponentTotal = 1520;
+}
+
+// The position, judged sound, then the frames, each accepted.
+void PlayFrom(TGuestFixture& f, const std::function<void(TGuestFixture&)>& position,
+              const std::vector<std::string>& frames)
+{
+    position(f);
+    ASSERT_TRUE(GameProblems(f.E).empty()) << Problems(GameProblems(f.E));
+    for (const std::string& frame : frames)
+        f.Feed(frame);
+    ASSERT_TRUE(f.Host.Warnings.empty()) << f.Host.Warnings.front();
 }
 
 } // namespace
@@ -187,15 +246,22 @@ TEST(PartnerTurnRules, HostileTurnSequencesAreRefusedWithTheTableUnchanged)
              f.E.PileFrozen = true;
          },
          {Frame("DRAWPILETOP"), Frame("MELD", Id("9S")), Wild("JK", Col("9C"))}, Frame("DRAWPILEREST")},
+        {"the last card melded during the take of a one-card pile, without a canasta",
+         [](TGuestFixture& f) { OneNinePile(f); }, {Frame("DRAWPILETOP"), Frame("MELD", Id("9C"))},
+         Frame("MELD", Id("9D"))},
+        {"a wild-card canasta the rules do not allow", [](TGuestFixture& f) { SevenWildCards(f, false); },
+         {Frame("DRAWNEW")}, Wild("JK", 1)},
+        {"after an undone take, a first meld short of the minimum at the deal", FirstMeldAt1520,
+         {Frame("DRAWPILETOP"), Frame("UNDOPILE"), Frame("DRAWNEW"), Frame("MELD", Id("AH")), Frame("MELD", Id("AD")),
+          Frame("MELD", Id("AS"))},
+         Frame("DISCARD", Id("4D"))},
+        {"an undo of a take whose rest joined the hand at once", MeldedNines, {Frame("DRAWPILETOP")},
+         Frame("UNDOPILE")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TGuestFixture f('1');
-        c.Position(f);
-        ASSERT_TRUE(GameProblems(f.E).empty()) << Problems(GameProblems(f.E));
-        for (const std::string& frame : c.Before)
-            f.Feed(frame);
-        ASSERT_TRUE(f.Host.Warnings.empty()) << f.Host.Warnings.front();
+        PlayFrom(f, c.Position, c.Before);
         const std::string before = StateText(f.E);
         f.Feed(c.Refused);
         EXPECT_EQ(f.Host.Warnings.size(), 1u);
@@ -206,9 +272,49 @@ TEST(PartnerTurnRules, HostileTurnSequencesAreRefusedWithTheTableUnchanged)
 
 // The honest turns beside them go through: a whole draw of two cards, a
 // pending take completed by a natural pair, with the top card counted toward
-// the first meld, a pass with one card left, going out by melding the last card.
+// the first meld, a pass with one card left, going out by melding the last card
+// (also during the take of a one-card pile), a hand emptied during a take whose
+// rest fills it again, a wild-card canasta the rules allow, a first meld of the
+// minimum at the deal after an undone take.
 TEST(PartnerTurnRules, HonestTurnsGoThrough)
 {
+    struct TCase {
+        const char* Name;
+        std::function<void(TGuestFixture&)> Position;
+        std::vector<std::string> Frames;
+        bool HandEnds;
+    };
+    const TCase cases[] = {
+        {"out with the last card during the take of a one-card pile",
+         [](TGuestFixture& f) { OneNinePile(f, " | J: JS JH JD JC JS' JH' JD'"); },
+         {Frame("DRAWPILETOP"), Frame("MELD", Id("9C")), Frame("MELD", Id("9D")), Frame("DRAWPILEREST")}, true},
+        {"a hand emptied during a take whose rest fills it",
+         [](TGuestFixture& f) { OneNinePile(f, "", "5C 5S 9H"); },
+         {Frame("DRAWPILETOP"), Frame("MELD", Id("9C")), Frame("MELD", Id("9D")), Frame("DRAWPILEREST"),
+          Frame("DISCARD", Id("5S"))},
+         false},
+        {"a wild-card canasta the rules allow", [](TGuestFixture& f) { SevenWildCards(f, true); },
+         [] {
+             std::vector<std::string> frames = SevenWildMelds();
+             frames.push_back(Frame("DISCARD", Id("4D")));
+             return frames;
+         }(),
+         false},
+        {"after an undone take, a first meld of the minimum at the deal", FirstMeldAt1520,
+         {Frame("DRAWPILETOP"), Frame("UNDOPILE"), Frame("DRAWNEW"), Frame("MELD", Id("AH")), Frame("MELD", Id("AD")),
+          Frame("MELD", Id("AS")), Frame("MELD", Id("KH")), Frame("MELD", Id("KD")), Frame("MELD", Id("KC")),
+          Frame("DISCARD", Id("4D"))},
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGuestFixture f('1');
+        PlayFrom(f, c.Position, c.Frames);
+        EXPECT_EQ(f.E.GameState == gsHandEnded, c.HandEnds);
+        EXPECT_TRUE(c.HandEnds || !f.E.OpponentToMove);
+        EXPECT_TRUE(GameProblems(f.E).empty()) << Problems(GameProblems(f.E));
+    }
+
     {
         TGuestFixture f('1');
         f.E.Rules.NumberOfCards = 2;
@@ -302,9 +408,11 @@ TEST(PartnerLeaves, TheComputerPlaysTheTurnFromItsStartAndTheSavesLoadAgain)
             ASSERT_TRUE(f.Host.Warnings.empty()) << f.Host.Warnings.front();
             ASSERT_EQ(f.E.GameState == gsHandEnded, p.HandEnds);
 
-            // What the dropped connection does: save, then end the game.
-            f.Game.SaveNetworkGame();
-            f.Game.EndNetworkGame();
+            // What the dropped connection does: save and end the game, then tell.
+            std::vector<std::string> told;
+            f.Game.EndWithoutPartner([&told](const std::string& path) { told.push_back(path); });
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_FALSE(told[0].empty());
             EXPECT_TRUE(GameProblems(f.E).empty()) << Problems(GameProblems(f.E));
             EXPECT_NE(f.E.GameState, gsHandEnded);
             EXPECT_FALSE(f.E.OpponentToMove);
@@ -324,6 +432,8 @@ TEST(PartnerLeaves, TheComputerPlaysTheTurnFromItsStartAndTheSavesLoadAgain)
                 EXPECT_TRUE(resumed.E.OpponentToMove);
                 EXPECT_EQ(resumed.E.OpponentState, gsDraw);
             }
+            if (p.HandEnds)
+                ExpectSameGameAsFile(f.E, resumed.E);  // the next hand, dealt here
             if (resumed.E.OpponentToMove)
                 resumed.E.ComputerPlayTurn();
             EXPECT_TRUE(GameProblems(resumed.E).empty()) << Problems(GameProblems(resumed.E));
@@ -335,6 +445,66 @@ TEST(PartnerLeaves, TheComputerPlaysTheTurnFromItsStartAndTheSavesLoadAgain)
                 EXPECT_TRUE(WriteLoadableGame(*g->CopyToSave(), keys, bytes, &why)) << why;
             }
         }
+    }
+}
+
+// The partner leaves while this side's Scoring or Game Over box is open: the
+// next hand is dealt once, after the boxes, and the file saved is the game that
+// goes on (none at the end of a match). The guest's boxes and the host's alike.
+TEST(PartnerLeaves, DuringTheBoxesOfAHandsEndOneHandIsDealtAfterThem)
+{
+    struct TCase {
+        const char* Name;
+        bool HostsBoxes;
+        bool MatchEnds;
+    };
+    const TCase cases[] = {
+        {"the guest's Scoring box", false, false},
+        {"the guest's Game Over box", false, true},
+        {"the host's Scoring box", true, false},
+        {"the host's Game Over box", true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The other side ends the hand; the boxes open when this side reads it.
+        TLinkedPair p(!c.HostsBoxes);
+        TLinkedSide& s = c.HostsBoxes ? p.B : p.A;
+        TLinkedSide& partner = c.HostsBoxes ? p.A : p.B;
+        if (c.MatchEnds)
+            s.E.PlayerTotal = partner.E.OpponentTotal = 6000;
+        const auto deals = [&s] { return std::count(s.Window.Sounds.begin(), s.Window.Sounds.end(), seDeal); };
+        const auto dealsBefore = deals();
+        std::vector<std::string> told;
+        bool endedInTheBox = false;
+        auto dealsInTheBox = dealsBefore - 1;
+        (c.MatchEnds ? s.Dialogs.DuringGameOver : s.Dialogs.DuringScoring) = [&] {
+            s.Game.EndWithoutPartner([&told](const std::string& path) { told.push_back(path); });
+            endedInTheBox = !s.Game.NetworkGameActive();
+            dealsInTheBox = deals();
+            EXPECT_TRUE(told.empty());
+        };
+        EndHandWithExhaustedStock(p);
+        if (c.HostsBoxes)
+            p.DeliverOne(p.B);
+
+        EXPECT_TRUE(endedInTheBox);
+        EXPECT_EQ(dealsInTheBox, dealsBefore);
+        EXPECT_EQ(deals(), dealsBefore + 1);
+        EXPECT_NE(s.E.GameState, gsHandEnded);
+        EXPECT_TRUE(GameProblems(s.E).empty()) << Problems(GameProblems(s.E));
+        ASSERT_EQ(told.size(), 1u);
+        if (c.MatchEnds) {
+            EXPECT_EQ(told[0], "");
+            EXPECT_TRUE(s.Host.SavedFiles.empty());
+            EXPECT_EQ(s.E.PlayerTotal, 0);
+            continue;
+        }
+        EXPECT_FALSE(told[0].empty());
+        ASSERT_EQ(s.Host.SavedFiles.size(), 1u);
+        TEngineFixture resumed;
+        std::string why;
+        ASSERT_EQ(LoadSavedGame(resumed.E, s.Host.SavedFiles[0], nullptr, &why), TSavedGameError::None) << why;
+        ExpectSameGameAsFile(s.E, resumed.E);
     }
 }
 

@@ -127,9 +127,15 @@ struct TRecordingDialogs : IGameDialogs {
     bool OpenHandDuringDetails = false;
     const TGameState* State = nullptr;
 
+    // Run while the box is open.
+    std::function<void()> DuringScoring;
+    std::function<void()> DuringGameOver;
+
     bool ShowScoring(const std::string& caption, std::int32_t player, std::int32_t opponent) override
     {
         Scorings.push_back({caption, player, opponent});
+        if (DuringScoring)
+            DuringScoring();
         return AskDetails;
     }
     void ShowDetails(const std::string& label, const TScoreDetails&, const TScoreDetails&) override
@@ -158,6 +164,8 @@ struct TRecordingDialogs : IGameDialogs {
     {
         GameOvers.push_back(info);
         Order += 'g';
+        if (DuringGameOver)
+            DuringGameOver();
         return PlayAgain;
     }
     void DeleteAutoSave() override { ++AutoSaveDeletes; }

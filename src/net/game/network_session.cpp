@@ -79,15 +79,12 @@ void TNetworkSession::ConnectionDropped(const QString& why)
 {
     if (!Game_.NetworkGameActive())
         return;
-    const std::string name = E.OpponentName;
-    const std::string path = Game_.SaveNetworkGame();
-    Game_.EndNetworkGame();
-    QString text = "Connection with " + Text(name) + " has been terminated.";
+    QString text = "Connection with " + Text(E.OpponentName) + " has been terminated.";
     if (!why.isEmpty())
         text += "\r" + why;
-    if (!path.empty())
-        text += "\rThe game has been saved as\r" + QString::fromStdString(path);
-    Inform(text);
+    Game_.EndWithoutPartner([this, text](const std::string& path) {
+        Inform(path.empty() ? text : text + "\rThe game has been saved as\r" + QString::fromStdString(path));
+    });
 }
 
 void TNetworkSession::miStopWaitingClick()

@@ -12,7 +12,8 @@
 //   the lobby verified and stays the game's partner.
 // - Game().NetworkGameActive() tells whether a game runs; EndNetworkGame()
 //   ends it (it also disconnects the lobby client); ConnectionDropped() saves
-//   the game in the data folder, tells the player and ends it.
+//   the game in the data folder, tells the player and ends it (while a hand's
+//   end is under way: once its boxes have closed and the next hand is dealt).
 // - The window around it follows the signals: the status text, the menus, the
 //   hint, the chat and the rule differences.
 #pragma once
@@ -46,8 +47,9 @@ public:
 
     void StartNetworkGame(TNetworkRole role, const QByteArray& ownNickname, const QByteArray& opponent);
     void EndNetworkGame() { Game_.EndNetworkGame(); }
-    // The connection to the partner is gone: the game is saved, the player
-    // told where (and why, when the lobby said), and the game ends.
+    // The connection to the partner is gone: the game ends, is saved, and the
+    // player is told where (and why, when the lobby said); see
+    // TNetworkGame::EndWithoutPartner.
     void ConnectionDropped(const QString& why = {});
 
     // Menu commands

@@ -242,6 +242,44 @@ TEST(NetworkSession, ADroppedPartnerSavesTheGame)
                             "ended this login.\rThe game has been saved as\r/data/Ann_Cid.vel");
 }
 
+// The host leaves while the guest's Scoring box is open (its event loop runs
+// the lobby's news): no hand is dealt behind the box, one after it, and the
+// player is told of the file saved then, which holds that hand.
+TEST(NetworkSession, TheHostLeavingDuringTheGuestsScoringBoxDealsOneHandAfterIt)
+{
+    TFakeLobby lobby;
+    TSide host(lobby.Ann);
+    TSide guest(lobby.Bob);
+    const auto deals = [&guest] { return std::count(guest.Window.Sounds.begin(), guest.Window.Sounds.end(), seDeal); };
+    auto dealsBeforeTheBox = deals() - 1;
+    guest.Dialogs.DuringScoring = [&] {
+        dealsBeforeTheBox = deals();
+        lobby.Server.Drop("Ann");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !guest.Session->Game().NetworkGameActive(); }, 5000));
+        EXPECT_EQ(deals(), dealsBeforeTheBox);
+        EXPECT_TRUE(guest.Infos.isEmpty());
+    };
+    guest.Session->StartNetworkGame(nrGuest, "Bob", "Ann");
+    host.Session->StartNetworkGame(nrHost, "Ann", "Bob");
+    auto settled = [&] {
+        return !guest.Dialogs.Scorings.empty() ||
+               (host.E.Stock.Count == guest.E.Stock.Count && host.E.DiscardPile.Count == guest.E.DiscardPile.Count &&
+                host.E.PlayerHand.Count == guest.E.OpponentHand.Count && host.MayMove() != guest.MayMove());
+    };
+    for (int turns = 0; guest.Dialogs.Scorings.empty(); ++turns) {
+        ASSERT_LT(turns, 400);
+        ASSERT_TRUE(QTest::qWaitFor(settled, 5000)) << "the sides did not settle after turn " << turns;
+        if (guest.Dialogs.Scorings.empty())
+            PlayTurn(host.MayMove() ? host.E : guest.E);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !guest.Infos.isEmpty(); }, 5000));
+    EXPECT_EQ(deals(), dealsBeforeTheBox + 1);
+    EXPECT_NE(guest.E.GameState, gsHandEnded);
+    ASSERT_EQ(guest.Saved.size(), 1u);
+    ASSERT_EQ(guest.Infos.size(), 1);
+    EXPECT_EQ(guest.Infos[0], "Connection with Ann has been terminated.\rThe game has been saved as\r/data/Bob_Ann.vel");
+}
+
 // Refused frames in a burst: one warning box at a time, the later ones counted
 // into it, and at the limit the game is saved and ends as after a flood.
 TEST(NetworkSession, RefusedCommandsShareOneWarningUntilTheGameEnds)
