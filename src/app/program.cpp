@@ -300,7 +300,10 @@ int RunVeltora(TVeltoraApplication& app)
 #ifdef VELTORA_TEST_HOOKS
         std::unique_ptr<QObject> hook = StartTestHook({&window, shell.Lobby.get(), &network.Session(), &chat});
 #endif
+        // A copy started while this one ends does not bring back the closed window.
         TInstanceChecker::SetActivationHandler([&window] {
+            if (window.Closed)
+                return;
             window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
             window.show();
             window.raise();

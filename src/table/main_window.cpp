@@ -516,6 +516,7 @@ void TfmVelMain::closeEvent(QCloseEvent* e)
         return;
     }
     FormClose();
+    Closed = true;
     e->accept();
 }
 

@@ -169,6 +169,7 @@ public:
     int RulesPage = 0;
     bool Destroyed = false;
     bool Ending = false;  // told to end (a signal): closing asks nothing
+    bool Closed = false;  // the close went through: the program is ending
     // Whether a signal has come that the event loop has not acted on yet: the pauses
     // of a move stop for it (the loop acts once the move is over).
     std::function<bool()> EndPending;
