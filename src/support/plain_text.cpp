@@ -41,7 +41,7 @@ bool OpenInBrowser(QWidget* owner, const QUrl& url)
     WarnBox(owner, url.scheme() == QLatin1String("mailto")
                        ? QStringLiteral("No e-mail program could be started for the message to %1.")
                              .arg(url.path())
-                       : QStringLiteral("No web browser could be started. The page is at %1")
+                       : QStringLiteral("No web browser could be started. The page is at:\n%1")
                              .arg(url.toString()));
     return false;
 }
