@@ -34,6 +34,8 @@ TfmSplash::TfmSplash(QWidget* parent)
 
 bool TfmSplash::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() != QEvent::Show && e->type() != QEvent::Hide)
+        return false;
     const auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w == this || !w->isWindow() || !w->isModal())
         return false;
