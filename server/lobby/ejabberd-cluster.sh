@@ -139,10 +139,18 @@ start_node() {
   for _ in $(seq 1 1200); do
     kill -0 "$pid" 2>/dev/null || { tail -n 20 "$ndir/logs/console.log" "$ndir/logs/ejabberd.log" >&2 2>/dev/null || true
                                     die "node $k ended at start"; }
-    port_open "$(node_port "$k")" && return 0
+    port_open "$(node_port "$k")" && break
     sleep 0.1
   done
-  die "node $k did not open port $(node_port "$k")"
+  port_open "$(node_port "$k")" || die "node $k did not open port $(node_port "$k")"
+  # The port opens before ejabberd's start has returned; a join of the cluster
+  # then meets it half started.
+  local deadline=$((SECONDS + 120))
+  until [[ $(rpc "$(node_name "$k")" "application, which_applications, []") == *"{ejabberd,"* ]]; do
+    kill -0 "$pid" 2>/dev/null || die "node $k ended at start"
+    [ "$SECONDS" -lt "$deadline" ] || die "node $k did not finish its start"
+    sleep 0.2
+  done
 }
 
 start() {
